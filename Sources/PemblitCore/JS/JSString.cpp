@@ -1,0 +1,416 @@
+#include "PemblitCore/JS/JSString.h"
+
+#include "PemblitCore/JS/JSON.h"
+#include "PemblitCore/JS/JSText.h"
+
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <ostream>
+
+namespace pemblit {
+
+const JSString::Unit* JSString::emptyUnits() noexcept
+{
+    static const Unit empty[1] = {0};
+    return empty;
+}
+
+JSString::Buffer* JSString::allocate(size_t length)
+{
+    if (length > UINT32_MAX)
+        throw std::length_error("JSString too long");
+    size_t bytes = offsetof(Buffer, units) + (length + 1) * sizeof(Unit);
+    void* memory = std::malloc(bytes);
+    if (!memory)
+        throw std::bad_alloc();
+    auto* buffer = static_cast<Buffer*>(memory);
+    new (&buffer->refs) std::atomic<uint32_t>(1);
+    buffer->length = static_cast<uint32_t>(length);
+    new (&buffer->hash) std::atomic<uint32_t>(0);
+    buffer->units[length] = 0;
+    return buffer;
+}
+
+void JSString::release() noexcept
+{
+    if (m_buffer && m_buffer->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        std::free(m_buffer);
+    m_buffer = nullptr;
+}
+
+JSString::JSString(const Unit* units, size_t count)
+{
+    if (count == 0)
+        return;
+    m_buffer = allocate(count);
+    std::memcpy(m_buffer->units, units, count * sizeof(Unit));
+}
+
+JSString& JSString::operator=(const JSString& other) noexcept
+{
+    if (m_buffer != other.m_buffer) {
+        other.retain();
+        release();
+        m_buffer = other.m_buffer;
+    }
+    return *this;
+}
+
+JSString& JSString::operator=(JSString&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_buffer = other.m_buffer;
+        other.m_buffer = nullptr;
+    }
+    return *this;
+}
+
+JSString::Unit JSString::operator[](size_t index) const
+{
+    if (index >= length())
+        std::abort(); // a programming error: callers index within length
+    return m_buffer->units[index];
+}
+
+// UTF-8 decoding with the Unicode standard's recommended practice: each maximal
+// subpart of an ill-formed sequence becomes one U+FFFD.
+JSString::JSString(std::string_view utf8)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+    size_t n = utf8.size();
+    if (n == 0)
+        return;
+    // ASCII fast path: one unit per byte.
+    size_t i = 0;
+    while (i < n && s[i] < 0x80)
+        ++i;
+    if (i == n) {
+        m_buffer = allocate(n);
+        for (size_t k = 0; k < n; ++k)
+            m_buffer->units[k] = s[k];
+        return;
+    }
+    std::u16string out;
+    out.reserve(n);
+    for (size_t k = 0; k < i; ++k)
+        out.push_back(s[k]);
+    while (i < n) {
+        unsigned char b = s[i];
+        if (b < 0x80) {
+            out.push_back(b);
+            ++i;
+            continue;
+        }
+        uint32_t cp;
+        int need;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            cp = b & 0x1F;
+            need = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            cp = b & 0x0F;
+            need = 2;
+            if (b == 0xE0)
+                lo = 0xA0;
+            else if (b == 0xED)
+                hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            cp = b & 0x07;
+            need = 3;
+            if (b == 0xF0)
+                lo = 0x90;
+            else if (b == 0xF4)
+                hi = 0x8F;
+        } else {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        bool bad = false;
+        for (int k = 0; k < need; ++k, ++j) {
+            if (j >= n) {
+                bad = true;
+                break;
+            }
+            unsigned char c = s[j];
+            if (c < lo || c > hi) {
+                bad = true;
+                break;
+            }
+            lo = 0x80;
+            hi = 0xBF;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (bad) {
+            out.push_back(0xFFFD);
+            i = j; // the maximal subpart ends before the offending byte
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<Unit>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<Unit>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<Unit>(cp));
+        }
+        i = j;
+    }
+    *this = JSString(out);
+}
+
+JSString JSString::fromUTF8(const void* bytes, size_t count)
+{
+    return JSString(std::string_view(static_cast<const char*>(bytes), count));
+}
+
+void JSString::appendUTF8(std::string& out) const
+{
+    const Unit* u = data();
+    size_t n = length();
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t c = u[i];
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
+            uint32_t cp = 0x10000 + ((c - 0xD800) << 10) + (u[i + 1] - 0xDC00);
+            ++i;
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDFFF)
+            c = 0xFFFD;
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+std::string JSString::utf8() const
+{
+    std::string out;
+    out.reserve(length());
+    appendUTF8(out);
+    return out;
+}
+
+std::string JSString::debugDescription() const { return JSON::quote(*this).utf8(); }
+
+bool JSString::operator==(const JSString& other) const noexcept
+{
+    if (m_buffer == other.m_buffer)
+        return true;
+    size_t n = length();
+    if (n != other.length())
+        return false;
+    return std::memcmp(data(), other.data(), n * sizeof(Unit)) == 0;
+}
+
+std::strong_ordering JSString::operator<=>(const JSString& other) const noexcept
+{
+    size_t n = length(), m = other.length();
+    const Unit* a = data();
+    const Unit* b = other.data();
+    size_t k = n < m ? n : m;
+    for (size_t i = 0; i < k; ++i) {
+        if (a[i] != b[i])
+            return a[i] < b[i] ? std::strong_ordering::less : std::strong_ordering::greater;
+    }
+    return n <=> m;
+}
+
+size_t JSString::hash() const noexcept
+{
+    if (!m_buffer)
+        return 0x811C9DC5u;
+    uint32_t cached = m_buffer->hash.load(std::memory_order_relaxed);
+    if (cached)
+        return cached;
+    // FNV-1a over the length and every unit.
+    uint32_t h = 0x811C9DC5u;
+    auto mix = [&h](uint32_t v) {
+        h ^= v & 0xFFFF;
+        h *= 0x01000193u;
+        h ^= v >> 16;
+        h *= 0x01000193u;
+    };
+    mix(m_buffer->length);
+    for (uint32_t i = 0; i < m_buffer->length; ++i)
+        mix(m_buffer->units[i]);
+    if (h == 0)
+        h = 1;
+    m_buffer->hash.store(h, std::memory_order_relaxed);
+    return h;
+}
+
+JSString JSString::operator+(const JSString& other) const
+{
+    if (other.isEmpty())
+        return *this;
+    if (isEmpty())
+        return other;
+    JSString result;
+    result.m_buffer = allocate(length() + other.length());
+    std::memcpy(result.m_buffer->units, data(), length() * sizeof(Unit));
+    std::memcpy(result.m_buffer->units + length(), other.data(), other.length() * sizeof(Unit));
+    return result;
+}
+
+JSString& JSString::operator+=(const JSString& other)
+{
+    *this = *this + other;
+    return *this;
+}
+
+JSString JSString::slice(int64_t start, std::optional<int64_t> end) const
+{
+    int64_t n = static_cast<int64_t>(length());
+    int64_t e = end.value_or(n);
+    if (e < 0) {
+        e += n;
+        if (e < 0)
+            return {};
+    }
+    if (e > n)
+        e = n;
+    if (start < 0) {
+        start += n;
+        if (start < 0)
+            start = 0;
+    }
+    if (start > n)
+        start = n;
+    if (start >= e)
+        return {};
+    if (start == 0 && e == n)
+        return *this;
+    return JSString(data() + start, static_cast<size_t>(e - start));
+}
+
+JSString JSString::trim() const
+{
+    size_t n = length();
+    const Unit* u = data();
+    size_t a = 0;
+    while (a < n && JSText::isSpace(u[a]))
+        ++a;
+    if (a == n)
+        return {};
+    size_t b = n;
+    while (b > a && JSText::isSpace(u[b - 1]))
+        --b;
+    if (a == 0 && b == n)
+        return *this;
+    return JSString(u + a, b - a);
+}
+
+int64_t JSString::indexOf(const JSString& needle, int64_t from) const
+{
+    int64_t n = static_cast<int64_t>(length());
+    if (from < 0)
+        from = 0;
+    if (from > n)
+        from = n;
+    int64_t m = static_cast<int64_t>(needle.length());
+    if (m == 0)
+        return from;
+    if (m > n - from)
+        return -1;
+    const Unit* h = data();
+    const Unit* s = needle.data();
+    Unit first = s[0];
+    for (int64_t i = from; i <= n - m; ++i) {
+        if (h[i] == first && std::memcmp(h + i + 1, s + 1, (m - 1) * sizeof(Unit)) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int64_t JSString::lastIndexOf(const JSString& needle) const
+{
+    int64_t n = static_cast<int64_t>(length());
+    int64_t m = static_cast<int64_t>(needle.length());
+    if (m > n)
+        return -1;
+    if (m == 0)
+        return n;
+    for (int64_t i = n - m; i >= 0; --i) {
+        if (std::memcmp(data() + i, needle.data(), m * sizeof(Unit)) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool JSString::startsWith(const JSString& prefix) const
+{
+    return prefix.length() <= length() && std::memcmp(data(), prefix.data(), prefix.length() * sizeof(Unit)) == 0;
+}
+
+bool JSString::endsWith(const JSString& suffix) const
+{
+    return suffix.length() <= length() &&
+           std::memcmp(data() + length() - suffix.length(), suffix.data(), suffix.length() * sizeof(Unit)) == 0;
+}
+
+std::vector<JSString> JSString::split(const JSString& separator) const
+{
+    std::vector<JSString> pieces;
+    size_t n = length();
+    if (separator.isEmpty()) {
+        pieces.reserve(n);
+        for (size_t i = 0; i < n; ++i)
+            pieces.emplace_back(data() + i, 1);
+        return pieces;
+    }
+    int64_t start = 0;
+    for (;;) {
+        int64_t i = indexOf(separator, start);
+        if (i < 0)
+            break;
+        pieces.push_back(JSString(data() + start, static_cast<size_t>(i - start)));
+        start = i + static_cast<int64_t>(separator.length());
+    }
+    pieces.push_back(slice(start));
+    return pieces;
+}
+
+JSString JSString::replacingAll(const JSString& search, const JSString& replacement) const
+{
+    return joined(split(search), replacement);
+}
+
+JSString joined(const std::vector<JSString>& pieces, const JSString& separator)
+{
+    if (pieces.empty())
+        return {};
+    if (pieces.size() == 1)
+        return pieces[0];
+    std::u16string out;
+    size_t total = separator.length() * (pieces.size() - 1);
+    for (const auto& p : pieces)
+        total += p.length();
+    out.reserve(total);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i)
+            out.append(separator.view());
+        out.append(pieces[i].view());
+    }
+    return JSString(out);
+}
+
+std::ostream& operator<<(std::ostream& os, const JSString& s) { return os << s.utf8(); }
+
+} // namespace pemblit

@@ -1,0 +1,507 @@
+#include "PemblitCore/JS/JSValue.h"
+
+#include "PemblitCore/JS/JSON.h"
+#include "PemblitCore/JS/JSNumber.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <ostream>
+
+namespace pemblit {
+
+// MARK: JSArray
+
+JSArray::JSArray(std::vector<JSValue> elements)
+{
+    if (!elements.empty())
+        m_box = detail::CowBox<Storage>(std::move(elements));
+}
+
+JSArray::JSArray(std::initializer_list<JSValue> elements) : JSArray(std::vector<JSValue>(elements)) {}
+
+void JSArray::push_back(JSValue v) { mutableElements().push_back(std::move(v)); }
+
+void JSArray::set(size_t i, JSValue v) { mutableElements().at(i) = std::move(v); }
+
+bool JSArray::operator==(const JSArray& other) const
+{
+    if (m_box.sameStorage(other.m_box))
+        return true;
+    const auto& a = elements();
+    const auto& b = other.elements();
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!(a[i] == b[i]))
+            return false;
+    }
+    return true;
+}
+
+// MARK: Keys
+
+bool isArrayIndex(const JSString& key, uint32_t* index)
+{
+    size_t n = key.length();
+    if (n == 0 || n > 10)
+        return false;
+    const char16_t* u = key.data();
+    if (u[0] == u'0' && n > 1)
+        return false;
+    uint64_t value = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (u[i] < u'0' || u[i] > u'9')
+            return false;
+        value = value * 10 + (u[i] - u'0');
+    }
+    if (value >= 4294967295ull)
+        return false;
+    if (index)
+        *index = static_cast<uint32_t>(value);
+    return true;
+}
+
+// MARK: JSObjectStorage
+
+namespace {
+constexpr size_t indexThreshold = 8;
+
+bool sameKey(const JSString& a, const JSString& b) { return a == b; }
+} // namespace
+
+int64_t JSObjectStorage::find(const JSString& key) const
+{
+    if (index.empty()) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (sameKey(entries[i].key, key))
+                return static_cast<int64_t>(i);
+        }
+        return -1;
+    }
+    size_t mask = index.size() - 1;
+    size_t slot = key.hash() & mask;
+    for (;;) {
+        uint32_t v = index[slot];
+        if (v == 0)
+            return -1;
+        if (sameKey(entries[v - 1].key, key))
+            return v - 1;
+        slot = (slot + 1) & mask;
+    }
+}
+
+void JSObjectStorage::insertIndex(uint32_t position)
+{
+    size_t mask = index.size() - 1;
+    size_t slot = entries[position].key.hash() & mask;
+    while (index[slot] != 0)
+        slot = (slot + 1) & mask;
+    index[slot] = position + 1;
+}
+
+void JSObjectStorage::rebuildIndex()
+{
+    if (entries.size() <= indexThreshold) {
+        index.clear();
+        return;
+    }
+    size_t size = 16;
+    while (size < entries.size() * 2)
+        size <<= 1;
+    index.assign(size, 0);
+    for (uint32_t i = 0; i < entries.size(); ++i)
+        insertIndex(i);
+}
+
+// MARK: JSObject
+
+JSObject::JSObject(std::initializer_list<std::pair<JSString, JSValue>> pairs)
+{
+    for (const auto& [k, v] : pairs)
+        set(k, v);
+}
+
+JSObject::JSObject(std::vector<std::pair<JSString, JSValue>> pairs)
+{
+    for (auto& [k, v] : pairs)
+        set(k, std::move(v));
+}
+
+JSValue JSObject::operator[](const JSString& key) const
+{
+    const JSValue* v = find(key);
+    return v ? *v : JSValue();
+}
+
+const JSValue* JSObject::find(const JSString& key) const
+{
+    int64_t i = storage().find(key);
+    return i < 0 ? nullptr : &storage().entries[static_cast<size_t>(i)].value;
+}
+
+JSValue* JSObject::findMutable(const JSString& key)
+{
+    if (storage().find(key) < 0)
+        return nullptr;
+    auto& s = mutableStorage();
+    return &s.entries[static_cast<size_t>(s.find(key))].value;
+}
+
+void JSObject::set(const JSString& key, JSValue value)
+{
+    auto& s = mutableStorage();
+    int64_t i = s.find(key);
+    if (i >= 0) {
+        s.entries[static_cast<size_t>(i)].value = std::move(value);
+        return;
+    }
+    s.entries.push_back({key, std::move(value)});
+    if (isArrayIndex(key))
+        ++s.indexKeys;
+    if (s.entries.size() > indexThreshold) {
+        if (s.index.size() < s.entries.size() * 2)
+            s.rebuildIndex();
+        else
+            s.insertIndex(static_cast<uint32_t>(s.entries.size() - 1));
+    }
+}
+
+namespace {
+// Positions of the entries in ECMAScript order.
+std::vector<uint32_t> orderedPositions(const JSObjectStorage& s)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> indexed; // (numeric value, position)
+    std::vector<uint32_t> rest;
+    indexed.reserve(s.indexKeys);
+    rest.reserve(s.entries.size() - s.indexKeys);
+    for (uint32_t i = 0; i < s.entries.size(); ++i) {
+        uint32_t value;
+        if (isArrayIndex(s.entries[i].key, &value))
+            indexed.push_back({value, i});
+        else
+            rest.push_back(i);
+    }
+    std::sort(indexed.begin(), indexed.end());
+    std::vector<uint32_t> out;
+    out.reserve(s.entries.size());
+    for (auto& p : indexed)
+        out.push_back(p.second);
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+} // namespace
+
+std::vector<JSString> JSObject::keys() const
+{
+    const auto& s = storage();
+    std::vector<JSString> out;
+    out.reserve(s.entries.size());
+    if (s.indexKeys == 0) {
+        for (const auto& e : s.entries)
+            out.push_back(e.key);
+        return out;
+    }
+    for (uint32_t p : orderedPositions(s))
+        out.push_back(s.entries[p].key);
+    return out;
+}
+
+std::vector<std::pair<JSString, JSValue>> JSObject::entries() const
+{
+    std::vector<std::pair<JSString, JSValue>> out;
+    out.reserve(count());
+    forEach([&](const JSString& k, const JSValue& v) { out.emplace_back(k, v); });
+    return out;
+}
+
+void JSObject::forEach(const std::function<void(const JSString&, const JSValue&)>& visit) const
+{
+    const auto& s = storage();
+    if (s.indexKeys == 0) {
+        for (const auto& e : s.entries)
+            visit(e.key, e.value);
+        return;
+    }
+    for (uint32_t p : orderedPositions(s))
+        visit(s.entries[p].key, s.entries[p].value);
+}
+
+void JSObject::remove(const JSString& key)
+{
+    if (storage().find(key) < 0)
+        return;
+    auto& s = mutableStorage();
+    int64_t i = s.find(key);
+    s.entries.erase(s.entries.begin() + i);
+    if (isArrayIndex(key))
+        --s.indexKeys;
+    s.rebuildIndex();
+}
+
+JSObject JSObject::merging(const JSObject& other) const
+{
+    JSObject copy = *this;
+    other.forEach([&](const JSString& k, const JSValue& v) { copy.set(k, v); });
+    return copy;
+}
+
+JSObject JSObject::without(const std::set<JSString>& keys) const
+{
+    JSObject out;
+    forEach([&](const JSString& k, const JSValue& v) {
+        if (!keys.count(k))
+            out.set(k, v);
+    });
+    return out;
+}
+
+JSObject JSObject::without(std::initializer_list<JSString> keys) const
+{
+    return without(std::set<JSString>(keys));
+}
+
+bool JSObject::operator==(const JSObject& other) const
+{
+    if (m_box.sameStorage(other.m_box))
+        return true;
+    if (count() != other.count())
+        return false;
+    auto a = keys();
+    auto b = other.keys();
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!(a[i] == b[i]))
+            return false;
+        if (!(*find(a[i]) == *other.find(b[i])))
+            return false;
+    }
+    return true;
+}
+
+// MARK: JSValue
+
+JSValue::JSValue(const JSString& s) : m_kind(Kind::String) { new (&m_string) JSString(s); }
+JSValue::JSValue(JSString&& s) noexcept : m_kind(Kind::String) { new (&m_string) JSString(std::move(s)); }
+JSValue::JSValue(const JSArray& a) : m_kind(Kind::Array) { new (&m_array) JSArray(a); }
+JSValue::JSValue(JSArray&& a) noexcept : m_kind(Kind::Array) { new (&m_array) JSArray(std::move(a)); }
+JSValue::JSValue(std::vector<JSValue> elements) : m_kind(Kind::Array)
+{
+    new (&m_array) JSArray(std::move(elements));
+}
+JSValue::JSValue(const JSObject& o) : m_kind(Kind::Object) { new (&m_object) JSObject(o); }
+JSValue::JSValue(JSObject&& o) noexcept : m_kind(Kind::Object) { new (&m_object) JSObject(std::move(o)); }
+
+JSValue::JSValue(const JSValue& o) : m_kind(Kind::Undefined) { copyFrom(o); }
+JSValue::JSValue(JSValue&& o) noexcept : m_kind(Kind::Undefined) { moveFrom(std::move(o)); }
+
+JSValue& JSValue::operator=(const JSValue& o)
+{
+    if (this != &o) {
+        JSValue copy(o);
+        destroy();
+        moveFrom(std::move(copy));
+    }
+    return *this;
+}
+
+JSValue& JSValue::operator=(JSValue&& o) noexcept
+{
+    if (this != &o) {
+        destroy();
+        moveFrom(std::move(o));
+    }
+    return *this;
+}
+
+void JSValue::destroy() noexcept
+{
+    switch (m_kind) {
+    case Kind::String:
+        m_string.~JSString();
+        break;
+    case Kind::Array:
+        m_array.~JSArray();
+        break;
+    case Kind::Object:
+        m_object.~JSObject();
+        break;
+    default:
+        break;
+    }
+    m_kind = Kind::Undefined;
+}
+
+void JSValue::copyFrom(const JSValue& o)
+{
+    switch (o.m_kind) {
+    case Kind::Bool:
+        m_bool = o.m_bool;
+        break;
+    case Kind::Number:
+        m_number = o.m_number;
+        break;
+    case Kind::String:
+        new (&m_string) JSString(o.m_string);
+        break;
+    case Kind::Array:
+        new (&m_array) JSArray(o.m_array);
+        break;
+    case Kind::Object:
+        new (&m_object) JSObject(o.m_object);
+        break;
+    default:
+        break;
+    }
+    m_kind = o.m_kind;
+}
+
+void JSValue::moveFrom(JSValue&& o) noexcept
+{
+    switch (o.m_kind) {
+    case Kind::Bool:
+        m_bool = o.m_bool;
+        break;
+    case Kind::Number:
+        m_number = o.m_number;
+        break;
+    case Kind::String:
+        new (&m_string) JSString(std::move(o.m_string));
+        break;
+    case Kind::Array:
+        new (&m_array) JSArray(std::move(o.m_array));
+        break;
+    case Kind::Object:
+        new (&m_object) JSObject(std::move(o.m_object));
+        break;
+    default:
+        break;
+    }
+    m_kind = o.m_kind;
+    o.destroy();
+}
+
+std::optional<bool> JSValue::boolValue() const
+{
+    if (m_kind == Kind::Bool)
+        return m_bool;
+    return std::nullopt;
+}
+
+std::optional<double> JSValue::numberValue() const
+{
+    if (m_kind == Kind::Number)
+        return m_number;
+    return std::nullopt;
+}
+
+const JSString* JSValue::stringValue() const { return m_kind == Kind::String ? &m_string : nullptr; }
+const JSArray* JSValue::arrayValue() const { return m_kind == Kind::Array ? &m_array : nullptr; }
+const JSObject* JSValue::objectValue() const { return m_kind == Kind::Object ? &m_object : nullptr; }
+JSArray* JSValue::mutableArray() { return m_kind == Kind::Array ? &m_array : nullptr; }
+JSObject* JSValue::mutableObject() { return m_kind == Kind::Object ? &m_object : nullptr; }
+
+bool JSValue::truthy() const
+{
+    switch (m_kind) {
+    case Kind::Bool:
+        return m_bool;
+    case Kind::Number:
+        return !(m_number == 0 || std::isnan(m_number));
+    case Kind::String:
+        return !m_string.isEmpty();
+    case Kind::Array:
+    case Kind::Object:
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+void appendArrayString(const JSArray& array, std::u16string& out)
+{
+    bool first = true;
+    for (const auto& e : array) {
+        if (!first)
+            out.push_back(u',');
+        first = false;
+        if (e.isNullish())
+            continue;
+        if (auto* nested = e.arrayValue())
+            appendArrayString(*nested, out);
+        else
+            out.append(e.jsString().view());
+    }
+}
+} // namespace
+
+JSString JSValue::jsString() const
+{
+    switch (m_kind) {
+    case Kind::Bool:
+        return m_bool ? JSString("true") : JSString("false");
+    case Kind::Number:
+        return JSNumber::toString(m_number);
+    case Kind::String:
+        return m_string;
+    case Kind::Array: {
+        std::u16string out;
+        appendArrayString(m_array, out);
+        return JSString(out);
+    }
+    case Kind::Object:
+        return JSString("[object Object]");
+    case Kind::Null:
+        return JSString("null");
+    case Kind::Undefined:
+        return JSString("undefined");
+    }
+    return {};
+}
+
+JSValue JSValue::operator[](const JSString& key) const
+{
+    switch (m_kind) {
+    case Kind::Object:
+        return m_object[key];
+    case Kind::String:
+        if (key == JSString("length"))
+            return JSValue(static_cast<double>(m_string.length()));
+        return {};
+    case Kind::Array:
+        if (key == JSString("length"))
+            return JSValue(static_cast<double>(m_array.size()));
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool JSValue::operator==(const JSValue& other) const
+{
+    if (m_kind != other.m_kind)
+        return false;
+    switch (m_kind) {
+    case Kind::Bool:
+        return m_bool == other.m_bool;
+    case Kind::Number:
+        return m_number == other.m_number || (std::isnan(m_number) && std::isnan(other.m_number));
+    case Kind::String:
+        return m_string == other.m_string;
+    case Kind::Array:
+        return m_array == other.m_array;
+    case Kind::Object:
+        return m_object == other.m_object;
+    default:
+        return true;
+    }
+}
+
+std::ostream& operator<<(std::ostream& os, const JSValue& v)
+{
+    if (v.isUndefined())
+        return os << "undefined";
+    return os << JSON::stringifyUTF8(v);
+}
+
+} // namespace pemblit

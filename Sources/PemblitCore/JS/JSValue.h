@@ -1,0 +1,323 @@
+#pragma once
+
+// JSValue: the helper's universal value with ECMAScript semantics as Node.js shows them.
+// Seven cases: bool, number (double), string, array, object, undefined, null.
+// Arrays and objects are values, not references: copies share storage and a write
+// first makes the writer's copy its own (copy on write, thread-safe reference counts).
+//
+// JSObject keeps ECMAScript key order: array-index keys ("0" … "4294967294", no leading
+// zero) first in ascending numeric order, then the other keys in insertion order.
+
+#include "PemblitCore/JS/JSString.h"
+
+#include <atomic>
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace pemblit {
+
+class JSValue;
+class JSObject;
+
+namespace detail {
+
+// Intrusive copy-on-write box shared by JSArray and JSObject.
+template <class T> class CowBox {
+public:
+    CowBox() = default;
+    explicit CowBox(T&& value) : m_node(new Node{std::move(value)}) {}
+    CowBox(const CowBox& o) noexcept : m_node(o.m_node) { retain(); }
+    CowBox(CowBox&& o) noexcept : m_node(o.m_node) { o.m_node = nullptr; }
+    CowBox& operator=(const CowBox& o) noexcept
+    {
+        if (m_node != o.m_node) {
+            o.retain();
+            release();
+            m_node = o.m_node;
+        }
+        return *this;
+    }
+    CowBox& operator=(CowBox&& o) noexcept
+    {
+        if (this != &o) {
+            release();
+            m_node = o.m_node;
+            o.m_node = nullptr;
+        }
+        return *this;
+    }
+    ~CowBox() { release(); }
+
+    // Null box reads as an empty T.
+    const T& get() const
+    {
+        static const T empty{};
+        return m_node ? m_node->value : empty;
+    }
+    T& mut()
+    {
+        if (!m_node) {
+            m_node = new Node{T{}};
+        } else if (m_node->refs.load(std::memory_order_acquire) != 1) {
+            Node* copy = new Node{T(m_node->value)};
+            release();
+            m_node = copy;
+        }
+        return m_node->value;
+    }
+    bool sameStorage(const CowBox& o) const { return m_node == o.m_node; }
+
+private:
+    struct Node {
+        T value;
+        std::atomic<uint32_t> refs{1};
+    };
+    void retain() const noexcept
+    {
+        if (m_node)
+            m_node->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    void release() noexcept
+    {
+        if (m_node && m_node->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete m_node;
+        m_node = nullptr;
+    }
+    Node* m_node = nullptr;
+};
+
+} // namespace detail
+
+// An ordered list of values without holes (value semantics, copy on write).
+class JSArray {
+public:
+    using Storage = std::vector<JSValue>;
+    JSArray() = default;
+    JSArray(std::vector<JSValue> elements);
+    JSArray(std::initializer_list<JSValue> elements);
+
+    size_t size() const;
+    bool empty() const;
+    const JSValue& operator[](size_t i) const;
+    const Storage& elements() const;
+    Storage& mutableElements();
+    Storage::const_iterator begin() const;
+    Storage::const_iterator end() const;
+    void push_back(JSValue v);
+    void set(size_t i, JSValue v);
+
+    bool operator==(const JSArray& other) const;
+
+private:
+    detail::CowBox<Storage> m_box;
+};
+
+// True when the key is an ECMAScript array index: 1 to 10 ASCII digits, no leading zero
+// unless exactly "0", value at most 4294967294. `index` receives the value.
+bool isArrayIndex(const JSString& key, uint32_t* index = nullptr);
+
+struct JSObjectEntry;
+struct JSObjectStorage;
+
+class JSObject {
+public:
+
+    JSObject() = default;
+    // Pairs in order; a repeated key keeps its first position and takes the later value.
+    JSObject(std::initializer_list<std::pair<JSString, JSValue>> pairs);
+    explicit JSObject(std::vector<std::pair<JSString, JSValue>> pairs);
+
+    // Read: the stored value, or undefined when absent.
+    JSValue operator[](const JSString& key) const;
+    JSValue operator[](const char* key) const;
+    JSValue get(const JSString& key) const;
+    const JSValue* find(const JSString& key) const;
+    JSValue* findMutable(const JSString& key);
+    // Write: a new key is appended; an existing key keeps its position. Undefined is stored.
+    void set(const JSString& key, JSValue value);
+    bool has(const JSString& key) const { return find(key) != nullptr; }
+    size_t count() const;
+    bool isEmpty() const;
+
+    // Keys and entries in ECMAScript order.
+    std::vector<JSString> keys() const;
+    std::vector<std::pair<JSString, JSValue>> entries() const;
+    // Visits entries in ECMAScript order without copying.
+    void forEach(const std::function<void(const JSString&, const JSValue&)>& visit) const;
+    // Entries in insertion order (the raw `order`).
+    const std::vector<JSObjectEntry>& insertionOrder() const;
+    bool hasIndexKeys() const;
+
+    // `delete`: removes the key when present; the others keep their relative order.
+    void remove(const JSString& key);
+    // Object spread {...self, ...other}.
+    JSObject merging(const JSObject& other) const;
+    // A copy without the given keys, in this object's key order.
+    JSObject without(const std::set<JSString>& keys) const;
+    JSObject without(std::initializer_list<JSString> keys) const;
+    // ECMAScript `o[key] ??= value()`; the computation runs only when needed.
+    template <class F> void assignIfNullish(const JSString& key, F&& compute);
+
+    bool operator==(const JSObject& other) const;
+
+private:
+    const JSObjectStorage& storage() const;
+    JSObjectStorage& mutableStorage();
+    detail::CowBox<JSObjectStorage> m_box;
+    friend class JSValue;
+};
+
+class JSValue {
+public:
+    enum class Kind : uint8_t { Bool, Number, String, Array, Object, Undefined, Null };
+
+    JSValue() noexcept : m_kind(Kind::Undefined) {} // undefined
+    JSValue(std::nullptr_t) noexcept : m_kind(Kind::Null) {}
+    JSValue(bool b) noexcept : m_kind(Kind::Bool) { m_bool = b; }
+    JSValue(double d) noexcept : m_kind(Kind::Number) { m_number = d; }
+    template <std::integral I>
+        requires(!std::same_as<I, bool>)
+    JSValue(I i) noexcept : m_kind(Kind::Number)
+    {
+        m_number = static_cast<double>(i);
+    }
+    JSValue(float f) noexcept : JSValue(static_cast<double>(f)) {}
+    JSValue(const char* utf8) : JSValue(JSString(utf8)) {}
+    JSValue(std::string_view utf8) : JSValue(JSString(utf8)) {}
+    JSValue(const std::string& utf8) : JSValue(JSString(utf8)) {}
+    JSValue(const JSString& s);
+    JSValue(JSString&& s) noexcept;
+    JSValue(const JSArray& a);
+    JSValue(JSArray&& a) noexcept;
+    JSValue(std::vector<JSValue> elements);
+    JSValue(const JSObject& o);
+    JSValue(JSObject&& o) noexcept;
+    JSValue(const void*) = delete; // no accidental pointer-to-bool
+
+    static JSValue undefined() { return JSValue(); }
+    static JSValue null() { return JSValue(nullptr); }
+    static JSValue array(std::initializer_list<JSValue> elements) { return JSValue(JSArray(elements)); }
+
+    JSValue(const JSValue& o);
+    JSValue(JSValue&& o) noexcept;
+    JSValue& operator=(const JSValue& o);
+    JSValue& operator=(JSValue&& o) noexcept;
+    ~JSValue() { destroy(); }
+
+    Kind kind() const noexcept { return m_kind; }
+    bool isBool() const noexcept { return m_kind == Kind::Bool; }
+    bool isNumber() const noexcept { return m_kind == Kind::Number; }
+    bool isString() const noexcept { return m_kind == Kind::String; }
+    bool isArray() const noexcept { return m_kind == Kind::Array; }
+    bool isObject() const noexcept { return m_kind == Kind::Object; }
+    bool isUndefined() const noexcept { return m_kind == Kind::Undefined; }
+    bool isNull() const noexcept { return m_kind == Kind::Null; }
+    bool isNullish() const noexcept { return m_kind == Kind::Undefined || m_kind == Kind::Null; }
+
+    // Payload accessors: the payload when the value is of that case, otherwise absent. Never convert.
+    std::optional<bool> boolValue() const;
+    std::optional<double> numberValue() const;
+    const JSString* stringValue() const;
+    const JSArray* arrayValue() const;
+    const JSObject* objectValue() const;
+    // Mutable access to the payload of an array or object (nullptr for other cases).
+    JSArray* mutableArray();
+    JSObject* mutableObject();
+
+    // ECMAScript ToBoolean and ToString.
+    bool truthy() const;
+    JSString jsString() const;
+
+    // Plain property read that never fails: own member of an object, "length" of a
+    // string or array, otherwise undefined.
+    JSValue operator[](const JSString& key) const;
+    JSValue operator[](const char* key) const { return (*this)[JSString(key)]; }
+
+    // Structural equality (content comparison; +0 == -0, NaN == NaN, key order matters).
+    bool operator==(const JSValue& other) const;
+
+    // ECMAScript operators (JSOperators.cpp).
+    static double stringToNumber(const JSString& text);
+    double toNumber() const;
+    // Throws JSError "Cannot read properties of null (reading 'id')" on null or undefined.
+    JSValue property(const JSString& key) const;
+    JSValue optionalProperty(const JSString& key) const;
+    template <class F> JSValue orDefault(F&& fallback) const
+    {
+        if (isNullish())
+            return JSValue(std::forward<F>(fallback)());
+        return *this;
+    }
+    bool strictEquals(const JSValue& other) const;
+    bool sameValueZero(const JSValue& other) const;
+    // The object that rest destructuring copies from; throws for null and undefined.
+    JSObject toObjectForRest() const;
+
+private:
+    void destroy() noexcept;
+    void copyFrom(const JSValue& o);
+    void moveFrom(JSValue&& o) noexcept;
+
+    Kind m_kind;
+    union {
+        bool m_bool;
+        double m_number;
+        JSString m_string;
+        JSArray m_array;
+        JSObject m_object;
+    };
+    friend class JSObject;
+};
+
+
+struct JSObjectEntry {
+    JSString key;
+    JSValue value;
+};
+
+// Storage of a JSObject: entries in insertion order, plus a hash index once the object grows.
+struct JSObjectStorage {
+    std::vector<JSObjectEntry> entries;
+    std::vector<uint32_t> index; // open addressing, entry position + 1; empty while small
+    uint32_t indexKeys = 0;      // how many keys are array indices
+
+    int64_t find(const JSString& key) const;
+    void rebuildIndex();
+    void insertIndex(uint32_t position);
+};
+
+// Inline bodies that need complete types.
+inline const JSArray::Storage& JSArray::elements() const { return m_box.get(); }
+inline JSArray::Storage& JSArray::mutableElements() { return m_box.mut(); }
+inline size_t JSArray::size() const { return elements().size(); }
+inline bool JSArray::empty() const { return elements().empty(); }
+inline const JSValue& JSArray::operator[](size_t i) const { return elements()[i]; }
+inline JSArray::Storage::const_iterator JSArray::begin() const { return elements().begin(); }
+inline JSArray::Storage::const_iterator JSArray::end() const { return elements().end(); }
+
+inline const JSObjectStorage& JSObject::storage() const { return m_box.get(); }
+inline JSObjectStorage& JSObject::mutableStorage() { return m_box.mut(); }
+inline JSValue JSObject::get(const JSString& key) const { return (*this)[key]; }
+inline JSValue JSObject::operator[](const char* key) const { return (*this)[JSString(key)]; }
+inline size_t JSObject::count() const { return storage().entries.size(); }
+inline bool JSObject::isEmpty() const { return storage().entries.empty(); }
+inline const std::vector<JSObjectEntry>& JSObject::insertionOrder() const { return storage().entries; }
+inline bool JSObject::hasIndexKeys() const { return storage().indexKeys != 0; }
+template <class F> void JSObject::assignIfNullish(const JSString& key, F&& compute)
+{
+    const JSValue* current = find(key);
+    if (current && !current->isNullish())
+        return;
+    set(key, JSValue(std::forward<F>(compute)()));
+}
+
+std::ostream& operator<<(std::ostream&, const JSValue&);
+
+} // namespace pemblit
