@@ -34,6 +34,9 @@ public:
                       std::u16string_view indent = {});
     // gap = min(indent, 10) spaces; absent for undefined.
     static std::optional<JSString> stringify(const JSValue& value, int indent = 0);
+    // Appends the compact JSON text of value as UTF-8 bytes; false (and nothing appended) for
+    // undefined. Lone surrogates are written escaped, so the bytes are always valid UTF-8.
+    static bool writeUTF8(const JSValue& value, std::string& into);
     // Compact JSON text of the value as UTF-8 bytes; empty for undefined.
     static std::string stringifyUTF8(const JSValue& value);
 

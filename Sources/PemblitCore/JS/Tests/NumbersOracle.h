@@ -1,0 +1,93 @@
+#pragma once
+
+// Runs Node.js once on oracles/numbers.js over a batch of doubles and strings and hands back
+// its answers, one per input, in order. Tests skip when `node` is not on PATH.
+
+#include "PemblitCore/JS/JSString.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace pemblit::test {
+
+inline bool haveNode() { return std::system("command -v node >/dev/null 2>&1") == 0; }
+
+class NumbersOracle {
+public:
+    // Expected String(x).
+    void addNumber(double x)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        char line[24];
+        std::snprintf(line, sizeof line, "n %016llx\n", static_cast<unsigned long long>(bits));
+        m_input += line;
+    }
+    // Expected Number(s): 16 hex digits of the bit pattern, or "NaN".
+    void addString(const JSString& s)
+    {
+        m_input += "s ";
+        char unit[8];
+        for (char16_t u : s.view()) {
+            std::snprintf(unit, sizeof unit, "%04x", static_cast<unsigned>(u));
+            m_input += unit;
+        }
+        m_input += '\n';
+    }
+
+    // One node process for the whole batch; empty when it fails.
+    std::vector<std::string> run() const
+    {
+        std::string path = ::testing::TempDir() + "pemblit-numbers-" + std::to_string(::getpid()) + ".txt";
+        {
+            std::ofstream file(path, std::ios::binary);
+            file << m_input;
+        }
+        std::string command =
+            "node " PEMBLIT_SOURCE_DIR "/Sources/PemblitCore/JS/Tests/oracles/numbers.js " + path;
+        std::vector<std::string> lines;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            std::string current;
+            char buf[65536];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) {
+                for (size_t i = 0; i < n; ++i) {
+                    if (buf[i] == '\n') {
+                        lines.push_back(std::move(current));
+                        current.clear();
+                    } else {
+                        current.push_back(buf[i]);
+                    }
+                }
+            }
+            if (::pclose(pipe) != 0)
+                lines.clear();
+        }
+        std::remove(path.c_str());
+        return lines;
+    }
+
+private:
+    std::string m_input;
+};
+
+inline std::string bitsText(double x)
+{
+    if (x != x)
+        return "NaN";
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
+    return text;
+}
+
+} // namespace pemblit::test
