@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev libcurl4-openssl-dev libssl-dev openssl
 )
 # Node.js is the oracle of the differential tests; keep whatever node is already installed.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,9 @@
 namespace pemblit {
 
 JSONSyntaxError::JSONSyntaxError(int64_t position)
-    : JSError("Invalid JSON at position " + std::to_string(position)), position(position)
-{
-}
+    : JSError("Invalid JSON at position " + std::to_string(position)), position(position) {}
 
-const char16_t* JSON::hex()
-{
+const char16_t* JSON::hex() {
     static constexpr char16_t digits[17] = u"0123456789abcdef";
     return digits;
 }
@@ -31,17 +29,17 @@ namespace {
 
 // MARK: Reading
 
-inline bool isJSONSpace(char16_t u) { return u == 0x20 || u == 0x0A || u == 0x0D || u == 0x09; }
-inline bool isDigit(char16_t u) { return u >= u'0' && u <= u'9'; }
+inline bool isJSONSpace(char16_t u) {
+    return u == 0x20 || u == 0x0A || u == 0x0D || u == 0x09;
+}
+inline bool isDigit(char16_t u) {
+    return u >= u'0' && u <= u'9';
+}
 
-int hexValue(char16_t u)
-{
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
+int hexValue(char16_t u) {
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
     return -1;
 }
 
@@ -54,8 +52,7 @@ class KeyCache {
 public:
     static constexpr size_t maxLength = 32;
 
-    JSString get(const char16_t* units, size_t length)
-    {
+    JSString get(const char16_t* units, size_t length) {
         uint32_t h = 2166136261u;
         for (size_t i = 0; i < length; ++i)
             h = (h ^ units[i]) * 16777619u;
@@ -73,15 +70,16 @@ private:
 
 class Parser {
 public:
-    Parser(const JSString& text) : m_text(text.data()), m_length(text.length()) {}
+    Parser(const JSString& text) : m_text(text.data()), m_length(text.length()) {
+        // Sharing keys pays for the cache only in texts with many objects.
+        if (m_length >= 4096) m_keyCache = std::make_unique<KeyCache>();
+    }
 
-    JSValue parse()
-    {
+    JSValue parse() {
         skipSpace();
         JSValue result = value();
         skipSpace();
-        if (m_pos != m_length)
-            fail(m_pos);
+        if (m_pos != m_length) fail(m_pos);
         return result;
     }
 
@@ -94,25 +92,21 @@ private:
 
     [[noreturn]] static void fail(size_t at) { throw JSONSyntaxError(static_cast<int64_t>(at)); }
 
-    void skipSpace()
-    {
+    void skipSpace() {
         while (m_pos < m_length && isJSONSpace(m_text[m_pos]))
             ++m_pos;
     }
 
     // One value; nested arrays and objects are read with an explicit stack, so the
     // machine stack stays flat whatever the nesting.
-    JSValue value()
-    {
+    JSValue value() {
         JSValue current;
         for (;;) {
             // Read the start of a value at m_pos (white space already skipped).
-            if (m_pos >= m_length)
-                fail(m_length);
+            if (m_pos >= m_length) fail(m_length);
             char16_t u = m_text[m_pos];
             if (u == u'[' || u == u'{') {
-                if (m_frames.size() >= static_cast<size_t>(JSON::maxDepth))
-                    fail(m_pos);
+                if (m_frames.size() >= static_cast<size_t>(JSON::maxDepth)) fail(m_pos);
                 ++m_pos;
                 skipSpace();
                 bool isObject = u == u'{';
@@ -134,13 +128,11 @@ private:
 
             // A complete value: hand it to the enclosing container, closing containers as they end.
             for (;;) {
-                if (m_frames.empty())
-                    return current;
+                if (m_frames.empty()) return current;
                 m_values.push_back(std::move(current));
                 Frame& frame = m_frames.back();
                 skipSpace();
-                if (m_pos >= m_length)
-                    fail(m_length);
+                if (m_pos >= m_length) fail(m_length);
                 char16_t next = m_text[m_pos];
                 if (next == u',') {
                     ++m_pos;
@@ -150,8 +142,7 @@ private:
                         skipSpace();
                     break;
                 }
-                if (next != (frame.isObject ? u'}' : u']'))
-                    fail(m_pos);
+                if (next != (frame.isObject ? u'}' : u']')) fail(m_pos);
                 ++m_pos;
                 current = frame.isObject ? closeObject(frame) : closeArray(frame);
                 m_frames.pop_back();
@@ -160,25 +151,19 @@ private:
     }
 
     // Reads `"key" :` and leaves the position at the member's value.
-    void memberKey()
-    {
+    void memberKey() {
         skipSpace();
-        if (m_pos >= m_length)
-            fail(m_length);
-        if (m_text[m_pos] != u'"')
-            fail(m_pos);
+        if (m_pos >= m_length) fail(m_length);
+        if (m_text[m_pos] != u'"') fail(m_pos);
         m_keys.push_back(string(true));
         skipSpace();
-        if (m_pos >= m_length)
-            fail(m_length);
-        if (m_text[m_pos] != u':')
-            fail(m_pos);
+        if (m_pos >= m_length) fail(m_length);
+        if (m_text[m_pos] != u':') fail(m_pos);
         ++m_pos;
         skipSpace();
     }
 
-    JSValue closeArray(const Frame& frame)
-    {
+    JSValue closeArray(const Frame& frame) {
         size_t base = frame.valueBase;
         std::vector<JSValue> elements;
         elements.reserve(m_values.size() - base);
@@ -188,19 +173,19 @@ private:
         return JSValue(JSArray(std::move(elements)));
     }
 
-    JSValue closeObject(const Frame& frame)
-    {
-        JSObject object;
+    JSValue closeObject(const Frame& frame) {
         size_t count = m_values.size() - frame.valueBase;
+        std::vector<std::pair<JSString, JSValue>> members;
+        members.reserve(count);
         for (size_t i = 0; i < count; ++i)
-            object.set(m_keys[frame.keyBase + i], std::move(m_values[frame.valueBase + i]));
+            members.emplace_back(std::move(m_keys[frame.keyBase + i]),
+                                 std::move(m_values[frame.valueBase + i]));
         m_values.resize(frame.valueBase);
         m_keys.resize(frame.keyBase);
-        return JSValue(std::move(object));
+        return JSValue(JSObject(std::move(members)));
     }
 
-    JSValue scalar(char16_t u)
-    {
+    JSValue scalar(char16_t u) {
         switch (u) {
         case u'"':
             return JSValue(string(false));
@@ -214,14 +199,12 @@ private:
             literal(u"null");
             return JSValue(nullptr);
         default:
-            if (u == u'-' || isDigit(u))
-                return JSValue(number());
+            if (u == u'-' || isDigit(u)) return JSValue(number());
             fail(m_pos);
         }
     }
 
-    void literal(std::u16string_view word)
-    {
+    void literal(std::u16string_view word) {
         if (m_length - m_pos < word.size() ||
             std::memcmp(m_text + m_pos, word.data(), word.size() * sizeof(char16_t)) != 0)
             fail(m_pos);
@@ -230,8 +213,7 @@ private:
 
     // Index of the first unit at or after `from` that is a quotation mark, a backslash or a
     // control unit; m_length when there is none.
-    size_t findSpecial(size_t from) const
-    {
+    size_t findSpecial(size_t from) const {
         size_t i = from;
 #if defined(__SSE2__)
         const __m128i quote = _mm_set1_epi16(0x22);
@@ -243,46 +225,40 @@ private:
             __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(x, quote), _mm_cmpeq_epi16(x, backslash)),
                                        _mm_cmpeq_epi16(_mm_subs_epu16(x, controlMax), zero));
             int mask = _mm_movemask_epi8(hit);
-            if (mask != 0)
-                return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)) / 2);
+            if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)) / 2);
             i += 8;
         }
 #endif
         for (; i < m_length; ++i) {
             char16_t u = m_text[i];
-            if (u == u'"' || u == u'\\' || u < 0x20)
-                return i;
+            if (u == u'"' || u == u'\\' || u < 0x20) return i;
         }
         return m_length;
     }
 
     // At the opening quotation mark; leaves the position past the closing one.
-    JSString string(bool isKey)
-    {
+    JSString string(bool isKey) {
         size_t start = ++m_pos;
         size_t at = findSpecial(start);
         if (at < m_length && m_text[at] == u'"') {
             m_pos = at + 1;
             size_t length = at - start;
-            if (isKey && length <= KeyCache::maxLength)
-                return m_keyCache.get(m_text + start, length);
+            if (isKey && m_keyCache && length <= KeyCache::maxLength)
+                return m_keyCache->get(m_text + start, length);
             return JSString(m_text + start, length);
         }
         // Escapes (or an error): gather the units in the scratch buffer.
         m_scratch.assign(m_text + start, at - start);
         for (;;) {
-            if (at >= m_length)
-                fail(m_length);
+            if (at >= m_length) fail(m_length);
             char16_t u = m_text[at];
             if (u == u'"') {
                 m_pos = at + 1;
                 return JSString(m_scratch.data(), m_scratch.size());
             }
-            if (u < 0x20)
-                fail(at);
+            if (u < 0x20) fail(at);
             // A backslash.
-            if (at + 1 >= m_length)
-                fail(m_length);
+            if (at + 1 >= m_length) fail(m_length);
             char16_t e = m_text[at + 1];
             char16_t decoded;
             switch (e) {
@@ -307,13 +283,11 @@ private:
                 decoded = 0x09;
                 break;
             case u'u': {
-                if (m_length - (at + 2) < 4)
-                    fail(at + 1);
+                if (m_length - (at + 2) < 4) fail(at + 1);
                 unsigned unit = 0;
                 for (size_t k = 0; k < 4; ++k) {
                     int v = hexValue(m_text[at + 2 + k]);
-                    if (v < 0)
-                        fail(at + 1);
+                    if (v < 0) fail(at + 1);
                     unit = unit * 16 + static_cast<unsigned>(v);
                 }
                 m_scratch.push_back(static_cast<char16_t>(unit));
@@ -333,22 +307,18 @@ private:
     }
 
     // Consumes ASCII digits; gives how many.
-    size_t digits()
-    {
+    size_t digits() {
         size_t start = m_pos;
         while (m_pos < m_length && isDigit(m_text[m_pos]))
             ++m_pos;
         return m_pos - start;
     }
 
-    double number()
-    {
+    double number() {
         size_t start = m_pos;
         bool negative = m_text[m_pos] == u'-';
-        if (negative)
-            ++m_pos;
-        if (m_pos >= m_length)
-            fail(m_length);
+        if (negative) ++m_pos;
+        if (m_pos >= m_length) fail(m_length);
         size_t intStart = m_pos;
         if (m_text[m_pos] == u'0')
             ++m_pos;
@@ -359,8 +329,7 @@ private:
         if (m_pos < m_length && m_text[m_pos] == u'.') {
             ++m_pos;
             fracStart = m_pos;
-            if (digits() == 0)
-                fail(m_pos);
+            if (digits() == 0) fail(m_pos);
             fracEnd = m_pos;
         }
         bool hasExponent = false;
@@ -371,13 +340,11 @@ private:
             if (m_pos < m_length && (m_text[m_pos] == u'+' || m_text[m_pos] == u'-'))
                 exponentNegative = m_text[m_pos++] == u'-';
             size_t expStart = m_pos;
-            if (digits() == 0)
-                fail(m_pos);
+            if (digits() == 0) fail(m_pos);
             hasExponent = true;
             for (size_t i = expStart; i < m_pos; ++i)
                 exponent = std::min<int64_t>(exponent * 10 + (m_text[i] - u'0'), 1000000000);
-            if (exponentNegative)
-                exponent = -exponent;
+            if (exponentNegative) exponent = -exponent;
         }
 
         // Exact fast path: a mantissa below 2^53 scaled by an exactly representable power of
@@ -395,15 +362,13 @@ private:
                 d = scale >= 0 ? d * exactPowersOfTen[scale] : d / exactPowersOfTen[-scale];
                 return negative ? -d : d;
             }
-            if (mantissa == 0)
-                return negative ? -0.0 : 0.0;
+            if (mantissa == 0) return negative ? -0.0 : 0.0;
         }
         return convertSlow(start, negative, intStart, intEnd, fracStart, fracEnd, hasExponent ? exponent : 0);
     }
 
     double convertSlow(size_t start, bool negative, size_t intStart, size_t intEnd, size_t fracStart,
-                       size_t fracEnd, int64_t exponent)
-    {
+                       size_t fracEnd, int64_t exponent) {
         m_numberText.resize(m_pos - start);
         for (size_t i = start; i < m_pos; ++i)
             m_numberText[i - start] = static_cast<char>(m_text[i]);
@@ -439,7 +404,7 @@ private:
     std::vector<JSString> m_keys;
     std::u16string m_scratch;
     std::string m_numberText;
-    KeyCache m_keyCache;
+    std::unique_ptr<KeyCache> m_keyCache;
 };
 
 // MARK: Writing
@@ -450,8 +415,7 @@ struct UnitSink {
     std::u16string& out;
 
     void put(char16_t u) { out.push_back(u); }
-    void ascii(const char* s, size_t n)
-    {
+    void ascii(const char* s, size_t n) {
         size_t at = out.size();
         out.resize(at + n);
         char16_t* d = out.data() + at;
@@ -459,10 +423,7 @@ struct UnitSink {
             d[i] = static_cast<char16_t>(s[i]);
     }
     void units(const char16_t* s, size_t n) { out.append(s, n); }
-    void number(double x)
-    {
-        JSNumber::append(x, out);
-    }
+    void number(double x) { JSNumber::append(x, out); }
     void quote(const char16_t* s, size_t n);
 };
 
@@ -477,8 +438,7 @@ struct ByteSink {
         for (size_t i = 0; i < n; ++i)
             out.push_back(static_cast<char>(s[i]));
     }
-    void number(double x)
-    {
+    void number(double x) {
         scratch.clear();
         JSNumber::append(x, scratch);
         units(scratch.data(), scratch.size());
@@ -486,8 +446,7 @@ struct ByteSink {
     void quote(const char16_t* s, size_t n);
 };
 
-inline void escapeUnit(char16_t unit, char* out6)
-{
+inline void escapeUnit(char16_t unit, char* out6) {
     const char16_t* h = JSON::hex();
     out6[0] = '\\';
     out6[1] = 'u';
@@ -498,8 +457,7 @@ inline void escapeUnit(char16_t unit, char* out6)
 }
 
 // The text of an ASCII unit that the literal writes escaped, or nullptr.
-inline size_t shortEscape(char16_t u, char* out)
-{
+inline size_t shortEscape(char16_t u, char* out) {
     char c;
     switch (u) {
     case 0x08:
@@ -532,11 +490,14 @@ inline size_t shortEscape(char16_t u, char* out)
     return 2;
 }
 
-inline bool isHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-inline bool isLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+inline bool isHigh(char16_t u) {
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+inline bool isLow(char16_t u) {
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
 
-void UnitSink::quote(const char16_t* s, size_t n)
-{
+void UnitSink::quote(const char16_t* s, size_t n) {
     out.push_back(u'"');
     size_t i = 0;
     while (i < n) {
@@ -551,10 +512,10 @@ void UnitSink::quote(const char16_t* s, size_t n)
         const __m128i zero = _mm_setzero_si128();
         while (run + 8 <= n) {
             __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + run));
-            __m128i hit = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi16(x, quote), _mm_cmpeq_epi16(x, backslash)),
-                _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(x, controlMax), zero),
-                             _mm_cmpeq_epi16(_mm_and_si128(x, surrogateMask), surrogate)));
+            __m128i hit =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(x, quote), _mm_cmpeq_epi16(x, backslash)),
+                             _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(x, controlMax), zero),
+                                          _mm_cmpeq_epi16(_mm_and_si128(x, surrogateMask), surrogate)));
             int mask = _mm_movemask_epi8(hit);
             if (mask != 0) {
                 run += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)) / 2);
@@ -565,16 +526,14 @@ void UnitSink::quote(const char16_t* s, size_t n)
 #endif
         while (run < n) {
             char16_t u = s[run];
-            if (u < 0x20 || u == u'"' || u == u'\\' || (u >= 0xD800 && u <= 0xDFFF))
-                break;
+            if (u < 0x20 || u == u'"' || u == u'\\' || (u >= 0xD800 && u <= 0xDFFF)) break;
             ++run;
         }
 #if defined(__SSE2__)
     found:
 #endif
         out.append(s + i, run - i);
-        if (run == n)
-            break;
+        if (run == n) break;
         char16_t u = s[run];
         if (isHigh(u) && run + 1 < n && isLow(s[run + 1])) {
             out.append(s + run, 2);
@@ -589,8 +548,7 @@ void UnitSink::quote(const char16_t* s, size_t n)
     out.push_back(u'"');
 }
 
-void ByteSink::quote(const char16_t* s, size_t n)
-{
+void ByteSink::quote(const char16_t* s, size_t n) {
     out.push_back('"');
     size_t i = 0;
     while (i < n) {
@@ -604,11 +562,11 @@ void ByteSink::quote(const char16_t* s, size_t n)
         const __m128i zero = _mm_setzero_si128();
         while (run + 8 <= n) {
             __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + run));
-            __m128i hit = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi16(x, quote), _mm_cmpeq_epi16(x, backslash)),
-                _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(x, controlMax), zero),
-                             _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(x, nonASCII), zero),
-                                           _mm_set1_epi16(-1))));
+            __m128i hit =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(x, quote), _mm_cmpeq_epi16(x, backslash)),
+                             _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(x, controlMax), zero),
+                                          _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(x, nonASCII), zero),
+                                                        _mm_set1_epi16(-1))));
             int mask = _mm_movemask_epi8(hit);
             size_t take = mask == 0 ? 8 : static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)) / 2);
             size_t at = out.size();
@@ -616,16 +574,14 @@ void ByteSink::quote(const char16_t* s, size_t n)
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out.data() + at), _mm_packus_epi16(x, x));
             out.resize(at + take);
             run += take;
-            if (take != 8)
-                goto found;
+            if (take != 8) goto found;
         }
 #endif
         {
             size_t from = run;
             while (run < n) {
                 char16_t u = s[run];
-                if (u < 0x20 || u >= 0x80 || u == u'"' || u == u'\\')
-                    break;
+                if (u < 0x20 || u >= 0x80 || u == u'"' || u == u'\\') break;
                 ++run;
             }
             size_t at = out.size();
@@ -636,8 +592,7 @@ void ByteSink::quote(const char16_t* s, size_t n)
 #if defined(__SSE2__)
     found:
 #endif
-        if (run == n)
-            break;
+        if (run == n) break;
         char16_t u = s[run];
         i = run + 1;
         if (u < 0x80) {
@@ -666,8 +621,7 @@ void ByteSink::quote(const char16_t* s, size_t n)
 }
 
 // Integers below 2^53 are their own ECMAScript text: skip the general number writer.
-template <class Sink> inline void writeNumber(Sink& sink, double x)
-{
+template <class Sink> inline void writeNumber(Sink& sink, double x) {
     if (!std::isfinite(x)) {
         sink.ascii("null", 4);
         return;
@@ -689,12 +643,9 @@ template <class Sink> inline void writeNumber(Sink& sink, double x)
 template <class Sink> class Writer {
 public:
     Writer(Sink& sink, std::u16string_view gap, std::u16string_view indent)
-        : m_sink(sink), m_gap(gap), m_indent(indent)
-    {
-    }
+        : m_sink(sink), m_gap(gap), m_indent(indent) {}
 
-    void write(const JSValue& root)
-    {
+    void write(const JSValue& root) {
         open(root);
         while (!m_frames.empty()) {
             size_t top = m_frames.size() - 1;
@@ -705,8 +656,7 @@ public:
                     continue;
                 }
                 const JSValue& element = f.elements[f.next];
-                if (f.next++ > 0)
-                    m_sink.put(u',');
+                if (f.next++ > 0) m_sink.put(u',');
                 newline();
                 if (element.isUndefined())
                     m_sink.ascii("null", 4);
@@ -725,19 +675,16 @@ public:
             }
             if (!entry) {
                 bool wrote = f.wrote;
-                if (f.orderBase != noOrder)
-                    m_order.resize(f.orderBase);
+                if (f.orderBase != noOrder) m_order.resize(f.orderBase);
                 close(u'}', wrote);
                 continue;
             }
-            if (f.wrote)
-                m_sink.put(u',');
+            if (f.wrote) m_sink.put(u',');
             f.wrote = true;
             newline();
             m_sink.quote(entry->key.data(), entry->key.length());
             m_sink.put(u':');
-            if (!m_gap.empty())
-                m_sink.put(u' ');
+            if (!m_gap.empty()) m_sink.put(u' ');
             open(entry->value); // may invalidate f
         }
     }
@@ -755,28 +702,23 @@ private:
         const JSObjectEntry* entries;
     };
 
-    void newline()
-    {
-        if (m_gap.empty())
-            return;
+    void newline() {
+        if (m_gap.empty()) return;
         m_sink.put(u'\n');
         m_sink.units(m_indent.data(), m_indent.size());
     }
 
-    void close(char16_t bracket, bool breakLine)
-    {
+    void close(char16_t bracket, bool breakLine) {
         m_frames.pop_back();
         if (!m_gap.empty()) {
             m_indent.resize(m_indent.size() - m_gap.size());
-            if (breakLine)
-                newline();
+            if (breakLine) newline();
         }
         m_sink.put(bracket);
     }
 
     // Writes a scalar whole, or the opening of a non-empty container (and pushes its frame).
-    void open(const JSValue& v)
-    {
+    void open(const JSValue& v) {
         switch (v.kind()) {
         case JSValue::Kind::Bool:
             if (*v.boolValue())
@@ -811,37 +753,31 @@ private:
             const auto& entries = object.insertionOrder();
             m_sink.put(u'{');
             uint32_t orderBase = noOrder;
-            if (object.hasIndexKeys())
-                orderBase = keyOrder(entries);
+            if (object.hasIndexKeys()) orderBase = keyOrder(entries);
             push({true, false, orderBase, 0, entries.size(), nullptr, entries.data()});
             return;
         }
         }
     }
 
-    void push(const Frame& frame)
-    {
+    void push(const Frame& frame) {
         m_frames.push_back(frame);
-        if (!m_gap.empty())
-            m_indent.append(m_gap);
+        if (!m_gap.empty()) m_indent.append(m_gap);
     }
 
     // Entry positions in ECMAScript key order, appended to m_order; gives where they start.
-    uint32_t keyOrder(const std::vector<JSObjectEntry>& entries)
-    {
+    uint32_t keyOrder(const std::vector<JSObjectEntry>& entries) {
         size_t base = m_order.size();
         m_indexed.clear();
         for (uint32_t i = 0; i < entries.size(); ++i) {
             uint32_t value;
-            if (isArrayIndex(entries[i].key, &value))
-                m_indexed.push_back({value, i});
+            if (isArrayIndex(entries[i].key, &value)) m_indexed.push_back({value, i});
         }
         std::sort(m_indexed.begin(), m_indexed.end());
         for (const auto& p : m_indexed)
             m_order.push_back(p.second);
         for (uint32_t i = 0; i < entries.size(); ++i) {
-            if (!isArrayIndex(entries[i].key))
-                m_order.push_back(i);
+            if (!isArrayIndex(entries[i].key)) m_order.push_back(i);
         }
         return static_cast<uint32_t>(base);
     }
@@ -856,26 +792,22 @@ private:
 
 } // namespace
 
-JSValue JSON::parse(const JSString& text)
-{
+JSValue JSON::parse(const JSString& text) {
     Parser parser(text);
     return parser.parse();
 }
 
-bool JSON::write(const JSValue& value, std::u16string& into, std::u16string_view gap, std::u16string_view indent)
-{
-    if (value.isUndefined())
-        return false;
+bool JSON::write(const JSValue& value, std::u16string& into, std::u16string_view gap,
+                 std::u16string_view indent) {
+    if (value.isUndefined()) return false;
     UnitSink sink{into};
     Writer<UnitSink> writer(sink, gap, indent);
     writer.write(value);
     return true;
 }
 
-bool JSON::writeUTF8(const JSValue& value, std::string& into)
-{
-    if (value.isUndefined())
-        return false;
+bool JSON::writeUTF8(const JSValue& value, std::string& into) {
+    if (value.isUndefined()) return false;
     std::u16string scratch;
     ByteSink sink{into, scratch};
     Writer<ByteSink> writer(sink, {}, {});
@@ -883,39 +815,33 @@ bool JSON::writeUTF8(const JSValue& value, std::string& into)
     return true;
 }
 
-std::optional<JSString> JSON::stringify(const JSValue& value, int indent)
-{
+std::optional<JSString> JSON::stringify(const JSValue& value, int indent) {
     int width = std::clamp(indent, 0, 10);
     std::u16string gap(static_cast<size_t>(width), u' ');
     std::u16string out;
-    if (!write(value, out, gap, {}))
-        return std::nullopt;
+    if (!write(value, out, gap, {})) return std::nullopt;
     return JSString(out);
 }
 
-std::string JSON::stringifyUTF8(const JSValue& value)
-{
+std::string JSON::stringifyUTF8(const JSValue& value) {
     std::string out;
     writeUTF8(value, out);
     return out;
 }
 
-JSString JSON::quote(const JSString& s)
-{
+JSString JSON::quote(const JSString& s) {
     std::u16string out;
     out.reserve(s.length() + 2);
     quote(s, out);
     return JSString(out);
 }
 
-void JSON::quote(const JSString& s, std::u16string& into)
-{
+void JSON::quote(const JSString& s, std::u16string& into) {
     UnitSink sink{into};
     sink.quote(s.data(), s.length());
 }
 
-void JSON::escape(char16_t unit, std::u16string& into)
-{
+void JSON::escape(char16_t unit, std::u16string& into) {
     char text[6];
     escapeUnit(unit, text);
     UnitSink{into}.ascii(text, 6);

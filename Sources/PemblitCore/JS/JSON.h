@@ -22,12 +22,16 @@ public:
 
 class JSON {
 public:
-    // Nesting deeper than this fails as a syntax error at the bracket that goes too deep.
+    // Nesting deeper than this fails as a syntax error at the bracket that goes too deep. The
+    // reader itself keeps its own stack, but values are copied, compared and destroyed
+    // recursively, so a text must not build one deeper than this.
     static constexpr int maxDepth = 512;
 
     static JSValue parse(const JSString& text);
     static JSValue parse(std::string_view utf8Text) { return parse(JSString(utf8Text)); }
-    static JSValue parseUTF8(const void* bytes, size_t count) { return parse(JSString::fromUTF8(bytes, count)); }
+    static JSValue parseUTF8(const void* bytes, size_t count) {
+        return parse(JSString::fromUTF8(bytes, count));
+    }
 
     // Appends the JSON text of value; false (and nothing appended) for undefined.
     static bool write(const JSValue& value, std::u16string& into, std::u16string_view gap = {},

@@ -87,8 +87,9 @@ std::u16string JSPath::normalizeString(std::u16string_view path, bool allowAbove
                         } else {
                             result.resize(cut);
                             const size_t previous = result.rfind(slash);
-                            lastSegmentLength =
-                                previous == std::u16string::npos ? result.size() : result.size() - previous - 1;
+                            lastSegmentLength = previous == std::u16string::npos
+                                                    ? result.size()
+                                                    : result.size() - previous - 1;
                         }
                         lastSlash = i;
                         dots = 0;

@@ -95,11 +95,13 @@ JSRegex::JSRegex(std::string_view pattern, bool caseInsensitive)
     UErrorCode status = U_ZERO_ERROR;
     UParseError where{};
     uint32_t flags = caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0;
-    auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())));
+    auto text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())));
     m_regex.reset(icu::RegexPattern::compile(text, flags, where, status));
     if (U_FAILURE(status) || !m_regex) {
-        std::fprintf(stderr, "JSRegex: pattern does not compile (%s at offset %d): %.*s\n", u_errorName(status),
-                     static_cast<int>(where.offset), static_cast<int>(pattern.size()), pattern.data());
+        std::fprintf(stderr, "JSRegex: pattern does not compile (%s at offset %d): %.*s\n",
+                     u_errorName(status), static_cast<int>(where.offset), static_cast<int>(pattern.size()),
+                     pattern.data());
         std::abort();
     }
 }
@@ -175,6 +177,8 @@ std::vector<JSString> JSRegex::split(const JSString& s) const
         Range r = search.range();
         if (r.start >= n)
             break;
+        // q always moves forward, even should the engine report a match before q (as it
+        // might when q falls inside a surrogate pair), so the loop ends.
         if (r.end == p) {
             q = std::max(r.start, q) + 1;
             continue;

@@ -4,10 +4,13 @@
 #include "PemblitCore/JS/JSText.h"
 
 #include <cassert>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <ostream>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 
 namespace pemblit {
 
@@ -356,13 +359,15 @@ int64_t JSString::lastIndexOf(const JSString& needle) const
 
 bool JSString::startsWith(const JSString& prefix) const
 {
-    return prefix.length() <= length() && std::memcmp(data(), prefix.data(), prefix.length() * sizeof(Unit)) == 0;
+    return prefix.length() <= length() &&
+           std::memcmp(data(), prefix.data(), prefix.length() * sizeof(Unit)) == 0;
 }
 
 bool JSString::endsWith(const JSString& suffix) const
 {
     return suffix.length() <= length() &&
-           std::memcmp(data() + length() - suffix.length(), suffix.data(), suffix.length() * sizeof(Unit)) == 0;
+           std::memcmp(data() + length() - suffix.length(), suffix.data(), suffix.length() * sizeof(Unit)) ==
+               0;
 }
 
 std::vector<JSString> JSString::split(const JSString& separator) const
@@ -390,6 +395,116 @@ std::vector<JSString> JSString::split(const JSString& separator) const
 JSString JSString::replacingAll(const JSString& search, const JSString& replacement) const
 {
     return joined(split(search), replacement);
+}
+
+namespace {
+
+bool isHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool isLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// Applies `transform` to each maximal well-formed run and keeps every lone surrogate in
+// its place, so no transformation ever sees text across one. `transform` appends the
+// result of one run to the output.
+template <typename Transform> std::u16string mapValidRuns(std::u16string_view units, Transform&& transform)
+{
+    std::u16string out;
+    out.reserve(units.size());
+    size_t n = units.size();
+    size_t runStart = 0;
+    size_t i = 0;
+    while (i < n) {
+        char16_t u = units[i];
+        if (isHighSurrogate(u) && i + 1 < n && isLowSurrogate(units[i + 1])) {
+            i += 2;
+            continue;
+        }
+        if (!isHighSurrogate(u) && !isLowSurrogate(u)) {
+            ++i;
+            continue;
+        }
+        if (i > runStart)
+            transform(out, units.substr(runStart, i - runStart));
+        out.push_back(u);
+        runStart = ++i;
+    }
+    if (n > runStart)
+        transform(out, units.substr(runStart));
+    return out;
+}
+
+const icu::Normalizer2& nfkc()
+{
+    static const icu::Normalizer2* instance = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* normalizer = icu::Normalizer2::getNFKCInstance(status);
+        if (U_FAILURE(status) || !normalizer) {
+            std::fprintf(stderr, "JSString: no NFKC data: %s\n", u_errorName(status));
+            std::abort();
+        }
+        return normalizer;
+    }();
+    return *instance;
+}
+
+} // namespace
+
+JSString JSString::toLowerCase() const
+{
+    const Unit* u = data();
+    size_t n = length();
+    size_t i = 0;
+    while (i < n && u[i] < 0x80 && !(u[i] >= u'A' && u[i] <= u'Z'))
+        ++i;
+    if (i == n)
+        return *this;
+    bool ascii = true;
+    for (size_t k = i; k < n && ascii; ++k)
+        ascii = u[k] < 0x80;
+    if (ascii) {
+        std::u16string out(view());
+        for (size_t k = i; k < n; ++k) {
+            if (out[k] >= u'A' && out[k] <= u'Z')
+                out[k] = static_cast<Unit>(out[k] + 0x20);
+        }
+        return JSString(out);
+    }
+    return JSString(mapValidRuns(view(), [](std::u16string& dest, std::u16string_view run) {
+        dest += JSText::lowercase(run);
+    }));
+}
+
+JSString JSString::normalizeNFKC() const
+{
+    const Unit* u = data();
+    size_t n = length();
+    size_t i = 0;
+    while (i < n && u[i] < 0x80)
+        ++i;
+    if (i == n)
+        return *this; // ASCII is its own NFKC
+    const icu::Normalizer2& normalizer = nfkc();
+    bool changed = false;
+    std::u16string out = mapValidRuns(view(), [&](std::u16string& dest, std::u16string_view run) {
+        UErrorCode status = U_ZERO_ERROR;
+        // Read-only alias of the run: no copy unless the run needs normalising.
+        icu::UnicodeString source(false, run.data(), static_cast<int32_t>(run.size()));
+        int32_t normalPrefix = normalizer.spanQuickCheckYes(source, status);
+        if (U_SUCCESS(status) && static_cast<size_t>(normalPrefix) == run.size()) {
+            dest.append(run);
+            return;
+        }
+        status = U_ZERO_ERROR;
+        icu::UnicodeString result;
+        normalizer.normalize(source, result, status);
+        if (U_FAILURE(status)) {
+            std::fprintf(stderr, "JSString: NFKC failed: %s\n", u_errorName(status));
+            std::abort();
+        }
+        dest.append(reinterpret_cast<const char16_t*>(result.getBuffer()),
+                    static_cast<size_t>(result.length()));
+        changed = true;
+    });
+    return changed ? JSString(out) : *this;
 }
 
 JSString joined(const std::vector<JSString>& pieces, const JSString& separator)

@@ -67,6 +67,8 @@ public:
     bool endsWith(const JSString& suffix) const;
     std::vector<JSString> split(const JSString& separator) const;
     JSString replacingAll(const JSString& search, const JSString& replacement) const;
+    // Full, locale-independent lower case (Final_Sigma included) and NFKC, each applied to
+    // every well-formed run; lone surrogates stay in place and cut the runs.
     JSString toLowerCase() const;
     JSString normalizeNFKC() const;
 

@@ -1,7 +1,11 @@
 #include "PemblitCore/JS/JSText.h"
 
 #include <unicode/uchar.h>
+#include <unicode/utf16.h>
 #include <unicode/ustring.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace pemblit::JSText {
 
@@ -95,6 +99,88 @@ char16_t canonicalize(char16_t unit)
     return upper[0];
 }
 
-std::string lowercase(const std::string& utf8) { return JSString(utf8).toLowerCase().utf8(); }
+namespace {
+
+// Full lower-case mapping in the root locale, so a Turkish or Lithuanian default locale
+// never changes the result. Only Final_Sigma is context-dependent there, and callers
+// never pass a capital sigma.
+void appendLower(std::u16string& out, const char16_t* units, size_t count)
+{
+    if (count == 0)
+        return;
+    size_t at = out.size();
+    // Only U+0130 grows when lower-cased (to two units), so this is nearly always enough;
+    // the retry covers text dense with it.
+    out.resize(at + count + count / 2 + 4);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = u_strToLower(out.data() + at, static_cast<int32_t>(out.size() - at), units,
+                                  static_cast<int32_t>(count), "", &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        out.resize(at + static_cast<size_t>(length));
+        status = U_ZERO_ERROR;
+        length = u_strToLower(out.data() + at, length, units, static_cast<int32_t>(count), "", &status);
+    }
+    if (U_FAILURE(status)) {
+        std::fprintf(stderr, "JSText: lower-casing failed: %s\n", u_errorName(status));
+        std::abort();
+    }
+    out.resize(at + static_cast<size_t>(length));
+}
+
+bool isCased(UChar32 c) { return u_hasBinaryProperty(c, UCHAR_CASED); }
+bool isCaseIgnorable(UChar32 c) { return u_hasBinaryProperty(c, UCHAR_CASE_IGNORABLE); }
+
+// The Final_Sigma condition for the capital sigma at [start, end).
+bool isFinalSigma(std::u16string_view text, size_t start, size_t end)
+{
+    const char16_t* u = text.data();
+    int32_t n = static_cast<int32_t>(text.size());
+    int32_t i = static_cast<int32_t>(start);
+    bool casedBefore = false;
+    while (i > 0) {
+        UChar32 c;
+        U16_PREV(u, 0, i, c);
+        if (isCaseIgnorable(c))
+            continue;
+        casedBefore = isCased(c);
+        break;
+    }
+    if (!casedBefore)
+        return false;
+    int32_t j = static_cast<int32_t>(end);
+    while (j < n) {
+        UChar32 c;
+        U16_NEXT(u, j, n, c);
+        if (isCaseIgnorable(c))
+            continue;
+        return !isCased(c);
+    }
+    return true;
+}
+
+} // namespace
+
+std::u16string lowercase(std::u16string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    size_t from = 0;
+    for (;;) {
+        size_t sigma = text.find(u'\u03A3', from);
+        if (sigma == std::u16string_view::npos)
+            break;
+        appendLower(out, text.data() + from, sigma - from);
+        out.push_back(isFinalSigma(text, sigma, sigma + 1) ? u'\u03C2' : u'\u03C3');
+        from = sigma + 1;
+    }
+    appendLower(out, text.data() + from, text.size() - from);
+    return out;
+}
+
+std::string lowercase(const std::string& utf8)
+{
+    JSString text(utf8);
+    return JSString(lowercase(text.view())).utf8();
+}
 
 } // namespace pemblit::JSText

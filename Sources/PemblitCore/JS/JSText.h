@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pemblit::JSText {
@@ -38,7 +39,8 @@ bool isNumber(uint32_t codePoint);
 size_t countLetters(const JSString& s, bool numbers = false);
 // Case-folded unit of ECMAScript's case-insensitive matching without the u flag.
 char16_t canonicalize(char16_t unit);
-// Lower case of a well-formed UTF-8 text (full mappings, Final_Sigma).
+// Lower case of a well-formed text: full, locale-independent mappings with Final_Sigma.
 std::string lowercase(const std::string& utf8);
+std::u16string lowercase(std::u16string_view units);
 
 } // namespace pemblit::JSText

@@ -118,12 +118,16 @@ void JSObjectStorage::rebuildIndex()
 
 JSObject::JSObject(std::initializer_list<std::pair<JSString, JSValue>> pairs)
 {
+    if (pairs.size() != 0)
+        mutableStorage().entries.reserve(pairs.size());
     for (const auto& [k, v] : pairs)
         set(k, v);
 }
 
 JSObject::JSObject(std::vector<std::pair<JSString, JSValue>> pairs)
 {
+    if (!pairs.empty())
+        mutableStorage().entries.reserve(pairs.size());
     for (auto& [k, v] : pairs)
         set(k, std::move(v));
 }
@@ -231,10 +235,12 @@ void JSObject::remove(const JSString& key)
 {
     if (storage().find(key) < 0)
         return;
+    // Classified first: key may name the very entry that is erased.
+    bool wasIndex = isArrayIndex(key);
     auto& s = mutableStorage();
     int64_t i = s.find(key);
     s.entries.erase(s.entries.begin() + i);
-    if (isArrayIndex(key))
+    if (wasIndex)
         --s.indexKeys;
     s.rebuildIndex();
 }
@@ -307,8 +313,10 @@ JSValue& JSValue::operator=(const JSValue& o)
 JSValue& JSValue::operator=(JSValue&& o) noexcept
 {
     if (this != &o) {
+        // o may live inside this value's own array or object: take it out before letting go.
+        JSValue taken(std::move(o));
         destroy();
-        moveFrom(std::move(o));
+        moveFrom(std::move(taken));
     }
     return *this;
 }
@@ -461,15 +469,16 @@ JSString JSValue::jsString() const
 
 JSValue JSValue::operator[](const JSString& key) const
 {
+    static const JSString length("length");
     switch (m_kind) {
     case Kind::Object:
         return m_object[key];
     case Kind::String:
-        if (key == JSString("length"))
+        if (key == length)
             return JSValue(static_cast<double>(m_string.length()));
         return {};
     case Kind::Array:
-        if (key == JSString("length"))
+        if (key == length)
             return JSValue(static_cast<double>(m_array.size()));
         return {};
     default:
@@ -495,6 +504,74 @@ bool JSValue::operator==(const JSValue& other) const
     default:
         return true;
     }
+}
+
+// MARK: Structured coding
+
+void JSValue::encode(Encoder& encoder) const
+{
+    switch (m_kind) {
+    case Kind::Bool:
+        encoder.encodeBool(m_bool);
+        return;
+    case Kind::Number:
+        encoder.encodeDouble(m_number);
+        return;
+    case Kind::String:
+        encoder.encodeString(m_string.utf8());
+        return;
+    case Kind::Array:
+        encoder.beginUnkeyed();
+        for (const auto& e : m_array) {
+            if (e.isUndefined())
+                encoder.encodeNil();
+            else
+                e.encode(encoder);
+        }
+        encoder.endUnkeyed();
+        return;
+    case Kind::Object:
+        encoder.beginKeyed();
+        m_object.forEach([&](const JSString& key, const JSValue& value) {
+            if (value.isUndefined())
+                return;
+            encoder.encodeKey(AnyKey(key.utf8()));
+            value.encode(encoder);
+        });
+        encoder.endKeyed();
+        return;
+    case Kind::Undefined:
+    case Kind::Null:
+        encoder.encodeNil();
+        return;
+    }
+}
+
+JSValue JSValue::decode(Decoder& decoder)
+{
+    if (auto keys = decoder.keyedContainer()) {
+        JSObject object;
+        for (const auto& key : *keys) {
+            auto member = decoder.member(key);
+            object.set(JSString(key.stringValue), decode(*member));
+        }
+        return object;
+    }
+    if (decoder.unkeyedContainer()) {
+        std::vector<JSValue> elements;
+        while (!decoder.isAtEnd()) {
+            auto element = decoder.nextElement();
+            elements.push_back(decode(*element));
+        }
+        return JSValue(std::move(elements));
+    }
+    if (decoder.decodeNil())
+        return nullptr;
+    if (auto b = decoder.decodeBool())
+        return *b;
+    if (auto d = decoder.decodeDouble())
+        return *d;
+    return JSString(decoder.decodeString());
 }
 
 std::ostream& operator<<(std::ostream& os, const JSValue& v)

@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -162,7 +164,7 @@ public:
     // A copy without the given keys, in this object's key order.
     JSObject without(const std::set<JSString>& keys) const;
     JSObject without(std::initializer_list<JSString> keys) const;
-    // ECMAScript `o[key] ??= value()`; the computation runs only when needed.
+    // ECMAScript `o[key] ??= value()`; the computation runs only when needed (a plain value serves too).
     template <class F> void assignIfNullish(const JSString& key, F&& compute);
 
     bool operator==(const JSObject& other) const;
@@ -177,6 +179,13 @@ private:
 class JSValue {
 public:
     enum class Kind : uint8_t { Bool, Number, String, Array, Object, Undefined, Null };
+
+    // Structured coding bridge: a value written to, or read from, a structured document (a JSON
+    // library's tree, a property list…) through these three small seams. Failures of the encoder or
+    // decoder are exceptions and pass through unchanged.
+    struct AnyKey;
+    class Encoder;
+    class Decoder;
 
     JSValue() noexcept : m_kind(Kind::Undefined) {} // undefined
     JSValue(std::nullptr_t) noexcept : m_kind(Kind::Null) {}
@@ -249,16 +258,27 @@ public:
     // Throws JSError "Cannot read properties of null (reading 'id')" on null or undefined.
     JSValue property(const JSString& key) const;
     JSValue optionalProperty(const JSString& key) const;
+    // The fallback is a computation run only when needed, or a plain value.
     template <class F> JSValue orDefault(F&& fallback) const
     {
-        if (isNullish())
+        if (!isNullish())
+            return *this;
+        if constexpr (std::is_invocable_v<F>)
             return JSValue(std::forward<F>(fallback)());
-        return *this;
+        else
+            return JSValue(std::forward<F>(fallback));
     }
     bool strictEquals(const JSValue& other) const;
     bool sameValueZero(const JSValue& other) const;
     // The object that rest destructuring copies from; throws for null and undefined.
     JSObject toObjectForRest() const;
+
+    // Writes the value: undefined members are skipped, undefined elements become nil, lone
+    // surrogates in strings and keys become U+FFFD.
+    void encode(Encoder& encoder) const;
+    // Reads a value: a keyed container gives an object, an unkeyed one an array, else nil, a
+    // Boolean, a double or a text, tried in that order. Never gives undefined.
+    static JSValue decode(Decoder& decoder);
 
 private:
     void destroy() noexcept;
@@ -276,6 +296,49 @@ private:
     friend class JSObject;
 };
 
+// Coding key of the bridge: always text; an integer is held as its decimal text.
+struct JSValue::AnyKey {
+    explicit AnyKey(std::string text) : stringValue(std::move(text)) {}
+    explicit AnyKey(int64_t integer) : stringValue(std::to_string(integer)) {}
+    std::optional<int64_t> intValue() const { return std::nullopt; }
+    std::string stringValue;
+};
+
+// Receives one value: a single value, or a container opened, filled and closed.
+class JSValue::Encoder {
+public:
+    virtual ~Encoder() = default;
+    virtual void encodeNil() = 0;
+    virtual void encodeBool(bool value) = 0;
+    virtual void encodeDouble(double value) = 0;
+    virtual void encodeString(const std::string& utf8) = 0;
+    // Unkeyed container: the elements follow, each as one value.
+    virtual void beginUnkeyed() = 0;
+    virtual void endUnkeyed() = 0;
+    // Keyed container: each member is a key followed by one value.
+    virtual void beginKeyed() = 0;
+    virtual void encodeKey(const AnyKey& key) = 0;
+    virtual void endKeyed() = 0;
+};
+
+// One node of a structured document.
+class JSValue::Decoder {
+public:
+    virtual ~Decoder() = default;
+    // The keys in the decoder's order when the node is a keyed container, else none.
+    virtual std::optional<std::vector<AnyKey>> keyedContainer() = 0;
+    virtual std::unique_ptr<Decoder> member(const AnyKey& key) = 0;
+    // Whether the node is an unkeyed container; its elements are then read until the end.
+    virtual bool unkeyedContainer() = 0;
+    virtual bool isAtEnd() = 0;
+    virtual std::unique_ptr<Decoder> nextElement() = 0;
+    // Single values: each gives none (or false) when the node holds another kind.
+    virtual bool decodeNil() = 0;
+    virtual std::optional<bool> decodeBool() = 0;
+    virtual std::optional<double> decodeDouble() = 0;
+    // Throws the decoder's failure when the node is not text either.
+    virtual std::string decodeString() = 0;
+};
 
 struct JSObjectEntry {
     JSString key;
@@ -315,7 +378,10 @@ template <class F> void JSObject::assignIfNullish(const JSString& key, F&& compu
     const JSValue* current = find(key);
     if (current && !current->isNullish())
         return;
-    set(key, JSValue(std::forward<F>(compute)()));
+    if constexpr (std::is_invocable_v<F>)
+        set(key, JSValue(std::forward<F>(compute)()));
+    else
+        set(key, JSValue(std::forward<F>(compute)));
 }
 
 std::ostream& operator<<(std::ostream&, const JSValue&);

@@ -14,8 +14,7 @@ class ModelShapeError : public std::exception {
 public:
     explicit ModelShapeError(JSString expected = JSString("object"))
         : expected(std::move(expected)), m_what("expected " + this->expected.utf8())
-    {
-    }
+    {}
     const char* what() const noexcept override { return m_what.c_str(); }
     bool operator==(const ModelShapeError& other) const { return expected == other.expected; }
 

@@ -52,8 +52,7 @@ std::optional<std::vector<JSString>> strings(const JSObject& object, const JSStr
 template <Model T> std::optional<T> model(const JSObject& object, const JSString& key)
 {
     const JSValue* member = object.find(key);
-    if (member == nullptr || !member->isObject())
-        return std::nullopt;
+    if (member == nullptr || !member->isObject()) return std::nullopt;
     return T(*member->objectValue());
 }
 
@@ -61,12 +60,10 @@ template <Model T> std::optional<T> model(const JSObject& object, const JSString
 template <Model T> std::optional<std::vector<T>> models(const JSObject& object, const JSString& key)
 {
     const JSValue* member = object.find(key);
-    if (member == nullptr || !member->isArray())
-        return std::nullopt;
+    if (member == nullptr || !member->isArray()) return std::nullopt;
     std::vector<T> result;
     for (const JSValue& element : *member->arrayValue()) {
-        if (const JSObject* found = element.objectValue())
-            result.emplace_back(*found);
+        if (const JSObject* found = element.objectValue()) result.emplace_back(*found);
     }
     return result;
 }
@@ -75,8 +72,7 @@ template <Model T> std::optional<std::vector<T>> models(const JSObject& object, 
 template <TextEnum E> std::optional<E> raw(const JSObject& object, const JSString& key)
 {
     const JSValue* member = object.find(key);
-    if (member == nullptr || !member->isString())
-        return std::nullopt;
+    if (member == nullptr || !member->isString()) return std::nullopt;
     return caseFromEquivalentText<E>(*member->stringValue());
 }
 
@@ -162,15 +158,13 @@ public:
     // A model when the value is an object; none for every other kind.
     static std::optional<Derived> from(const JSValue& value)
     {
-        if (const JSObject* found = value.objectValue())
-            return Derived(*found);
+        if (const JSObject* found = value.objectValue()) return Derived(*found);
         return std::nullopt;
     }
     // Like `from`, but a value of any other kind raises ModelShapeError.
     static Derived decode(const JSValue& value)
     {
-        if (const JSObject* found = value.objectValue())
-            return Derived(*found);
+        if (const JSObject* found = value.objectValue()) return Derived(*found);
         throw ModelShapeError();
     }
     // JSON syntax errors pass through unchanged.
@@ -199,7 +193,10 @@ public:
 
 // An optional property of type Type under the key `name`.
 #define PEMBLIT_MEMBER(Type, name, setter)                                                                   \
-    std::optional<Type> name() const { return ::pemblit::Members::read<Type>(this->object, PEMBLIT_MODEL_KEY(name)); } \
+    std::optional<Type> name() const                                                                         \
+    {                                                                                                        \
+        return ::pemblit::Members::read<Type>(this->object, PEMBLIT_MODEL_KEY(name));                        \
+    }                                                                                                        \
     void setter(const std::optional<Type>& value)                                                            \
     {                                                                                                        \
         ::pemblit::Members::write<Type>(this->object, PEMBLIT_MODEL_KEY(name), value);                       \
@@ -207,5 +204,11 @@ public:
 
 // A property that reads the member as it is (undefined when absent) and writes any value.
 #define PEMBLIT_VALUE_MEMBER(name, setter)                                                                   \
-    ::pemblit::JSValue name() const { return this->object[PEMBLIT_MODEL_KEY(name)]; }                        \
-    void setter(::pemblit::JSValue value) { this->object.set(PEMBLIT_MODEL_KEY(name), std::move(value)); }
+    ::pemblit::JSValue name() const                                                                          \
+    {                                                                                                        \
+        return this->object[PEMBLIT_MODEL_KEY(name)];                                                        \
+    }                                                                                                        \
+    void setter(::pemblit::JSValue value)                                                                    \
+    {                                                                                                        \
+        this->object.set(PEMBLIT_MODEL_KEY(name), std::move(value));                                         \
+    }

@@ -8,8 +8,14 @@ namespace pemblit {
 
 namespace {
 
-bool isHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool isLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool isHigh(char16_t u)
+{
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool isLow(char16_t u)
+{
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
 
 // The text with every lone surrogate replaced by U+FFFD, as it reaches platform text.
 std::u16string wellFormed(const JSString& text)
@@ -33,8 +39,7 @@ JSString canonicalDecomposition(const JSString& text)
     std::u16string source = wellFormed(text);
     UErrorCode status = U_ZERO_ERROR;
     const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
-    if (U_FAILURE(status))
-        return JSString(source);
+    if (U_FAILURE(status)) return JSString(source);
     const auto* input = reinterpret_cast<const UChar*>(source.data());
     auto length = static_cast<int32_t>(source.size());
     // Decomposition rarely grows text by more than a few units per character.
@@ -47,16 +52,14 @@ JSString canonicalDecomposition(const JSString& text)
         written = unorm2_normalize(nfd, input, length, reinterpret_cast<UChar*>(out.data()),
                                    static_cast<int32_t>(out.size()), &status);
     }
-    if (U_FAILURE(status))
-        return JSString(source);
+    if (U_FAILURE(status)) return JSString(source);
     out.resize(static_cast<size_t>(written));
     return JSString(out);
 }
 
 bool canonicallyEquivalent(const JSString& a, const JSString& b)
 {
-    if (a == b)
-        return true;
+    if (a == b) return true;
     return canonicalDecomposition(a) == canonicalDecomposition(b);
 }
 

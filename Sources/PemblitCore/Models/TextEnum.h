@@ -26,9 +26,12 @@ namespace pemblit {
 template <class E> struct EnumTexts;
 
 template <class E>
-concept TextEnum = std::is_enum_v<E> && requires {
+concept TextEnum = std::is_enum_v<E> && requires
+{
     EnumTexts<E>::values.size();
-    { EnumTexts<E>::values[0] } -> std::convertible_to<std::string_view>;
+    {
+        EnumTexts<E>::values[0]
+        } -> std::convertible_to<std::string_view>;
 };
 
 namespace detail {
@@ -36,8 +39,7 @@ namespace detail {
 constexpr bool allASCII(std::string_view text)
 {
     for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
     }
     return true;
 }
@@ -45,8 +47,7 @@ constexpr bool allASCII(std::string_view text)
 template <TextEnum E> constexpr bool textsAreASCII()
 {
     for (std::string_view text : EnumTexts<E>::values) {
-        if (!allASCII(text))
-            return false;
+        if (!allASCII(text)) return false;
     }
     return true;
 }
@@ -69,7 +70,10 @@ template <TextEnum E> const std::vector<JSString>& enumJSTexts()
 JSString canonicalDecomposition(const JSString& text);
 bool canonicallyEquivalent(const JSString& a, const JSString& b);
 
-template <TextEnum E> constexpr size_t caseCount() { return EnumTexts<E>::values.size(); }
+template <TextEnum E> constexpr size_t caseCount()
+{
+    return EnumTexts<E>::values.size();
+}
 
 // Every case, in declaration order.
 template <TextEnum E> constexpr std::array<E, caseCount<E>()> allCases()
@@ -96,8 +100,7 @@ template <TextEnum E> std::optional<E> caseFromText(const JSString& text)
 {
     const auto& texts = detail::enumJSTexts<E>();
     for (size_t i = 0; i < texts.size(); ++i) {
-        if (texts[i] == text)
-            return static_cast<E>(i);
+        if (texts[i] == text) return static_cast<E>(i);
     }
     return std::nullopt;
 }
@@ -106,11 +109,9 @@ template <TextEnum E> std::optional<E> caseFromText(const JSString& text)
 template <TextEnum E> std::optional<E> caseFromEquivalentText(const JSString& text)
 {
     static_assert(detail::textsAreASCII<E>(), "text values must be ASCII");
-    if (auto exact = caseFromText<E>(text))
-        return exact;
+    if (auto exact = caseFromText<E>(text)) return exact;
     for (char16_t unit : text) {
-        if (unit >= 0x80)
-            return caseFromText<E>(canonicalDecomposition(text));
+        if (unit >= 0x80) return caseFromText<E>(canonicalDecomposition(text));
     }
     return std::nullopt;
 }

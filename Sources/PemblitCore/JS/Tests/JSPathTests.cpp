@@ -209,7 +209,9 @@ std::vector<Case> randomCases(unsigned seed, size_t count)
                                           "a.",
                                           JSString(u"\u00e9"),
                                           JSString(u"\U0001F600"),
-                                          JSString(std::u16string(1, char16_t(0xDBFF)))};
+                                          JSString(std::u16string(1, char16_t(0xDBFF))),
+                                          "\\",
+                                          JSString(std::u16string(1, u'\0'))};
     std::mt19937 rng(seed);
     auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
     auto randomPath = [&] {
@@ -231,7 +233,10 @@ std::vector<Case> randomCases(unsigned seed, size_t count)
         cases.push_back({"dirname", {p}});
         cases.push_back({"basename", {p}});
         cases.push_back({"relative", {p, q}});
-        cases.push_back({"join", {p, q, randomPath()}});
+        std::vector<JSString> parts(pick(6));
+        for (auto& part : parts)
+            part = randomPath();
+        cases.push_back({"join", parts});
     }
     return cases;
 }
@@ -284,6 +289,8 @@ protected:
     void TearDown() override
     {
         EXPECT_EQ(::chdir(m_previous.c_str()), 0);
+        for (const auto& made : m_made)
+            EXPECT_EQ(::rmdir(made.c_str()), 0) << made;
         ::rmdir((m_created + "/sub").c_str());
         ::rmdir(m_created.c_str());
     }
@@ -291,6 +298,7 @@ protected:
     std::string m_previous;
     std::string m_created;
     std::string m_directory;
+    std::vector<std::string> m_made; // folders a test made, removed afterwards
 };
 
 } // namespace
@@ -387,7 +395,8 @@ TEST_F(JSPathInDirectory, ResolveReadsTheDirectoryOnEveryCall)
 
 TEST_F(JSPathInDirectory, Relative)
 {
-    EXPECT_EQ(JSPath::relative("/data/orandea/test/aaa", "/data/orandea/impl/bbb"), JSString("../../impl/bbb"));
+    EXPECT_EQ(JSPath::relative("/data/orandea/test/aaa", "/data/orandea/impl/bbb"),
+              JSString("../../impl/bbb"));
     EXPECT_EQ(JSPath::relative("/a", "/a"), JSString(""));
     EXPECT_EQ(JSPath::relative("/a/b", "/a/bc"), JSString("../bc"));
     EXPECT_EQ(JSPath::relative("/", "/x/y"), JSString("x/y"));
@@ -422,11 +431,34 @@ TEST_F(JSPathInDirectory, MatchesNode)
     if (node.empty())
         GTEST_SKIP() << "node is not on PATH";
     auto cases = sampleCases();
-    const auto random = randomCases(20240611, 400);
+    const auto random = randomCases(20240611, 800);
     cases.insert(cases.end(), random.begin(), random.end());
 
     expectSameAsNode(node, cases);
     // Again from the root, where the directory and the path meet at a doubled "/".
     ASSERT_EQ(::chdir("/"), 0);
     expectSameAsNode(node, cases);
+}
+
+// A directory name that is not UTF-8 reaches the path as U+FFFD, one per ill-formed
+// sequence, the way Node decodes process.cwd().
+TEST_F(JSPathInDirectory, MatchesNodeInADirectoryWithIllFormedName)
+{
+    const std::string node = nodeExecutable();
+    if (node.empty())
+        GTEST_SKIP() << "node is not on PATH";
+    const std::string name = "bad-\xff\xc3-\xed\xa0\x80-\xe2\x82x-\xf4\x90\x80\x80";
+    ASSERT_EQ(::mkdir(name.c_str(), 0700), 0);
+    m_made.push_back(m_directory + "/" + name);
+    ASSERT_EQ(::chdir(name.c_str()), 0);
+    std::vector<Case> cases;
+    for (const auto& p : samplePaths()) {
+        cases.push_back({"resolve", {p}});
+        cases.push_back({"relative", {p, "/"}});
+        cases.push_back({"relative", {"/tmp", p}});
+    }
+    expectSameAsNode(node, cases);
+    EXPECT_EQ(JSPath::resolve("x"),
+              JSString(m_directory) + JSString(u"/bad-\uFFFD\uFFFD-\uFFFD\uFFFD\uFFFD-\uFFFDx-"
+                                               u"\uFFFD\uFFFD\uFFFD\uFFFD/x"));
 }

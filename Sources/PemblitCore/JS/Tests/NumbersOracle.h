@@ -1,7 +1,7 @@
 #pragma once
 
-// Runs Node.js once on oracles/numbers.js over a batch of doubles and strings and hands back
-// its answers, one per input, in order. Tests skip when `node` is not on PATH.
+// Runs Node.js once on oracles/numbers.js over a batch of doubles, strings and key-order scripts
+// and hands back its answers, one per input, in order. Tests skip when `node` is not on PATH.
 
 #include "PemblitCore/JS/JSString.h"
 
@@ -35,12 +35,30 @@ public:
     void addString(const JSString& s)
     {
         m_input += "s ";
-        char unit[8];
-        for (char16_t u : s.view()) {
-            std::snprintf(unit, sizeof unit, "%04x", static_cast<unsigned>(u));
-            m_input += unit;
+        m_input += unitsHex(s);
+        m_input += '\n';
+    }
+    // Expected Object.keys after running the steps on an empty object: a step sets (true) or
+    // deletes (false) its key. The answer is each key as "k" and its units in hex, space-separated.
+    void addKeyOrder(const std::vector<std::pair<bool, JSString>>& steps)
+    {
+        m_input += "o";
+        for (const auto& [set, key] : steps) {
+            m_input += set ? " s" : " d";
+            m_input += unitsHex(key);
         }
         m_input += '\n';
+    }
+    static std::string keysAnswer(const std::vector<JSString>& keys)
+    {
+        std::string out;
+        for (const auto& key : keys) {
+            if (!out.empty())
+                out += ' ';
+            out += 'k';
+            out += unitsHex(key);
+        }
+        return out;
     }
 
     // One node process for the whole batch; empty when it fails.
@@ -76,6 +94,16 @@ public:
     }
 
 private:
+    static std::string unitsHex(const JSString& s)
+    {
+        std::string out;
+        char unit[8];
+        for (char16_t u : s.view()) {
+            std::snprintf(unit, sizeof unit, "%04x", static_cast<unsigned>(u));
+            out += unit;
+        }
+        return out;
+    }
     std::string m_input;
 };
 

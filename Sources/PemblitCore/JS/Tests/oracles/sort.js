@@ -6,7 +6,8 @@
 'use strict';
 const fs = require('fs');
 
-// Keep in step with the comparators of JSSortTests.cpp.
+// Keep in step with the comparators of JSSortTests.cpp. Each gets the two elements and
+// the number of this call, counted from 1.
 const comparators = {
   // plain ascending order of the keys
   keys: (a, b) => a.key - b.key,
@@ -16,6 +17,11 @@ const comparators = {
   pairs: (a, b) => ((a.id * 31 + b.id * 17) % 7) - 3,
   // descending with fractions and negative zero
   fractions: (a, b) => (a.key === b.key ? -0 : (b.key - a.key) / 8),
+  // ignores the elements: the answers follow the call count, so any extra, missing or
+  // reordered call changes everything after it
+  counter: (a, b, call) => ((call * 5) % 3) - 1,
+  // infinities and huge values instead of small differences
+  extremes: (a, b) => (a.key < b.key ? -Infinity : a.key > b.key ? 1e308 : 0),
 };
 
 const out = [];
@@ -25,9 +31,10 @@ for (const line of fs.readFileSync(process.argv[2], 'utf8').split('\n')) {
   const list = keys.map((key, id) => ({ id, key: Number(key) }));
   const calls = [];
   const compare = comparators[name];
+  if (!compare) throw new Error(`unknown comparator ${name}`);
   list.sort((a, b) => {
     calls.push(`${a.id},${b.id}`);
-    return compare(a, b);
+    return compare(a, b, calls.length);
   });
   out.push(`${calls.join(' ')} | ${list.map((e) => e.id).join(' ')}`);
 }

@@ -1,0 +1,144 @@
+#include "PemblitCore/Engine/Shell/RecordingSpawner.h"
+
+#include <csignal>
+#include <cstring>
+#include <string>
+
+extern char** environ;
+
+namespace pemblit {
+
+namespace {
+
+JSString decoded(const ChildProcessEvents::Bytes& bytes)
+{
+    return JSString::fromUTF8(bytes.data(), bytes.size());
+}
+
+JSValue optionalCode(std::optional<int32_t> code)
+{
+    return code ? JSValue(*code) : JSValue::null();
+}
+
+JSValue optionalSignal(const std::optional<JSString>& signal)
+{
+    return signal ? JSValue(*signal) : JSValue::null();
+}
+
+} // namespace
+
+JSString RecordingSpawner::RecordedChild::signalName(int32_t signal)
+{
+    if (const char* abbreviation = ::sigabbrev_np(signal)) return JSString(std::string("SIG") + abbreviation);
+    return JSString("SIG" + std::to_string(signal));
+}
+
+RecordingSpawner::RecordedChild::RecordedChild(std::shared_ptr<ChildProcess> base, int64_t p,
+                                               std::shared_ptr<HelperTranscript> recorder)
+    : m_base(std::move(base)), m_core(std::make_shared<Core>(Core{p, std::move(recorder), {}}))
+{
+    std::shared_ptr<Core> core = m_core;
+    ChildProcessEvents& wrapped = m_base->events();
+    ChildProcessEvents* wrappedEvents = &wrapped;
+    wrapped.stdout = [core](const ChildProcessEvents::Bytes& bytes) {
+        core->recorder->record("stdout",
+                               JSObject{{"p", core->p}, {"data", core->recorder->payload(decoded(bytes))}});
+        if (auto handler = core->events.stdout) handler(bytes);
+    };
+    wrapped.stderr = [core](const ChildProcessEvents::Bytes& bytes) {
+        core->recorder->record("stderr",
+                               JSObject{{"p", core->p}, {"data", core->recorder->payload(decoded(bytes))}});
+        if (auto handler = core->events.stderr) handler(bytes);
+    };
+    wrapped.stdoutEnd = [core] {
+        if (auto handler = core->events.stdoutEnd) handler();
+    };
+    wrapped.error = [core](const JSError& error) {
+        core->recorder->record("spawnError",
+                               JSObject{{"p", core->p}}.merging(HelperTranscript::spawnFailure(error)));
+        if (auto handler = core->events.error) handler(error);
+    };
+    wrapped.exit = [core](std::optional<int32_t> code, std::optional<JSString> signal) {
+        if (auto handler = core->events.exit) handler(code, signal);
+    };
+    // The wrapped child is alive while it delivers its own close.
+    wrapped.close = [core, wrappedEvents](std::optional<int32_t> code, std::optional<JSString> signal) {
+        // Clearing the wrapped handlers destroys this closure, so work from a local copy.
+        std::shared_ptr<Core> kept = core;
+        kept->recorder->record(
+            "close",
+            JSObject{{"p", kept->p}, {"code", optionalCode(code)}, {"signal", optionalSignal(signal)}});
+        wrappedEvents->clear();
+        if (auto handler = kept->events.close) handler(code, signal);
+    };
+}
+
+void RecordingSpawner::RecordedChild::write(const JSString& text)
+{
+    m_core->recorder->record("stdin", JSObject{{"p", m_core->p}, {"data", m_core->recorder->payload(text)}});
+    m_base->write(text);
+}
+
+void RecordingSpawner::RecordedChild::end(const std::optional<JSString>& text)
+{
+    JSObject line{{"p", m_core->p}};
+    if (text) line.set("data", m_core->recorder->payload(*text));
+    m_core->recorder->record("stdinEnd", line);
+    m_base->end(text);
+}
+
+bool RecordingSpawner::RecordedChild::kill(int32_t signal)
+{
+    m_core->recorder->record("kill", JSObject{{"p", m_core->p}, {"signal", signalName(signal)}});
+    return m_base->kill(signal);
+}
+
+std::shared_ptr<ChildProcess> RecordingSpawner::spawn(const JSString& command,
+                                                      const std::vector<JSString>& args,
+                                                      const SpawnOptions& options, JSLoop& loop)
+{
+    std::shared_ptr<ChildProcess> child = m_base->spawn(command, args, options, loop);
+    int64_t p = m_recorder->nextProcess();
+    std::vector<JSValue> arguments(args.begin(), args.end());
+    JSObject line{{"p", p}, {"command", command}, {"args", JSValue(std::move(arguments))}};
+    if (options.cwd) line.set("cwd", *options.cwd);
+    line.set("env", environmentChanges(options.environment, currentEnvironment()));
+    m_recorder->record("spawn", line);
+    return std::make_shared<RecordedChild>(std::move(child), p, m_recorder);
+}
+
+JSObject RecordingSpawner::environmentChanges(const SpawnOptions::Environment& child,
+                                              const SpawnOptions::Environment& own)
+{
+    // Both maps are ordered by code units, so every list comes out sorted.
+    JSObject added;
+    std::vector<JSValue> changed;
+    std::vector<JSValue> removed;
+    for (const auto& [name, value] : child) {
+        auto found = own.find(name);
+        if (found == own.end())
+            added.set(name, value);
+        else if (found->second != value)
+            changed.push_back(name);
+    }
+    for (const auto& [name, value] : own) {
+        if (!child.count(name)) removed.push_back(name);
+    }
+    return JSObject{
+        {"added", added}, {"changed", JSValue(std::move(changed))}, {"removed", JSValue(std::move(removed))}};
+}
+
+SpawnOptions::Environment RecordingSpawner::currentEnvironment()
+{
+    SpawnOptions::Environment environment;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const char* equals = std::strchr(*entry, '=');
+        if (!equals) continue;
+        // The first setting of a name wins, as getenv reads it.
+        environment.emplace(JSString(std::string_view(*entry, static_cast<size_t>(equals - *entry))),
+                            JSString(equals + 1));
+    }
+    return environment;
+}
+
+} // namespace pemblit

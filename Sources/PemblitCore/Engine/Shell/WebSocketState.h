@@ -1,0 +1,7 @@
+#pragma once
+
+namespace pemblit {
+
+enum class WebSocketState { connecting, open, closing, closed };
+
+} // namespace pemblit

@@ -1,0 +1,19 @@
+#include "PemblitCore/Models/AgentChoice.h"
+
+namespace pemblit {
+
+AgentChoice::AgentChoice(AgentName agent, std::optional<JSString> model, std::optional<JSString> effort,
+                         std::optional<bool> fast)
+{
+    setAgent(rawValue(agent));
+    if (model) setModel(model);
+    if (effort) setEffort(effort);
+    if (fast) setFast(fast);
+}
+
+std::optional<AgentName> AgentChoice::knownAgent() const
+{
+    return Members::raw<AgentName>(object, PEMBLIT_MODEL_KEY(agent));
+}
+
+} // namespace pemblit

@@ -1,0 +1,36 @@
+#include "PemblitCore/Models/Context.h"
+
+namespace pemblit {
+
+namespace {
+
+bool kindIs(const JSObject& object, const JSString& text)
+{
+    const JSValue* member = object.find(PEMBLIT_MODEL_KEY(kind));
+    const JSString* found = member ? member->stringValue() : nullptr;
+    return found != nullptr && *found == text;
+}
+
+} // namespace
+
+bool Context::isMark() const
+{
+    return kindIs(object, rawValue(ContextKind::mark));
+}
+
+bool Context::isScreen() const
+{
+    return kindIs(object, rawValue(ContextKind::screen));
+}
+
+std::optional<ContextKind> Context::knownKind() const
+{
+    return Members::raw<ContextKind>(object, PEMBLIT_MODEL_KEY(kind));
+}
+
+std::optional<MarkShape> Context::knownShape() const
+{
+    return Members::raw<MarkShape>(object, PEMBLIT_MODEL_KEY(shape));
+}
+
+} // namespace pemblit

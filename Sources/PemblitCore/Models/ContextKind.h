@@ -1,0 +1,18 @@
+#pragma once
+
+// What a piece of visual context is (member "kind"); the engine itself makes
+// screens and marks.
+
+#include "PemblitCore/Models/TextEnum.h"
+
+namespace pemblit {
+
+enum class ContextKind { screen, mark, point, clip, browser };
+
+template <> struct EnumTexts<ContextKind> {
+    static constexpr std::array<std::string_view, 5> values{"screen", "mark", "point", "clip", "browser"};
+};
+
+} // namespace pemblit
+
+PEMBLIT_TEXT_ENUM_HASH(pemblit::ContextKind);

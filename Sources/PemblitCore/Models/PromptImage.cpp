@@ -1,0 +1,19 @@
+#include "PemblitCore/Models/PromptImage.h"
+
+namespace pemblit {
+
+PromptImage::PromptImage(std::optional<JSString> group, std::optional<ImageRole> role, JSString label,
+                         JSString path)
+{
+    setGroup(group);
+    Members::setRaw(object, PEMBLIT_MODEL_KEY(role), role);
+    setLabel(label);
+    setPath(path);
+}
+
+std::optional<ImageRole> PromptImage::knownRole() const
+{
+    return Members::raw<ImageRole>(object, PEMBLIT_MODEL_KEY(role));
+}
+
+} // namespace pemblit

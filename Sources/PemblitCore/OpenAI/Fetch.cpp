@@ -1,0 +1,216 @@
+#include "PemblitCore/OpenAI/Fetch.h"
+
+#include "PemblitCore/Engine/Shell/FetchError.h"
+#include "PemblitCore/OpenAI/HeaderCheck.h"
+#include "PemblitCore/OpenAI/ServiceSettings.h"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace pemblit {
+
+namespace {
+
+// The one session of the process: a share handle for connections, DNS and TLS sessions.
+class Session {
+public:
+    static Session& shared()
+    {
+        static Session* session = new Session(); // kept for the life of the process
+        return *session;
+    }
+
+    CURLSH* handle() const { return m_share; }
+
+private:
+    Session()
+    {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        m_share = curl_share_init();
+        curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, lock);
+        curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, unlock);
+        curl_share_setopt(m_share, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    }
+
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user)
+    {
+        static_cast<Session*>(user)->m_locks[index(data)].lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* user)
+    {
+        static_cast<Session*>(user)->m_locks[index(data)].unlock();
+    }
+    static size_t index(curl_lock_data data)
+    {
+        size_t i = static_cast<size_t>(data);
+        return i < lockCount ? i : 0;
+    }
+
+    static constexpr size_t lockCount = CURL_LOCK_DATA_LAST;
+    CURLSH* m_share = nullptr;
+    std::mutex m_locks[lockCount];
+};
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct URLDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+FetchError network() { return FetchError("TypeError", "fetch failed"); }
+
+size_t collect(char* data, size_t size, size_t count, void* user)
+{
+    static_cast<std::vector<uint8_t>*>(user)->insert(static_cast<std::vector<uint8_t>*>(user)->end(), data,
+                                                       data + size * count);
+    return size * count;
+}
+
+// Adds the extra trusted certificates on top of the ones curl has loaded.
+CURLcode addTrustedFile(CURL*, void* context, void* path)
+{
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(context));
+    if (!store || X509_STORE_load_file(store, static_cast<const char*>(path)) != 1)
+        return CURLE_SSL_CACERT_BADFILE;
+    return CURLE_OK;
+}
+
+// Header text as the wire carries it: one byte per code unit (all are below 256 once checked).
+std::string latin1(const JSString& text)
+{
+    std::string bytes;
+    bytes.reserve(text.length());
+    for (char16_t unit : text.view())
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+    return bytes;
+}
+
+bool sameName(const JSString& name, std::string_view lower)
+{
+    if (name.length() != lower.size()) return false;
+    for (size_t i = 0; i < lower.size(); ++i) {
+        char16_t unit = name[i];
+        if (unit >= 'A' && unit <= 'Z') unit = static_cast<char16_t>(unit - 'A' + 'a');
+        if (unit != static_cast<unsigned char>(lower[i])) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::chrono::microseconds Fetch::timeoutDelay(double timeout)
+{
+    double micros = timeout >= 1 && timeout <= 2147483647 ? timeout * 1000 : 1000;
+    return std::chrono::microseconds(static_cast<int64_t>(micros));
+}
+
+FetchResponse Fetch::urlSession(const FetchRequest& request)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeoutDelay(request.timeout);
+    Session& session = Session::shared();
+
+    std::string url = request.url.utf8();
+    std::unique_ptr<CURLU, URLDeleter> parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        throw FetchError("TypeError", JSString("Failed to parse URL from ") + request.url);
+
+    std::vector<std::pair<JSString, JSString>> pairs;
+    for (const FetchRequest::Header& header : request.headers)
+        pairs.emplace_back(header.name, header.value);
+    if (std::optional<JSString> invalid = HeaderCheck::firstInvalid(pairs)) throw FetchError("TypeError", *invalid);
+
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!easy || !multi) throw network();
+
+    std::unique_ptr<curl_slist, ListDeleter> headers;
+    auto addHeader = [&](const std::string& line) {
+        curl_slist* next = curl_slist_append(headers.get(), line.c_str());
+        if (!next) throw network();
+        (void)headers.release();
+        headers.reset(next);
+    };
+    bool hasContentType = false;
+    for (const FetchRequest::Header& header : request.headers) {
+        hasContentType = hasContentType || sameName(header.name, "content-type");
+        std::string value = latin1(header.value);
+        // curl drops a header given as "Name:"; "Name;" sends it with an empty value.
+        addHeader(value.empty() ? latin1(header.name) + ";" : latin1(header.name) + ": " + value);
+    }
+    addHeader("Expect:");
+    if (!hasContentType) addHeader("Content-Type:");
+
+    std::string method = request.method.utf8();
+    std::string body = request.body.utf8();
+    std::vector<uint8_t> received;
+    std::optional<std::string> caFile = ServiceSettings::caFile();
+
+    CURL* e = easy.get();
+    curl_easy_setopt(e, CURLOPT_CURLU, parsed.get());
+    curl_easy_setopt(e, CURLOPT_SHARE, session.handle());
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The platform's own bound; the request's time-out below is usually far shorter.
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, 60000L);
+    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.c_str());
+    if (method == "GET" || method == "HEAD") {
+        // Let curl keep the method's own semantics (no body for HEAD).
+        if (method == "HEAD") curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    }
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &received);
+    if (caFile) {
+        curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, addTrustedFile);
+        curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, caFile->c_str());
+    }
+
+    if (curl_multi_add_handle(multi.get(), e) != CURLM_OK) throw network();
+    struct Detach {
+        CURLM* multi;
+        CURL* easy;
+        ~Detach() { curl_multi_remove_handle(multi, easy); }
+    } detach{multi.get(), e};
+
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) throw network();
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            if (message->data.result != CURLE_OK) throw network();
+            long status = 0;
+            curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+            if (status <= 0) throw network();
+            return FetchResponse{static_cast<int64_t>(status), std::move(received)};
+        }
+        auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) throw FetchError::timeout();
+        auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
+        int waitMs = static_cast<int>(std::min<int64_t>((left + 999) / 1000, 100));
+        if (curl_multi_poll(multi.get(), nullptr, 0, waitMs, nullptr) != CURLM_OK) throw network();
+    }
+}
+
+} // namespace pemblit
