@@ -1,33 +1,37 @@
 #!/usr/bin/env bash
-# Compares the speed of our JSON reader and writer with Node.js on the state-like fixture:
+# Compares the speed of our JSON reader and writer with Node.js on state-like fixtures:
 # parse, stringify and the round trip, in milliseconds per pass, and the ratio ours / Node's.
-#   bench/json-vs-node.sh [BUILD_DIR] [FIXTURE]
+#   bench/json-vs-node.sh [BUILD_DIR] [TASKS|FIXTURE ...]
+# Each further argument is a task count for make-state-fixture.js or the path of a fixture.
+# Without one, two sizes are compared: 200 tasks (the size of a busy saved state, which the
+# reader and writer must handle at least as fast as Node) and the generator's default 1000.
 # BUILD_DIR must hold bin/json_bench (configure with -DPEMBLIT_BENCH=ON, Release or
-# RelWithDebInfo). Without FIXTURE, the one made by the build is used, else a fresh one.
+# RelWithDebInfo).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build}"
+[ $# -gt 0 ] && shift
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(200 1000)
 bench="$build/bin/json_bench"
-fixture="${2:-$build/bench/state-fixture.json}"
 command -v node >/dev/null || { echo "node is not on PATH" >&2; exit 1; }
 [ -x "$bench" ] || { echo "no $bench: build the json_bench target first" >&2; exit 1; }
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-if [ ! -s "$fixture" ]; then
-    fixture="$work/state-fixture.json"
-    node "$here/make-state-fixture.js" "$fixture"
-fi
 
-PEMBLIT_JSON_FIXTURE="$fixture" "$bench" --benchmark_min_time=0.3 --benchmark_repetitions=5 --benchmark_format=json \
-    --benchmark_filter='BM_Fixture(ParseUTF8|ParseUnits|WriteUTF8|WriteUnits|RoundTrip)$' \
-    > "$work/ours.json" 2>/dev/null
+compare() {
+    local fixture="$1" label="$2"
+    PEMBLIT_JSON_FIXTURE="$fixture" "$bench" --benchmark_min_time=0.3 --benchmark_repetitions=5 \
+        --benchmark_format=json \
+        --benchmark_filter='BM_Fixture(ParseUTF8|ParseUnits|WriteUTF8|WriteUnits|RoundTrip)$' \
+        > "$work/ours.json" 2>/dev/null
 
-node - "$fixture" "$work/ours.json" <<'JS'
+    node - "$fixture" "$work/ours.json" "$label" <<'JS'
 "use strict";
 const fs = require("fs");
-const [fixture, oursFile] = process.argv.slice(2);
+const [fixture, oursFile, label] = process.argv.slice(2);
 const bytes = fs.readFileSync(fixture);
 const text = bytes.toString("utf8");
 const value = JSON.parse(text);
@@ -70,10 +74,26 @@ const rows = [
     ["stringify to UTF-8 bytes", ours.BM_FixtureWriteUTF8, node.stringifyBytes],
     ["round trip, bytes to bytes", ours.BM_FixtureRoundTrip, node.roundTrip],
 ];
-console.log(`fixture: ${fixture} (${(bytes.length / 1048576).toFixed(1)} MiB), node ${process.version}`);
+console.log(`${label}: ${(bytes.length / 1e6).toFixed(2)} MB (${(bytes.length / 1048576).toFixed(2)} MiB), ` +
+    `node ${process.version}`);
 console.log("".padEnd(28) + "ours ms".padStart(10) + "node ms".padStart(10) + "ratio".padStart(8));
 for (const [name, o, n] of rows)
-    console.log(name.padEnd(28) + o.toFixed(1).padStart(10) + n.toFixed(1).padStart(10) +
+    console.log(name.padEnd(28) + o.toFixed(2).padStart(10) + n.toFixed(2).padStart(10) +
         (o / n).toFixed(2).padStart(8));
 if (sink < 0) console.log(sink);
 JS
+}
+
+first=1
+for size in "${sizes[@]}"; do
+    [ $first -eq 1 ] || echo
+    first=0
+    if [[ "$size" =~ ^[0-9]+$ ]]; then
+        fixture="$work/state-$size.json"
+        node "$here/make-state-fixture.js" "$fixture" "$size"
+        compare "$fixture" "fixture of $size tasks"
+    else
+        [ -s "$size" ] || { echo "no fixture $size" >&2; exit 1; }
+        compare "$size" "fixture $size"
+    fi
+done

@@ -50,6 +50,15 @@ void BM_ParseMessage(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseMessage);
 
+// The helper reads its input lines as UTF-8 bytes.
+void BM_ParseMessageUTF8(benchmark::State& state) {
+    std::string bytes(message);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(JSON::parseUTF8(bytes.data(), bytes.size()));
+    setBytes(state, bytes.size());
+}
+BENCHMARK(BM_ParseMessageUTF8);
+
 void BM_WriteMessage(benchmark::State& state) {
     JSValue value = JSON::parse(JSString(message));
     std::string out;

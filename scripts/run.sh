@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh
-helper=build/bin/PemblitHelper
+helper=${PEMBLIT_BUILD_DIR:-build}/bin/PemblitHelper
 if [ ! -x "$helper" ]; then
   echo "PemblitHelper is not part of this build yet." >&2
   exit 1

@@ -21,7 +21,10 @@ JSValue strings(std::initializer_list<const char*> texts)
     return JSValue(std::move(values));
 }
 
-JSValue orNull(const JSValue& value) { return value.isNullish() ? JSValue::null() : value; }
+JSValue orNull(const JSValue& value)
+{
+    return value.isNullish() ? JSValue::null() : value;
+}
 
 } // namespace
 
@@ -43,8 +46,9 @@ const JSObject& Agents::titledResultSchema()
     static const JSObject schema = [] {
         JSObject copy = resultSchema();
         JSObject properties = *copy["properties"].objectValue();
-        properties.set("title", JSObject{{"type", "string"},
-                                         {"description", "A short title for the edit, based on the result."}});
+        properties.set("title",
+                       JSObject{{"type", "string"},
+                                {"description", "A short title for the edit, based on the result."}});
         copy.set("properties", properties);
         copy.set("required", strings({"outcome", "summary", "title"}));
         return copy;
@@ -79,19 +83,16 @@ void Agents::appendCodexModels(const JSValue& result, std::vector<AgentModel>& m
 {
     JSValue data = result.property("data");
     const JSArray* entries = data.arrayValue();
-    if (!entries)
-        throw JSError("data.filter is not a function");
+    if (!entries) throw JSError("data.filter is not a function");
     std::vector<JSValue> kept;
     for (const JSValue& entry : *entries)
-        if (!entry.property("hidden").truthy())
-            kept.push_back(entry);
+        if (!entry.property("hidden").truthy()) kept.push_back(entry);
     for (const JSValue& m : kept) {
         JSValue supported = m.property("supportedReasoningEfforts");
         std::vector<JSValue> efforts;
         if (!supported.isNullish()) {
             const JSArray* list = supported.arrayValue();
-            if (!list)
-                throw JSError("(m.supportedReasoningEfforts ?? []).map is not a function");
+            if (!list) throw JSError("(m.supportedReasoningEfforts ?? []).map is not a function");
             for (const JSValue& effort : *list)
                 efforts.push_back(effort.isString() ? effort : effort.property("reasoningEffort"));
         }
@@ -99,8 +100,7 @@ void Agents::appendCodexModels(const JSValue& result, std::vector<AgentModel>& m
         JSValue tiers = m.property("serviceTiers");
         if (!tiers.isNullish()) {
             const JSArray* list = tiers.arrayValue();
-            if (!list)
-                throw JSError("m.serviceTiers?.find is not a function");
+            if (!list) throw JSError("m.serviceTiers?.find is not a function");
             for (const JSValue& tier : *list) {
                 JSValue id = tier.property("id");
                 if (id.isString() && *id.stringValue() == JSString("priority")) {
@@ -125,10 +125,8 @@ void Agents::appendCodexModels(const JSValue& result, std::vector<AgentModel>& m
 JSString Agents::homeDirectory(const Environment& environment)
 {
     auto found = environment.find(JSString("HOME"));
-    if (found != environment.end())
-        return found->second;
-    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
-        return JSString(entry->pw_dir);
+    if (found != environment.end()) return found->second;
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) return JSString(entry->pw_dir);
     return JSString();
 }
 
@@ -142,11 +140,9 @@ JSString Agents::findClaude(const Environment& environment)
         JSPath::join(home, ".claude", "local", "claude"),
     };
     for (const JSString& candidate : candidates) {
-        if (candidate.view().find(u'\0') != std::u16string_view::npos)
-            continue;
+        if (candidate.view().find(u'\0') != std::u16string_view::npos) continue;
         struct stat info {};
-        if (::stat(candidate.utf8().c_str(), &info) == 0)
-            return candidate;
+        if (::stat(candidate.utf8().c_str(), &info) == 0) return candidate;
     }
     return JSString("claude");
 }
@@ -157,8 +153,7 @@ Agents::Environment Agents::processEnvironment()
     for (char** entry = environ; entry && *entry; ++entry) {
         std::string_view text(*entry);
         size_t equals = text.find('=');
-        if (equals == std::string_view::npos || equals == 0)
-            continue;
+        if (equals == std::string_view::npos || equals == 0) continue;
         environment.emplace(JSString(text.substr(0, equals)), JSString(text.substr(equals + 1)));
     }
     return environment;
@@ -179,22 +174,24 @@ JSPromise<AgentStatus> Agents::check(const JSString& command, const std::vector<
     auto state = std::make_shared<State>(loop);
     JSLoop* loopPointer = &loop;
     auto finish = [state, loopPointer](AgentStatus status) {
-        if (state->finished)
-            return;
+        if (state->finished) return;
         state->finished = true;
         loopPointer->clearTimeout(state->timer);
         state->promise.resolve(std::move(status));
     };
     std::shared_ptr<ChildProcess> child;
     try {
-        child = spawner.spawn(command, args, SpawnOptions{std::nullopt, environment, SpawnOptions::Stdio::pipe}, loop);
+        child = spawner.spawn(command, args,
+                              SpawnOptions{std::nullopt, environment, SpawnOptions::Stdio::pipe}, loop);
     } catch (...) {
         finish(AgentStatus::error("spawn_failed"));
         return state->promise;
     }
     state->child = child;
     ChildProcessEvents& events = child->events();
-    auto append = [state](const ChildProcessEvents::Bytes& bytes) { state->output.append(bytes.begin(), bytes.end()); };
+    auto append = [state](const ChildProcessEvents::Bytes& bytes) {
+        state->output.append(bytes.begin(), bytes.end());
+    };
     events.stdout = append;
     events.stderr = append;
     events.error = [finish](const JSError& error) { finish(AgentStatus::spawnFailure(error.message)); };
@@ -203,13 +200,11 @@ JSPromise<AgentStatus> Agents::check(const JSString& command, const std::vector<
             finish(AgentStatus::error(signal ? *signal : JSString("exited")));
             return;
         }
-        if (state->finished)
-            return;
+        if (state->finished) return;
         finish(classify(*code, JSString::fromUTF8(state->output)));
     };
     state->timer = loop.setTimeout(timeout, [state, finish] {
-        if (auto running = state->child.lock())
-            running->kill(SIGKILL);
+        if (auto running = state->child.lock()) running->kill(SIGKILL);
         finish(AgentStatus::error("timeout"));
     });
     child->end();

@@ -9,8 +9,7 @@ JSValue jsAdd(const JSValue& left, const JSValue& right)
     };
     JSValue a = primitive(left);
     JSValue b = primitive(right);
-    if (!a.isString() && !b.isString())
-        return JSValue(a.toNumber() + b.toNumber());
+    if (!a.isString() && !b.isString()) return JSValue(a.toNumber() + b.toNumber());
     return JSValue(a.jsString() + b.jsString());
 }
 

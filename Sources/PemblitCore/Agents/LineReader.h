@@ -31,9 +31,9 @@ private:
     JSString decode(std::string_view chunk);
     static bool validPrefix(std::string_view bytes);
 
-    std::string m_pending;                 // the start of a UTF-8 sequence still to complete
+    std::string m_pending;                    // the start of a UTF-8 sequence still to complete
     std::optional<std::u16string> m_buffered; // the text after the last separator
-    bool m_sawReturn = false;              // the text so far ended with CR
+    bool m_sawReturn = false;                 // the text so far ended with CR
 };
 
 } // namespace pemblit

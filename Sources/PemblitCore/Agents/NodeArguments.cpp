@@ -9,12 +9,14 @@ namespace {
 bool holdsNul(const JSString& text)
 {
     for (char16_t unit : text)
-        if (unit == 0)
-            return true;
+        if (unit == 0) return true;
     return false;
 }
 
-bool holds(std::u16string_view text, char16_t unit) { return text.find(unit) != std::u16string_view::npos; }
+bool holds(std::u16string_view text, char16_t unit)
+{
+    return text.find(unit) != std::u16string_view::npos;
+}
 
 void appendHex(std::u16string& out, unsigned value, int digits, bool upper)
 {
@@ -23,8 +25,14 @@ void appendHex(std::u16string& out, unsigned value, int digits, bool upper)
         out.push_back(static_cast<char16_t>(table[(value >> shift) & 0xF]));
 }
 
-bool isHigh(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLow(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool isHigh(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool isLow(char16_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 } // namespace
 
@@ -37,9 +45,10 @@ std::optional<JSError> NodeArguments::spawnError(const std::vector<JSString>& ar
                            inspected(args[index]));
     }
     if (holdsNul(cwd))
-        return JSError(JSString("The property 'options.cwd' must be a string, Uint8Array, or URL without null "
-                                "bytes. Received ") +
-                       inspected(cwd));
+        return JSError(
+            JSString("The property 'options.cwd' must be a string, Uint8Array, or URL without null "
+                     "bytes. Received ") +
+            inspected(cwd));
     return std::nullopt;
 }
 
@@ -63,9 +72,9 @@ JSString NodeArguments::inspected(const JSString& text)
         bool first = true;
         while (start < units.size()) {
             size_t feed = units.find(u'\n', start);
-            size_t end = (feed == std::u16string_view::npos || feed + 1 >= units.size()) ? units.size() : feed + 1;
-            if (!first)
-                rendered += u" +\n  ";
+            size_t end =
+                (feed == std::u16string_view::npos || feed + 1 >= units.size()) ? units.size() : feed + 1;
+            if (!first) rendered += u" +\n  ";
             rendered += quoted(JSString(units.substr(start, end - start))).view();
             first = false;
             start = end;
@@ -96,13 +105,26 @@ JSString NodeArguments::quoted(const JSString& text)
     for (size_t i = 0; i < units.size(); ++i) {
         char16_t unit = units[i];
         switch (unit) {
-        case u'\b': out += u"\\b"; continue;
-        case u'\t': out += u"\\t"; continue;
-        case u'\n': out += u"\\n"; continue;
-        case u'\f': out += u"\\f"; continue;
-        case u'\r': out += u"\\r"; continue;
-        case u'\\': out += u"\\\\"; continue;
-        default: break;
+        case u'\b':
+            out += u"\\b";
+            continue;
+        case u'\t':
+            out += u"\\t";
+            continue;
+        case u'\n':
+            out += u"\\n";
+            continue;
+        case u'\f':
+            out += u"\\f";
+            continue;
+        case u'\r':
+            out += u"\\r";
+            continue;
+        case u'\\':
+            out += u"\\\\";
+            continue;
+        default:
+            break;
         }
         if (unit == u'\'' && quote == u'\'') {
             out += u"\\'";

@@ -48,14 +48,12 @@ struct CStrings {
 
 PosixChild::PosixChild(JSString command, JSLoop& loop, bool piped)
     : m_command(std::move(command)), m_loop(loop), m_piped(piped)
-{
-}
+{}
 
 PosixChild::~PosixChild()
 {
     // Only reached when no write is queued any more: close what end() never took.
-    if (m_input >= 0 && !m_inputClosed)
-        ::close(m_input);
+    if (m_input >= 0 && !m_inputClosed) ::close(m_input);
 }
 
 pid_t PosixChild::pid() const
@@ -67,13 +65,12 @@ pid_t PosixChild::pid() const
 JSString PosixChild::errnoName(int32_t error)
 {
     static const std::pair<int, const char*> table[] = {
-        {EPERM, "EPERM"},   {ENOENT, "ENOENT"}, {E2BIG, "E2BIG"},   {ENOEXEC, "ENOEXEC"},
+        {EPERM, "EPERM"},   {ENOENT, "ENOENT"}, {E2BIG, "E2BIG"},     {ENOEXEC, "ENOEXEC"},
         {ENOMEM, "ENOMEM"}, {EACCES, "EACCES"}, {ENOTDIR, "ENOTDIR"}, {ENFILE, "ENFILE"},
-        {EMFILE, "EMFILE"}, {EAGAIN, "EAGAIN"}, {ELOOP, "ELOOP"},   {ENAMETOOLONG, "ENAMETOOLONG"},
+        {EMFILE, "EMFILE"}, {EAGAIN, "EAGAIN"}, {ELOOP, "ELOOP"},     {ENAMETOOLONG, "ENAMETOOLONG"},
     };
     for (const auto& [number, name] : table)
-        if (number == error)
-            return JSString(name);
+        if (number == error) return JSString(name);
     return JSString("E" + std::to_string(error));
 }
 
@@ -172,14 +169,11 @@ void PosixChild::fail(int error)
     m_openOutputs = -1;
     auto self = shared_from_this();
     m_loop.post([self, failure] {
-        if (auto callback = self->m_events.error)
-            callback(failure);
+        if (auto callback = self->m_events.error) callback(failure);
         if (self->m_piped)
-            if (auto callback = self->m_events.stdoutEnd)
-                callback();
+            if (auto callback = self->m_events.stdoutEnd) callback();
         self->m_loop.post([self] {
-            if (auto callback = self->m_events.close)
-                callback(-2, std::nullopt);
+            if (auto callback = self->m_events.close) callback(-2, std::nullopt);
         });
     });
 }
@@ -194,21 +188,18 @@ void PosixChild::readOutput(int fd, bool isStdout)
             auto self = shared_from_this();
             m_loop.post([self, isStdout, chunk = std::move(chunk)] {
                 auto callback = isStdout ? self->m_events.stdout : self->m_events.stderr;
-                if (callback)
-                    callback(chunk);
+                if (callback) callback(chunk);
             });
             continue;
         }
-        if (count < 0 && errno == EINTR)
-            continue;
+        if (count < 0 && errno == EINTR) continue;
         break;
     }
     ::close(fd);
     auto self = shared_from_this();
     m_loop.post([self, isStdout] {
         if (isStdout)
-            if (auto callback = self->m_events.stdoutEnd)
-                callback();
+            if (auto callback = self->m_events.stdoutEnd) callback();
         self->m_openOutputs -= 1;
         self->closeCheck();
     });
@@ -219,7 +210,7 @@ void PosixChild::waitForExit()
     pid_t pid = this->pid();
     // Wait without reaping, then reap under the lock: kill() holds the same lock, so it can
     // never signal a pid that the system has already handed to another process.
-    siginfo_t info {};
+    siginfo_t info{};
     int waited;
     do {
         waited = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
@@ -247,21 +238,18 @@ void PosixChild::waitForExit()
     m_loop.post([self, status] {
         self->m_exitStatus = status;
         self->m_exitDelivered = true;
-        if (auto callback = self->m_events.exit)
-            callback(status.code, status.signal);
+        if (auto callback = self->m_events.exit) callback(status.code, status.signal);
         self->closeCheck();
     });
 }
 
 void PosixChild::closeCheck()
 {
-    if (!m_exitDelivered || m_openOutputs != 0)
-        return;
+    if (!m_exitDelivered || m_openOutputs != 0) return;
     m_exitDelivered = false;
     m_openOutputs = -1;
     end();
-    if (auto callback = m_events.close)
-        callback(m_exitStatus.code, m_exitStatus.signal);
+    if (auto callback = m_events.close) callback(m_exitStatus.code, m_exitStatus.signal);
 }
 
 void PosixChild::writeAll(int fd, const std::string& bytes)
@@ -282,10 +270,8 @@ void PosixChild::writeAll(int fd, const std::string& bytes)
 void PosixChild::write(const JSString& text)
 {
     std::lock_guard guard(m_lock);
-    if (m_input < 0 || m_inputClosed)
-        return;
-    if (!m_writer)
-        m_writer = std::make_shared<SerialQueue>("pemblit.child.stdin");
+    if (m_input < 0 || m_inputClosed) return;
+    if (!m_writer) m_writer = std::make_shared<SerialQueue>("pemblit.child.stdin");
     int fd = m_input;
     auto self = shared_from_this();
     m_writer->async([self, fd, bytes = text.utf8()] { self->writeAll(fd, bytes); });
@@ -296,20 +282,17 @@ void PosixChild::end(const std::optional<JSString>& text)
     std::lock_guard guard(m_lock);
     bool wasClosed = m_inputClosed;
     m_inputClosed = true;
-    if (m_input < 0 || wasClosed)
-        return;
+    if (m_input < 0 || wasClosed) return;
     int fd = m_input;
     if (!m_writer && !text) {
         ::close(fd); // nothing queued before it, and closing a pipe end never blocks
         return;
     }
-    if (!m_writer)
-        m_writer = std::make_shared<SerialQueue>("pemblit.child.stdin");
+    if (!m_writer) m_writer = std::make_shared<SerialQueue>("pemblit.child.stdin");
     auto self = shared_from_this();
     std::string bytes = text ? text->utf8() : std::string();
     m_writer->async([self, fd, bytes = std::move(bytes)] {
-        if (!bytes.empty())
-            self->writeAll(fd, bytes);
+        if (!bytes.empty()) self->writeAll(fd, bytes);
         ::close(fd);
     });
 }
@@ -317,8 +300,7 @@ void PosixChild::end(const std::optional<JSString>& text)
 bool PosixChild::kill(int32_t signal)
 {
     std::lock_guard guard(m_lock);
-    if (!m_started || m_exited)
-        return false;
+    if (!m_started || m_exited) return false;
     return ::kill(m_pid, signal) == 0;
 }
 

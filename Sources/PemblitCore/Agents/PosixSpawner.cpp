@@ -11,8 +11,7 @@ namespace pemblit {
 
 void PosixSpawner::validate(const std::vector<JSString>& args, const std::optional<JSString>& cwd)
 {
-    if (auto error = NodeArguments::spawnError(args, cwd.value_or(JSString())))
-        throw *error;
+    if (auto error = NodeArguments::spawnError(args, cwd.value_or(JSString()))) throw *error;
 }
 
 std::variant<std::string, int> PosixSpawner::resolve(const JSString& command,
@@ -20,8 +19,7 @@ std::variant<std::string, int> PosixSpawner::resolve(const JSString& command,
 {
     std::string name = command.utf8();
     if (name.find('/') != std::string::npos) {
-        if (::access(name.c_str(), X_OK) == 0)
-            return name;
+        if (::access(name.c_str(), X_OK) == 0) return name;
         return errno;
     }
     auto found = environment.find(JSString("PATH"));
@@ -30,16 +28,15 @@ std::variant<std::string, int> PosixSpawner::resolve(const JSString& command,
     size_t start = 0;
     while (true) {
         size_t colon = path.find(':', start);
-        std::string entry = path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        std::string entry =
+            path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
         std::string candidate = entry.empty() ? name : entry + "/" + name;
         struct stat info {};
         if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-            if (::access(candidate.c_str(), X_OK) == 0)
-                return candidate;
+            if (::access(candidate.c_str(), X_OK) == 0) return candidate;
             sawNonExecutable = true;
         }
-        if (colon == std::string::npos)
-            break;
+        if (colon == std::string::npos) break;
         start = colon + 1;
     }
     return sawNonExecutable ? EACCES : ENOENT;

@@ -17,15 +17,13 @@ JSLoop::JSLoop(std::shared_ptr<SerialQueue> queue)
     : uncaughtException(&JSLoop::defaultUncaughtException), m_queue(std::move(queue)),
       m_alive(std::make_shared<JSLoop*>(this))
 {
-    if (!m_queue)
-        throw std::invalid_argument("JSLoop: a live loop needs a queue");
+    if (!m_queue) throw std::invalid_argument("JSLoop: a live loop needs a queue");
 }
 
 JSLoop::JSLoop(double manualStart)
     : uncaughtException(&JSLoop::defaultUncaughtException), m_manualNow(manualStart),
       m_alive(std::make_shared<JSLoop*>(this))
-{
-}
+{}
 
 JSLoop::~JSLoop()
 {
@@ -52,8 +50,7 @@ double JSLoop::clampDelay(double delay)
 
 void JSLoop::requireManual(const char* operation) const
 {
-    if (m_queue)
-        throw std::logic_error(std::string("JSLoop::") + operation + " drives a manual loop only");
+    if (m_queue) throw std::logic_error(std::string("JSLoop::") + operation + " drives a manual loop only");
 }
 
 // --- Turns and draining ---
@@ -78,14 +75,12 @@ void JSLoop::runTurn(const Task& task, bool drain)
     m_turn = true;
     runGuarded(task);
     m_turn = false;
-    if (drain)
-        drainMicrotasks();
+    if (drain) drainMicrotasks();
 }
 
 void JSLoop::drainMicrotasks()
 {
-    if (m_draining)
-        return;
+    if (m_draining) return;
     m_draining = true;
     for (;;) {
         while (!m_ticks.empty()) {
@@ -101,8 +96,7 @@ void JSLoop::drainMicrotasks()
         }
         m_microtasks.clear();
         m_microtaskIndex = 0;
-        if (m_ticks.empty())
-            break;
+        if (m_ticks.empty()) break;
     }
     m_draining = false;
 }
@@ -111,15 +105,13 @@ void JSLoop::submit(Task task)
 {
     std::weak_ptr<JSLoop*> alive = m_alive;
     m_queue->async([alive, task = std::move(task)] {
-        if (std::shared_ptr<JSLoop*> loop = alive.lock())
-            (*loop)->runTurn(task, true);
+        if (std::shared_ptr<JSLoop*> loop = alive.lock()) (*loop)->runTurn(task, true);
     });
 }
 
 void JSLoop::scheduleDrain()
 {
-    if (!m_queue || m_turn || m_draining)
-        return;
+    if (!m_queue || m_turn || m_draining) return;
     std::weak_ptr<JSLoop*> alive = m_alive;
     m_queue->async([alive] {
         if (std::shared_ptr<JSLoop*> loop = alive.lock()) {
@@ -141,8 +133,7 @@ void JSLoop::post(Task task)
         std::lock_guard<std::mutex> guard(m_lock);
         m_macrotasks.push_back(std::move(task));
     }
-    if (onPost)
-        onPost();
+    if (onPost) onPost();
 }
 
 void JSLoop::microtask(Task job)
@@ -166,32 +157,26 @@ JSLoop::Timer JSLoop::setTimeout(double delay, Task task)
         auto micros = std::chrono::microseconds(static_cast<int64_t>(clamped * 1000));
         SerialQueue::WorkItem item = m_queue->asyncAfter(micros, [alive, id, task = std::move(task)] {
             std::shared_ptr<JSLoop*> loop = alive.lock();
-            if (!loop || (*loop)->m_timers.erase(id) == 0)
-                return;
+            if (!loop || (*loop)->m_timers.erase(id) == 0) return;
             (*loop)->runTurn(task, true);
         });
         m_timers[id] = Pending{0, id, [item]() mutable { item.cancel(); }};
     } else {
         m_timers[id] = Pending{m_manualNow + clamped, id, std::move(task)};
-        if (timerHost)
-            timerHost->set(id, delay);
+        if (timerHost) timerHost->set(id, delay);
     }
     return Timer{id};
 }
 
 void JSLoop::clearTimeout(std::optional<Timer> timer)
 {
-    if (!timer)
-        return;
+    if (!timer) return;
     auto found = m_timers.find(timer->id);
-    if (found == m_timers.end())
-        return;
+    if (found == m_timers.end()) return;
     Pending pending = std::move(found->second);
     m_timers.erase(found);
-    if (m_queue)
-        pending.task();
-    if (timerHost)
-        timerHost->clear(timer->id);
+    if (m_queue) pending.task();
+    if (timerHost) timerHost->clear(timer->id);
 }
 
 void JSLoop::beginWork()
@@ -215,11 +200,13 @@ void JSLoop::endWork(Task posting)
         --m_work;
         m_macrotasks.push_back(std::move(posting));
     }
-    if (onPost)
-        onPost();
+    if (onPost) onPost();
 }
 
-double JSLoop::now() const { return m_queue ? JSRuntime::now() : m_manualNow; }
+double JSLoop::now() const
+{
+    return m_queue ? JSRuntime::now() : m_manualNow;
+}
 
 // --- Driving a manual loop ---
 
@@ -231,8 +218,7 @@ void JSLoop::runUntilIdle()
         Task task;
         {
             std::lock_guard<std::mutex> guard(m_lock);
-            if (m_macrotasks.empty())
-                return;
+            if (m_macrotasks.empty()) return;
             task = std::move(m_macrotasks.front());
             m_macrotasks.pop_front();
         }
@@ -257,8 +243,7 @@ void JSLoop::advance(double to)
             if (it->second.due <= to && (next == m_timers.end() || it->second.due < next->second.due))
                 next = it;
         }
-        if (next == m_timers.end())
-            break;
+        if (next == m_timers.end()) break;
         Pending pending = std::move(next->second);
         m_timers.erase(next);
         m_manualNow = std::max(m_manualNow, pending.due);
@@ -273,15 +258,17 @@ void JSLoop::fireTimer(int64_t id, double at, bool drain)
 {
     requireManual("fireTimer");
     auto found = m_timers.find(id);
-    if (found == m_timers.end())
-        return;
+    if (found == m_timers.end()) return;
     Pending pending = std::move(found->second);
     m_timers.erase(found);
     m_manualNow = std::max(m_manualNow, at);
     runTurn(pending.task, drain);
 }
 
-void JSLoop::setNow(double time) { m_manualNow = std::max(m_manualNow, time); }
+void JSLoop::setNow(double time)
+{
+    m_manualNow = std::max(m_manualNow, time);
+}
 
 // --- Queries ---
 
@@ -297,14 +284,16 @@ bool JSLoop::isIdle() const
     return m_macrotasks.empty() && m_work == 0 && m_microtasks.empty() && m_ticks.empty();
 }
 
-bool JSLoop::hasMicrotasks() const { return !m_microtasks.empty() || !m_ticks.empty(); }
+bool JSLoop::hasMicrotasks() const
+{
+    return !m_microtasks.empty() || !m_ticks.empty();
+}
 
 std::optional<double> JSLoop::nextTimerDue() const
 {
     std::optional<double> due;
     for (const auto& [id, pending] : m_timers) {
-        if (!due || pending.due < *due)
-            due = pending.due;
+        if (!due || pending.due < *due) due = pending.due;
     }
     return due;
 }

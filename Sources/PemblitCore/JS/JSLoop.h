@@ -30,7 +30,8 @@
 // (a test, the parity harness) runs queued tasks (`runUntilIdle`), fires timers
 // (`advance`, `fireTimer`) and drains explicitly, on a virtual clock that only moves
 // forward when the driver moves it. Timers are reported to the `timerHost`, if any.
-// `onPost` is called on the posting thread after each post, so it can wake the driver.
+// `onPost` is called on the posting thread after each post, so it can wake the driver; it
+// runs outside the loop's lock, so a manual loop must outlive every thread that posts to it.
 // Time-driven logic is tested here, on virtual time, never by sleeping.
 //
 // Lifetime: the loop must outlive every component, promise and timer that refers to it.
@@ -85,8 +86,8 @@ public:
     void nextTick(Task callback);
     Timer setTimeout(double delay, Task task);
     void clearTimeout(std::optional<Timer> timer);
-    void beginWork();             // any thread
-    void endWork(Task posting);   // any thread
+    void beginWork();           // any thread
+    void endWork(Task posting); // any thread
     double now() const;
     bool isManual() const { return !m_queue; }
     void drainMicrotasks();

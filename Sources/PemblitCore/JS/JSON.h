@@ -28,10 +28,10 @@ public:
     static constexpr int maxDepth = 512;
 
     static JSValue parse(const JSString& text);
-    static JSValue parse(std::string_view utf8Text) { return parse(JSString(utf8Text)); }
-    static JSValue parseUTF8(const void* bytes, size_t count) {
-        return parse(JSString::fromUTF8(bytes, count));
-    }
+    // UTF-8 text, read as if decoded first (ill-formed sequences as U+FFFD); positions in
+    // errors still count UTF-16 units.
+    static JSValue parse(std::string_view utf8Text) { return parseUTF8(utf8Text.data(), utf8Text.size()); }
+    static JSValue parseUTF8(const void* bytes, size_t count);
 
     // Appends the JSON text of value; false (and nothing appended) for undefined.
     static bool write(const JSValue& value, std::u16string& into, std::u16string_view gap = {},

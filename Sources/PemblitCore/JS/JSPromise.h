@@ -63,16 +63,14 @@ public:
         // The value, or the error rethrown.
         const Value& get() const
         {
-            if (!ok())
-                std::rethrow_exception(std::get<1>(m_storage));
+            if (!ok()) std::rethrow_exception(std::get<1>(m_storage));
             return std::get<0>(m_storage);
         }
 
     private:
         template <size_t I, class A>
         Result(std::in_place_index_t<I> index, A&& a) : m_storage(index, std::forward<A>(a))
-        {
-        }
+        {}
         std::variant<Value, std::exception_ptr> m_storage;
     };
 
@@ -86,8 +84,8 @@ public:
     // A pending promise whose executor runs at once with a resolve and a reject function.
     // An executor that throws rejects the promise, unless it settled it already.
     template <class Executor>
-        requires std::invocable<Executor&, Resolver, Rejecter>
-    JSPromise(JSLoop& loop, Executor&& executor) : JSPromise(loop)
+    requires std::invocable<Executor&, Resolver, Rejecter> JSPromise(JSLoop& loop, Executor&& executor)
+        : JSPromise(loop)
     {
         std::shared_ptr<Core> core = m_core;
         Resolver resolver;
@@ -103,15 +101,13 @@ public:
         }
     }
 
-    static JSPromise resolved(Value value, JSLoop& loop)
-        requires(!std::is_void_v<T>)
+    static JSPromise resolved(Value value, JSLoop& loop) requires(!std::is_void_v<T>)
     {
         JSPromise promise(loop);
         promise.resolve(std::move(value));
         return promise;
     }
-    static JSPromise resolved(JSLoop& loop)
-        requires std::is_void_v<T>
+    static JSPromise resolved(JSLoop& loop) requires std::is_void_v<T>
     {
         JSPromise promise(loop);
         promise.resolve();
@@ -124,23 +120,18 @@ public:
         return promise;
     }
     template <class E>
-        requires(!std::same_as<std::decay_t<E>, std::exception_ptr>)
-    static JSPromise rejected(E&& error, JSLoop& loop)
+    requires(!std::same_as<std::decay_t<E>, std::exception_ptr>) static JSPromise
+        rejected(E&& error, JSLoop& loop)
     {
         return rejected(std::make_exception_ptr(std::forward<E>(error)), loop);
     }
 
     // Settling. A second settlement, or a direct one while adopting, is ignored silently.
     void resolve(Value value) const { settle(m_core, Result::success(std::move(value))); }
-    void resolve() const
-        requires std::is_void_v<T>
-    {
-        settle(m_core, Result::success({}));
-    }
+    void resolve() const requires std::is_void_v<T> { settle(m_core, Result::success({})); }
     void reject(std::exception_ptr error) const { settle(m_core, Result::failure(error)); }
     template <class E>
-        requires(!std::same_as<std::decay_t<E>, std::exception_ptr>)
-    void reject(E&& error) const
+    requires(!std::same_as<std::decay_t<E>, std::exception_ptr>) void reject(E&& error) const
     {
         reject(std::make_exception_ptr(std::forward<E>(error)));
     }
@@ -150,11 +141,9 @@ public:
     // when this promise is settled or already adopting. Adopting itself never settles.
     void resolveAdopting(const JSPromise& other) const
     {
-        if (m_core->result || m_core->adopting)
-            return;
+        if (m_core->result || m_core->adopting) return;
         m_core->adopting = true;
-        if (other.m_core == m_core)
-            return; // pending for good; registering on itself would only make a cycle
+        if (other.m_core == m_core) return; // pending for good; registering on itself would only make a cycle
         std::shared_ptr<Core> self = m_core;
         std::shared_ptr<Core> target = other.m_core;
         m_core->loop->microtask([self, target] {
@@ -180,7 +169,8 @@ public:
         addReaction(m_core, [derived, onFulfilled, onRejected](const Result& result) mutable {
             try {
                 if (result.ok()) {
-                    deliver<U>(derived, [&]() -> decltype(auto) { return invokeFulfil(onFulfilled, result); });
+                    deliver<U>(derived,
+                               [&]() -> decltype(auto) { return invokeFulfil(onFulfilled, result); });
                 } else if constexpr (std::is_null_pointer_v<R>) {
                     derived.reject(result.error());
                 } else {
@@ -196,9 +186,8 @@ public:
     // thenFlat(onFulfilled[, onRejected]): both handlers return a JSPromise<U>, which the
     // derived promise adopts; a handler that throws rejects it directly.
     template <class F, class R = std::nullptr_t>
-    auto thenFlat(F onFulfilled, R onRejected = nullptr) const
-        -> JSPromise<typename detail::IsJSPromise<
-            std::decay_t<typename detail::FulfilHandlerResult<T, F>::type>>::Value>
+    auto thenFlat(F onFulfilled, R onRejected = nullptr) const -> JSPromise<
+        typename detail::IsJSPromise<std::decay_t<typename detail::FulfilHandlerResult<T, F>::type>>::Value>
     {
         using P = std::decay_t<typename detail::FulfilHandlerResult<T, F>::type>;
         static_assert(detail::IsJSPromise<P>::value, "thenFlat handlers return a JSPromise");
@@ -299,8 +288,7 @@ private:
 
     static void settle(const std::shared_ptr<Core>& core, const Result& result)
     {
-        if (core->result || core->adopting)
-            return;
+        if (core->result || core->adopting) return;
         core->result = result;
         std::vector<Reaction> reactions = std::move(core->reactions);
         core->reactions.clear();

@@ -43,8 +43,7 @@ JSString JSRuntime::defaultUUID()
     std::string text;
     text.reserve(36);
     for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            text.push_back('-');
+        if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
         text.push_back(digits[bytes[i] >> 4]);
         text.push_back(digits[bytes[i] & 0x0f]);
     }

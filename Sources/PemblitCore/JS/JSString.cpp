@@ -9,6 +9,9 @@
 #include <cstring>
 #include <new>
 #include <ostream>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
@@ -36,11 +39,21 @@ JSString::Buffer* JSString::allocate(size_t length)
     return buffer;
 }
 
-void JSString::release() noexcept
+void JSString::finishBuild(size_t capacity, size_t length)
 {
-    if (m_buffer && m_buffer->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (length == 0) {
         std::free(m_buffer);
-    m_buffer = nullptr;
+        m_buffer = nullptr;
+        return;
+    }
+    if (capacity - length > 32) {
+        // Give back a large unused tail; shrinking in place keeps the block where it is.
+        void* smaller = std::realloc(m_buffer, offsetof(Buffer, units) + (length + 1) * sizeof(Unit));
+        if (smaller)
+            m_buffer = static_cast<Buffer*>(smaller);
+    }
+    m_buffer->length = static_cast<uint32_t>(length);
+    m_buffer->units[length] = 0;
 }
 
 JSString::JSString(const Unit* units, size_t count)
@@ -79,31 +92,39 @@ JSString::Unit JSString::operator[](size_t index) const
 }
 
 // UTF-8 decoding with the Unicode standard's recommended practice: each maximal
-// subpart of an ill-formed sequence becomes one U+FFFD.
-JSString::JSString(std::string_view utf8)
+// subpart of an ill-formed sequence becomes one U+FFFD. A maximal subpart never takes in an
+// ASCII byte, so decoding pieces cut at ASCII bytes gives the same units as decoding the whole.
+size_t JSString::decodeUTF8(const char* bytes, size_t n, Unit* out) noexcept
 {
-    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
-    size_t n = utf8.size();
-    if (n == 0)
-        return;
-    // ASCII fast path: one unit per byte.
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes);
     size_t i = 0;
-    while (i < n && s[i] < 0x80)
-        ++i;
-    if (i == n) {
-        m_buffer = allocate(n);
-        for (size_t k = 0; k < n; ++k)
-            m_buffer->units[k] = s[k];
-        return;
-    }
-    std::u16string out;
-    out.reserve(n);
-    for (size_t k = 0; k < i; ++k)
-        out.push_back(s[k]);
+    Unit* o = out;
     while (i < n) {
+#if defined(__SSE2__)
+        // ASCII in blocks of 16: widen the whole block, keep the part before the first
+        // non-ASCII byte (the rest is written again below). Units never outnumber the bytes
+        // read, so a whole block always fits.
+        const __m128i zero = _mm_setzero_si128();
+        while (i + 16 <= n) {
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(x, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(x, zero));
+            unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(x));
+            if (mask != 0) {
+                unsigned ascii = static_cast<unsigned>(__builtin_ctz(mask));
+                i += ascii;
+                o += ascii;
+                break;
+            }
+            i += 16;
+            o += 16;
+        }
+        if (i >= n)
+            break;
+#endif
         unsigned char b = s[i];
         if (b < 0x80) {
-            out.push_back(b);
+            *o++ = b;
             ++i;
             continue;
         }
@@ -111,6 +132,11 @@ JSString::JSString(std::string_view utf8)
         int need;
         unsigned char lo = 0x80, hi = 0xBF;
         if (b >= 0xC2 && b <= 0xDF) {
+            if (i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
+                *o++ = static_cast<Unit>(((b & 0x1F) << 6) | (s[i + 1] & 0x3F));
+                i += 2;
+                continue;
+            }
             cp = b & 0x1F;
             need = 1;
         } else if (b >= 0xE0 && b <= 0xEF) {
@@ -128,7 +154,7 @@ JSString::JSString(std::string_view utf8)
             else if (b == 0xF4)
                 hi = 0x8F;
         } else {
-            out.push_back(0xFFFD);
+            *o++ = 0xFFFD;
             ++i;
             continue;
         }
@@ -149,20 +175,28 @@ JSString::JSString(std::string_view utf8)
             cp = (cp << 6) | (c & 0x3F);
         }
         if (bad) {
-            out.push_back(0xFFFD);
+            *o++ = 0xFFFD;
             i = j; // the maximal subpart ends before the offending byte
             continue;
         }
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            out.push_back(static_cast<Unit>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<Unit>(0xDC00 + (cp & 0x3FF)));
+            *o++ = static_cast<Unit>(0xD800 + (cp >> 10));
+            *o++ = static_cast<Unit>(0xDC00 + (cp & 0x3FF));
         } else {
-            out.push_back(static_cast<Unit>(cp));
+            *o++ = static_cast<Unit>(cp);
         }
         i = j;
     }
-    *this = JSString(out);
+    return static_cast<size_t>(o - out);
+}
+
+JSString::JSString(std::string_view utf8)
+{
+    if (utf8.empty())
+        return;
+    m_buffer = allocate(utf8.size());
+    finishBuild(utf8.size(), decodeUTF8(utf8.data(), utf8.size(), m_buffer->units));
 }
 
 JSString JSString::fromUTF8(const void* bytes, size_t count)
@@ -211,16 +245,6 @@ std::string JSString::utf8() const
 }
 
 std::string JSString::debugDescription() const { return JSON::quote(*this).utf8(); }
-
-bool JSString::operator==(const JSString& other) const noexcept
-{
-    if (m_buffer == other.m_buffer)
-        return true;
-    size_t n = length();
-    if (n != other.length())
-        return false;
-    return std::memcmp(data(), other.data(), n * sizeof(Unit)) == 0;
-}
 
 std::strong_ordering JSString::operator<=>(const JSString& other) const noexcept
 {

@@ -12,6 +12,8 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +36,12 @@ public:
     static JSString fromUTF8(const void* bytes, size_t count);
     static JSString fromUTF8(std::string_view bytes) { return JSString(bytes); }
     static JSString fromUnits(std::u16string_view units) { return JSString(units); }
+    // Builds a string in place: `fill(units)` writes at most `capacity` units and gives how many
+    // it wrote. Saves the copy out of a scratch buffer when the length is only bounded up front.
+    template <class Fill> static JSString build(size_t capacity, Fill&& fill);
+    // Decodes UTF-8 as the constructor does into `out`, which has room for `count` units (UTF-8
+    // never needs more units than bytes); gives the number of units written.
+    static size_t decodeUTF8(const char* bytes, size_t count, Unit* out) noexcept;
 
     JSString(const JSString& other) noexcept : m_buffer(other.m_buffer) { retain(); }
     JSString(JSString&& other) noexcept : m_buffer(other.m_buffer) { other.m_buffer = nullptr; }
@@ -75,7 +83,13 @@ public:
     JSString operator+(const JSString& other) const;
     JSString& operator+=(const JSString& other);
 
-    bool operator==(const JSString& other) const noexcept;
+    bool operator==(const JSString& other) const noexcept
+    {
+        if (m_buffer == other.m_buffer)
+            return true;
+        size_t n = length();
+        return n == other.length() && std::memcmp(data(), other.data(), n * sizeof(Unit)) == 0;
+    }
     std::strong_ordering operator<=>(const JSString& other) const noexcept;
 
     size_t hash() const noexcept;
@@ -94,10 +108,32 @@ private:
         if (m_buffer)
             m_buffer->refs.fetch_add(1, std::memory_order_relaxed);
     }
-    void release() noexcept;
+    void release() noexcept
+    {
+        if (!m_buffer)
+            return;
+        // A count of one means no other holder exists, so no other thread can be touching it.
+        if (m_buffer->refs.load(std::memory_order_acquire) == 1 ||
+            m_buffer->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            std::free(m_buffer);
+        m_buffer = nullptr;
+    }
+    // Ends an in-place build: the string keeps its first `length` units.
+    void finishBuild(size_t capacity, size_t length);
 
     Buffer* m_buffer = nullptr;
 };
+
+template <class Fill> JSString JSString::build(size_t capacity, Fill&& fill)
+{
+    JSString s;
+    if (capacity == 0)
+        return s;
+    s.m_buffer = allocate(capacity);
+    size_t length = fill(s.m_buffer->units);
+    s.finishBuild(capacity, length);
+    return s;
+}
 
 // The strings with the separator between neighbours; an empty list gives the empty string.
 JSString joined(const std::vector<JSString>& pieces, const JSString& separator);

@@ -132,6 +132,57 @@ JSObject::JSObject(std::vector<std::pair<JSString, JSValue>> pairs)
         set(k, std::move(v));
 }
 
+JSObject JSObject::fromEntries(std::vector<JSObjectEntry>&& entries)
+{
+    JSObject object;
+    if (entries.empty())
+        return object;
+    JSObjectStorage s;
+    for (const auto& e : entries) {
+        if (isArrayIndex(e.key))
+            ++s.indexKeys;
+    }
+    s.entries = std::move(entries);
+    bool repeated = false;
+    size_t n = s.entries.size();
+    if (n <= indexThreshold) {
+        for (size_t i = 1; i < n && !repeated; ++i) {
+            for (size_t k = 0; k < i; ++k) {
+                if (sameKey(s.entries[i].key, s.entries[k].key)) {
+                    repeated = true;
+                    break;
+                }
+            }
+        }
+    } else {
+        // The index that set() would have built, checked for a repeated key on the way.
+        size_t size = 16;
+        while (size < n * 2)
+            size <<= 1;
+        s.index.assign(size, 0);
+        size_t mask = size - 1;
+        for (uint32_t i = 0; i < n && !repeated; ++i) {
+            size_t slot = s.entries[i].key.hash() & mask;
+            while (s.index[slot] != 0) {
+                if (sameKey(s.entries[s.index[slot] - 1].key, s.entries[i].key)) {
+                    repeated = true;
+                    break;
+                }
+                slot = (slot + 1) & mask;
+            }
+            s.index[slot] = i + 1;
+        }
+    }
+    if (!repeated) {
+        object.m_box = detail::CowBox<JSObjectStorage>(std::move(s));
+        return object;
+    }
+    object.mutableStorage().entries.reserve(n);
+    for (auto& e : s.entries)
+        object.set(e.key, std::move(e.value));
+    return object;
+}
+
 JSValue JSObject::operator[](const JSString& key) const
 {
     const JSValue* v = find(key);
@@ -286,42 +337,12 @@ bool JSObject::operator==(const JSObject& other) const
 
 // MARK: JSValue
 
-JSValue::JSValue(const JSString& s) : m_kind(Kind::String) { new (&m_string) JSString(s); }
-JSValue::JSValue(JSString&& s) noexcept : m_kind(Kind::String) { new (&m_string) JSString(std::move(s)); }
-JSValue::JSValue(const JSArray& a) : m_kind(Kind::Array) { new (&m_array) JSArray(a); }
-JSValue::JSValue(JSArray&& a) noexcept : m_kind(Kind::Array) { new (&m_array) JSArray(std::move(a)); }
 JSValue::JSValue(std::vector<JSValue> elements) : m_kind(Kind::Array)
 {
     new (&m_array) JSArray(std::move(elements));
 }
-JSValue::JSValue(const JSObject& o) : m_kind(Kind::Object) { new (&m_object) JSObject(o); }
-JSValue::JSValue(JSObject&& o) noexcept : m_kind(Kind::Object) { new (&m_object) JSObject(std::move(o)); }
 
-JSValue::JSValue(const JSValue& o) : m_kind(Kind::Undefined) { copyFrom(o); }
-JSValue::JSValue(JSValue&& o) noexcept : m_kind(Kind::Undefined) { moveFrom(std::move(o)); }
-
-JSValue& JSValue::operator=(const JSValue& o)
-{
-    if (this != &o) {
-        JSValue copy(o);
-        destroy();
-        moveFrom(std::move(copy));
-    }
-    return *this;
-}
-
-JSValue& JSValue::operator=(JSValue&& o) noexcept
-{
-    if (this != &o) {
-        // o may live inside this value's own array or object: take it out before letting go.
-        JSValue taken(std::move(o));
-        destroy();
-        moveFrom(std::move(taken));
-    }
-    return *this;
-}
-
-void JSValue::destroy() noexcept
+void JSValue::destroyStorage() noexcept
 {
     switch (m_kind) {
     case Kind::String:
@@ -337,55 +358,6 @@ void JSValue::destroy() noexcept
         break;
     }
     m_kind = Kind::Undefined;
-}
-
-void JSValue::copyFrom(const JSValue& o)
-{
-    switch (o.m_kind) {
-    case Kind::Bool:
-        m_bool = o.m_bool;
-        break;
-    case Kind::Number:
-        m_number = o.m_number;
-        break;
-    case Kind::String:
-        new (&m_string) JSString(o.m_string);
-        break;
-    case Kind::Array:
-        new (&m_array) JSArray(o.m_array);
-        break;
-    case Kind::Object:
-        new (&m_object) JSObject(o.m_object);
-        break;
-    default:
-        break;
-    }
-    m_kind = o.m_kind;
-}
-
-void JSValue::moveFrom(JSValue&& o) noexcept
-{
-    switch (o.m_kind) {
-    case Kind::Bool:
-        m_bool = o.m_bool;
-        break;
-    case Kind::Number:
-        m_number = o.m_number;
-        break;
-    case Kind::String:
-        new (&m_string) JSString(std::move(o.m_string));
-        break;
-    case Kind::Array:
-        new (&m_array) JSArray(std::move(o.m_array));
-        break;
-    case Kind::Object:
-        new (&m_object) JSObject(std::move(o.m_object));
-        break;
-    default:
-        break;
-    }
-    m_kind = o.m_kind;
-    o.destroy();
 }
 
 std::optional<bool> JSValue::boolValue() const

@@ -16,6 +16,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -88,7 +89,11 @@ private:
     }
     void release() noexcept
     {
-        if (m_node && m_node->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (!m_node)
+            return;
+        // A count of one means no other holder exists, so no other thread can be touching it.
+        if (m_node->refs.load(std::memory_order_acquire) == 1 ||
+            m_node->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
             delete m_node;
         m_node = nullptr;
     }
@@ -135,6 +140,9 @@ public:
     // Pairs in order; a repeated key keeps its first position and takes the later value.
     JSObject(std::initializer_list<std::pair<JSString, JSValue>> pairs);
     explicit JSObject(std::vector<std::pair<JSString, JSValue>> pairs);
+    // The same rule for entries handed over whole (the reader's path): the vector becomes the
+    // object's storage unless a key repeats.
+    static JSObject fromEntries(std::vector<JSObjectEntry>&& entries);
 
     // Read: the stored value, or undefined when absent.
     JSValue operator[](const JSString& key) const;
@@ -187,9 +195,11 @@ public:
     class Encoder;
     class Decoder;
 
-    JSValue() noexcept : m_kind(Kind::Undefined) {} // undefined
-    JSValue(std::nullptr_t) noexcept : m_kind(Kind::Null) {}
-    JSValue(bool b) noexcept : m_kind(Kind::Bool) { m_bool = b; }
+    // The payload of every case is set (zero when there is none), so moves and copies, which
+    // are inline, never read unset bytes on paths the compiler cannot rule out.
+    JSValue() noexcept : m_kind(Kind::Undefined), m_number(0) {} // undefined
+    JSValue(std::nullptr_t) noexcept : m_kind(Kind::Null), m_number(0) {}
+    JSValue(bool b) noexcept : m_kind(Kind::Bool), m_number(0) { m_bool = b; }
     JSValue(double d) noexcept : m_kind(Kind::Number) { m_number = d; }
     template <std::integral I>
         requires(!std::same_as<I, bool>)
@@ -201,21 +211,21 @@ public:
     JSValue(const char* utf8) : JSValue(JSString(utf8)) {}
     JSValue(std::string_view utf8) : JSValue(JSString(utf8)) {}
     JSValue(const std::string& utf8) : JSValue(JSString(utf8)) {}
-    JSValue(const JSString& s);
-    JSValue(JSString&& s) noexcept;
-    JSValue(const JSArray& a);
-    JSValue(JSArray&& a) noexcept;
+    JSValue(const JSString& s) : m_kind(Kind::String) { new (&m_string) JSString(s); }
+    JSValue(JSString&& s) noexcept : m_kind(Kind::String) { new (&m_string) JSString(std::move(s)); }
+    JSValue(const JSArray& a) : m_kind(Kind::Array) { new (&m_array) JSArray(a); }
+    JSValue(JSArray&& a) noexcept : m_kind(Kind::Array) { new (&m_array) JSArray(std::move(a)); }
     JSValue(std::vector<JSValue> elements);
-    JSValue(const JSObject& o);
-    JSValue(JSObject&& o) noexcept;
+    JSValue(const JSObject& o) : m_kind(Kind::Object) { new (&m_object) JSObject(o); }
+    JSValue(JSObject&& o) noexcept : m_kind(Kind::Object) { new (&m_object) JSObject(std::move(o)); }
     JSValue(const void*) = delete; // no accidental pointer-to-bool
 
     static JSValue undefined() { return JSValue(); }
     static JSValue null() { return JSValue(nullptr); }
     static JSValue array(std::initializer_list<JSValue> elements) { return JSValue(JSArray(elements)); }
 
-    JSValue(const JSValue& o);
-    JSValue(JSValue&& o) noexcept;
+    JSValue(const JSValue& o) noexcept : m_kind(Kind::Undefined) { copyFrom(o); }
+    JSValue(JSValue&& o) noexcept : m_kind(Kind::Undefined) { moveFrom(std::move(o)); }
     JSValue& operator=(const JSValue& o);
     JSValue& operator=(JSValue&& o) noexcept;
     ~JSValue() { destroy(); }
@@ -233,6 +243,8 @@ public:
     // Payload accessors: the payload when the value is of that case, otherwise absent. Never convert.
     std::optional<bool> boolValue() const;
     std::optional<double> numberValue() const;
+    // The pointers point into this value: taken from a temporary (`v["k"].stringValue()`),
+    // they dangle after the full expression.
     const JSString* stringValue() const;
     const JSArray* arrayValue() const;
     const JSObject* objectValue() const;
@@ -281,8 +293,20 @@ public:
     static JSValue decode(Decoder& decoder);
 
 private:
-    void destroy() noexcept;
-    void copyFrom(const JSValue& o);
+    // Values are copied, moved and dropped more than anything else: scalars stay inline here,
+    // only the release of an array or object's storage is a call.
+    bool holdsStorage() const noexcept
+    {
+        return m_kind == Kind::String || m_kind == Kind::Array || m_kind == Kind::Object;
+    }
+    void destroy() noexcept
+    {
+        if (holdsStorage())
+            destroyStorage();
+        m_kind = Kind::Undefined;
+    }
+    void destroyStorage() noexcept;
+    void copyFrom(const JSValue& o) noexcept;
     void moveFrom(JSValue&& o) noexcept;
 
     Kind m_kind;
@@ -357,6 +381,89 @@ struct JSObjectStorage {
 };
 
 // Inline bodies that need complete types.
+inline void JSValue::copyFrom(const JSValue& o) noexcept
+{
+    switch (o.m_kind) {
+    case Kind::Bool:
+        m_number = 0;
+        m_bool = o.m_bool;
+        break;
+    case Kind::Number:
+        m_number = o.m_number;
+        break;
+    case Kind::String:
+        new (&m_string) JSString(o.m_string);
+        break;
+    case Kind::Array:
+        new (&m_array) JSArray(o.m_array);
+        break;
+    case Kind::Object:
+        new (&m_object) JSObject(o.m_object);
+        break;
+    default:
+        m_number = 0;
+        break;
+    }
+    m_kind = o.m_kind;
+}
+
+inline void JSValue::moveFrom(JSValue&& o) noexcept
+{
+    // The moved-from payload holds no storage afterwards, so it needs no destructor.
+    switch (o.m_kind) {
+    case Kind::Bool:
+        m_number = 0;
+        m_bool = o.m_bool;
+        break;
+    case Kind::Number:
+        m_number = o.m_number;
+        break;
+    case Kind::String:
+        new (&m_string) JSString(std::move(o.m_string));
+        o.m_string.~JSString();
+        break;
+    case Kind::Array:
+        new (&m_array) JSArray(std::move(o.m_array));
+        o.m_array.~JSArray();
+        break;
+    case Kind::Object:
+        new (&m_object) JSObject(std::move(o.m_object));
+        o.m_object.~JSObject();
+        break;
+    default:
+        m_number = 0;
+        break;
+    }
+    m_kind = o.m_kind;
+    o.m_kind = Kind::Undefined;
+}
+
+inline JSValue& JSValue::operator=(const JSValue& o)
+{
+    if (this != &o) {
+        // o may live inside this value's own array or object: copy it before letting go.
+        JSValue copy(o);
+        destroy();
+        moveFrom(std::move(copy));
+    }
+    return *this;
+}
+
+inline JSValue& JSValue::operator=(JSValue&& o) noexcept
+{
+    if (this != &o) {
+        if (!holdsStorage()) {
+            moveFrom(std::move(o));
+            return *this;
+        }
+        // o may live inside this value's own array or object: take it out before letting go.
+        JSValue taken(std::move(o));
+        destroyStorage();
+        moveFrom(std::move(taken));
+    }
+    return *this;
+}
+
 inline const JSArray::Storage& JSArray::elements() const { return m_box.get(); }
 inline JSArray::Storage& JSArray::mutableElements() { return m_box.mut(); }
 inline size_t JSArray::size() const { return elements().size(); }

@@ -4,8 +4,8 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <condition_variable>
+#include <csignal>
 #include <deque>
 #include <mutex>
 #include <queue>
@@ -21,8 +21,7 @@ struct SerialQueue::WorkItem::State {
 
 void SerialQueue::WorkItem::cancel() noexcept
 {
-    if (m_state)
-        m_state->cancelled.store(true, std::memory_order_release);
+    if (m_state) m_state->cancelled.store(true, std::memory_order_release);
 }
 
 bool SerialQueue::WorkItem::isCancelled() const noexcept
@@ -65,8 +64,7 @@ struct SerialQueue::Core {
     {
         {
             std::lock_guard<std::mutex> guard(lock);
-            if (stopping)
-                return;
+            if (stopping) return;
             ready.push_back({std::move(job), nullptr});
         }
         wake.notify_one();
@@ -78,8 +76,7 @@ struct SerialQueue::Core {
         Clock::time_point deadline = Clock::now() + std::max(delay, std::chrono::microseconds(0));
         {
             std::lock_guard<std::mutex> guard(lock);
-            if (!stopping)
-                delayed.push({deadline, sequence++, std::move(job), state});
+            if (!stopping) delayed.push({deadline, sequence++, std::move(job), state});
         }
         // Every worker may need a shorter wait now.
         wake.notify_all();
@@ -110,8 +107,7 @@ struct SerialQueue::Core {
             }
             Ready next = std::move(ready.front());
             ready.pop_front();
-            if (next.item && next.item->cancelled.load(std::memory_order_acquire))
-                continue;
+            if (next.item && next.item->cancelled.load(std::memory_order_acquire)) continue;
             guard.unlock();
             next.job();
             next = {}; // release the closure before taking the lock again
@@ -165,17 +161,14 @@ SignalRegistry& signals()
 {
     static SignalRegistry* registry = [] {
         auto* made = new SignalRegistry();
-        if (::pipe(made->pipe) != 0)
-            made->pipe[0] = made->pipe[1] = -1;
+        if (::pipe(made->pipe) != 0) made->pipe[0] = made->pipe[1] = -1;
         int readEnd = made->pipe[0];
         std::thread([made, readEnd] {
             unsigned char number;
             for (;;) {
                 ssize_t got = ::read(readEnd, &number, 1);
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got != 1)
-                    return;
+                if (got < 0 && errno == EINTR) continue;
+                if (got != 1) return;
                 std::shared_ptr<SerialQueue::Core> core;
                 SerialQueue::Job job;
                 {
@@ -183,8 +176,7 @@ SignalRegistry& signals()
                     core = made->handlers[number].first.lock();
                     job = made->handlers[number].second;
                 }
-                if (core && job)
-                    core->add(std::move(job));
+                if (core && job) core->add(std::move(job));
             }
         }).detach();
         return made;
@@ -207,8 +199,7 @@ extern "C" void forwardSignal(int number)
 
 void SerialQueue::handleSignal(int signal, Job handler)
 {
-    if (signal <= 0 || signal >= NSIG)
-        return;
+    if (signal <= 0 || signal >= NSIG) return;
     SignalRegistry& registry = signals();
     {
         std::lock_guard<std::mutex> guard(registry.lock);
@@ -246,7 +237,10 @@ SerialQueue::~SerialQueue()
     }
 }
 
-void SerialQueue::async(Job job) { m_core->add(std::move(job)); }
+void SerialQueue::async(Job job)
+{
+    m_core->add(std::move(job));
+}
 
 SerialQueue::WorkItem SerialQueue::asyncAfter(std::chrono::microseconds delay, Job job)
 {
@@ -272,9 +266,15 @@ void SerialQueue::sync(const Job& job)
     done.wait(guard, [&] { return finished; });
 }
 
-bool SerialQueue::isCurrent() const { return m_core->runsOn(std::this_thread::get_id()); }
+bool SerialQueue::isCurrent() const
+{
+    return m_core->runsOn(std::this_thread::get_id());
+}
 
-void SerialQueue::concurrent(Job job) { pool().add(std::move(job)); }
+void SerialQueue::concurrent(Job job)
+{
+    pool().add(std::move(job));
+}
 
 SerialQueue::WorkItem SerialQueue::concurrentAfter(std::chrono::microseconds delay, Job job)
 {

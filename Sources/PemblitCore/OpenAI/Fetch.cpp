@@ -174,10 +174,7 @@ FetchResponse Fetch::urlSession(const FetchRequest& request)
     curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.c_str());
-    if (method == "GET" || method == "HEAD") {
-        // Let curl keep the method's own semantics (no body for HEAD).
-        if (method == "HEAD") curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-    }
+    if (method == "HEAD") curl_easy_setopt(e, CURLOPT_NOBODY, 1L); // an answer to HEAD has no body
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &received);

@@ -3,8 +3,8 @@
 #include "PemblitCore/JS/JSError.h"
 #include "PemblitCore/JS/JSON.h"
 #include "PemblitCore/OpenAI/ServiceSettings.h"
-#include "PemblitCore/OpenAI/TitleReferences.h"
 #include "PemblitCore/OpenAI/V8JSON.h"
+#include "PemblitCore/Prompts/Queue.h"
 
 #include <string>
 
@@ -29,7 +29,7 @@ JSArray OpenAIClient::referenceContent(const JSObject& payload, const std::vecto
 {
     JSArray parts;
     parts.push_back(JSObject{{"type", "input_text"}, {"text", *JSON::stringify(JSValue(payload))}});
-    for (const TitleReferences::Image& image : TitleReferences::current().requestImages(contexts)) {
+    for (const Queue::RequestImage& image : Queue::requestImages(contexts)) {
         if (!image.data.truthy()) continue;
         parts.push_back(JSObject{{"type", "input_text"}, {"text", image.label}});
         parts.push_back(JSObject{{"type", "input_image"},
@@ -39,9 +39,9 @@ JSArray OpenAIClient::referenceContent(const JSObject& payload, const std::vecto
     return parts;
 }
 
-JSObject OpenAIClient::titleBody(const JSValue& model, const JSValue& speech, const std::vector<Context>& contexts)
+JSObject OpenAIClient::titleBody(const JSValue& model, const JSValue& speech,
+                                 const std::vector<Context>& contexts)
 {
-    const TitleReferences& references = TitleReferences::current();
     JSObject payload;
     payload.set("speech", speech);
     bool anyMark = false;
@@ -49,13 +49,13 @@ JSObject OpenAIClient::titleBody(const JSValue& model, const JSValue& speech, co
         anyMark = anyMark || context.isMark();
     if (anyMark) {
         JSArray marks;
-        for (const JSString& line : references.markSummaries(contexts))
+        for (const JSString& line : Queue::markSummaries(contexts))
             marks.push_back(line);
         payload.set("marks", marks);
     }
     JSArray list;
     for (size_t i = 0; i < contexts.size(); ++i)
-        list.push_back(references.reference(contexts[i], i));
+        list.push_back(Queue::reference(contexts[i], i));
     payload.set("references", list);
 
     JSObject body;
@@ -141,8 +141,8 @@ JSString OpenAIClient::answer(const FetchResponse& response)
     JSValue data = json(response.body);
     JSString text = outputText(data);
     if (text.isEmpty()) throw JSError(notFinished);
-    const JSString* status = data["status"].stringValue();
-    if (status && *status == JSString("incomplete")) throw JSError(notFinished);
+    JSValue status = data["status"];
+    if (status.stringValue() && *status.stringValue() == JSString("incomplete")) throw JSError(notFinished);
     return text;
 }
 

@@ -218,7 +218,9 @@ void V8JSON::Parser::parse()
                     expect(Token::string, "Expected double-quoted property name in JSON");
                     scanString();
                     skipWhitespace();
-                    expect(Token::colon, "Expected ':' after property name in JSON");
+                    // V8 words only the first member's missing colon; later ones get the
+                    // plain unexpected-token message.
+                    expect(Token::colon, nullptr);
                 }
                 next = true;
             } else if ((inArray && after == u']') || (!inArray && after == u'}')) {

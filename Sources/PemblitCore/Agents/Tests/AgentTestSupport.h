@@ -5,17 +5,16 @@
 
 #include "PemblitCore/Agents/PosixSpawner.h"
 #include "PemblitCore/JS/JSLoop.h"
+#include "Support/NodeOracle.h"
+#include "Support/TemporaryFolder.h"
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 
 namespace pemblit::testing {
 
@@ -43,14 +42,12 @@ public:
                 seen = m_posts;
             }
             loop.runUntilIdle();
-            if (done())
-                return true;
+            if (done()) return true;
             // Conditions may also depend on what child processes write to files: look again
             // at least every 10 ms.
             std::unique_lock guard(m_lock);
             auto now = std::chrono::steady_clock::now();
-            if (now >= deadline)
-                return false;
+            if (now >= deadline) return false;
             m_posted.wait_until(guard, std::min(deadline, now + std::chrono::milliseconds(10)),
                                 [&] { return m_posts != seen; });
         }
@@ -77,35 +74,33 @@ public:
         {
             ChildProcessEvents& events = m_inner->events();
             events.stdout = [this](const ChildProcessEvents::Bytes& bytes) {
-                if (auto callback = m_events.stdout)
-                    callback(bytes);
+                if (auto callback = m_events.stdout) callback(bytes);
             };
             events.stderr = [this](const ChildProcessEvents::Bytes& bytes) {
-                if (auto callback = m_events.stderr)
-                    callback(bytes);
+                if (auto callback = m_events.stderr) callback(bytes);
             };
             events.stdoutEnd = [this] {
-                if (auto callback = m_events.stdoutEnd)
-                    callback();
+                if (auto callback = m_events.stdoutEnd) callback();
             };
             events.error = [this](const JSError& error) {
-                if (auto callback = m_events.error)
-                    callback(error);
+                if (auto callback = m_events.error) callback(error);
             };
             events.exit = [this](std::optional<int32_t> code, std::optional<JSString> signal) {
-                if (auto callback = m_events.exit)
-                    callback(code, signal);
+                if (auto callback = m_events.exit) callback(code, signal);
             };
             events.close = [this](std::optional<int32_t> code, std::optional<JSString> signal) {
                 closed = true;
-                if (auto callback = m_events.close)
-                    callback(code, signal);
+                if (auto callback = m_events.close) callback(code, signal);
             };
         }
         ChildProcessEvents& events() override { return m_events; }
         void write(const JSString& text) override { m_inner->write(text); }
         void end(const std::optional<JSString>& text) override { m_inner->end(text); }
         bool kill(int32_t signal) override { return m_inner->kill(signal); }
+
+        // Closed, and no reader or waiter thread holds the child any more (they may still be
+        // returning from their last post to the loop until then).
+        bool settled() const { return closed && m_inner.use_count() == 1; }
 
         bool closed = false;
 
@@ -131,8 +126,7 @@ public:
     bool allClosed() const
     {
         for (const Spawned& entry : spawned)
-            if (!entry.child->closed)
-                return false;
+            if (!entry.child->settled()) return false;
         return true;
     }
 
@@ -142,30 +136,15 @@ private:
     PosixSpawner m_posix;
 };
 
-inline std::string findOnPath(const std::string& name)
+inline const std::string& nodePath()
 {
-    const char* path = std::getenv("PATH");
-    std::string entries = path ? path : "";
-    size_t start = 0;
-    while (start <= entries.size()) {
-        size_t end = entries.find(':', start);
-        if (end == std::string::npos)
-            end = entries.size();
-        std::string candidate = entries.substr(start, end - start) + "/" + name;
-        if (end > start && ::access(candidate.c_str(), X_OK) == 0)
-            return std::filesystem::weakly_canonical(candidate).string();
-        start = end + 1;
-    }
-    return {};
+    return testsupport::NodeOracle::executable();
 }
 
-inline std::string nodePath()
+inline std::string fakesFolder()
 {
-    static const std::string path = findOnPath("node");
-    return path;
+    return std::string(PEMBLIT_SOURCE_DIR) + "/Sources/PemblitCore/Agents/Tests/fakes";
 }
-
-inline std::string fakesFolder() { return std::string(PEMBLIT_SOURCE_DIR) + "/Sources/PemblitCore/Agents/Tests/fakes"; }
 inline std::string oraclesFolder()
 {
     return std::string(PEMBLIT_SOURCE_DIR) + "/Sources/PemblitCore/Agents/Tests/oracles";
@@ -175,58 +154,11 @@ inline std::string oraclesFolder()
 // text when node is missing or fails.
 inline std::string runNode(const std::string& script, const std::string& input)
 {
-    if (nodePath().empty())
-        return {};
-    LoopDriver driver;
-    PosixSpawner spawner;
-    SpawnOptions options{std::nullopt, {{JSString("PATH"), JSString("/usr/bin:/bin")}}, SpawnOptions::Stdio::pipe};
-    auto child = spawner.spawn(JSString(nodePath()), {JSString(script)}, options, driver.loop);
-    std::string out;
-    bool closed = false;
-    int32_t status = -1;
-    child->events().stdout = [&](const ChildProcessEvents::Bytes& bytes) { out.append(bytes.begin(), bytes.end()); };
-    child->events().close = [&](std::optional<int32_t> code, std::optional<JSString>) {
-        closed = true;
-        status = code.value_or(-1);
-    };
-    child->end(JSString(input));
-    if (!driver.until([&] { return closed; }) || status != 0)
-        return {};
-    return out;
+    auto run = testsupport::NodeOracle::run({script}, input, std::vector<std::string>{"PATH=/usr/bin:/bin"});
+    return run.ok() ? run.output : std::string();
 }
 
 // A fresh folder, removed with everything in it when the object goes.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pemblit-agents-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    std::string file(const std::string& name, const std::string& contents, bool executable = false) const
-    {
-        std::string full = path + "/" + name;
-        std::filesystem::create_directories(std::filesystem::path(full).parent_path());
-        std::ofstream(full, std::ios::binary) << contents;
-        if (executable)
-            std::filesystem::permissions(full, std::filesystem::perms::owner_all);
-        return full;
-    }
-    std::string read(const std::string& name) const
-    {
-        std::ifstream in(path + "/" + name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-    std::string path;
-};
+using TempFolder = testsupport::TemporaryFolder;
 
 } // namespace pemblit::testing

@@ -14,7 +14,10 @@ namespace {
 template <class T> struct Outcome {
     std::optional<typename JSPromise<T>::Result> result;
     bool done() const { return result.has_value(); }
-    std::string error() const { return result && !result->ok() ? describeError(result->error()) : std::string(); }
+    std::string error() const
+    {
+        return result && !result->ok() ? describeError(result->error()) : std::string();
+    }
 };
 
 template <class T> std::shared_ptr<Outcome<T>> watch(const JSPromise<T>& promise)
@@ -28,11 +31,12 @@ class CodexTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (nodePath().empty())
-            GTEST_SKIP() << "node not found";
-        bin.file("codex", "#!" + nodePath() + "\nrequire('" + fakesFolder() + "/codex.js');\n", true);
-        project.file("index.html", "<h1>Hello</h1>\n");
-        driver.loop.uncaughtException = [this](std::exception_ptr error) { uncaught.push_back(describeError(error)); };
+        if (nodePath().empty()) GTEST_SKIP() << "node not found";
+        bin.write("codex", "#!" + nodePath() + "\nrequire('" + fakesFolder() + "/codex.js');\n", true);
+        project.write("index.html", "<h1>Hello</h1>\n");
+        driver.loop.uncaughtException = [this](std::exception_ptr error) {
+            uncaught.push_back(describeError(error));
+        };
         codex = std::make_unique<Codex>("codex", driver.loop, spawner, [this] { return environment(); });
         codex->onEvent([this](const CoderEvent& event) { events.push_back(event); });
         codex->onAttention([this](const JSString& text) { attention.push_back(text.utf8()); });
@@ -40,16 +44,15 @@ protected:
     }
     void TearDown() override
     {
-        if (codex)
-            codex->close();
+        if (codex) codex->close();
         EXPECT_TRUE(driver.until([&] { return spawner.allClosed(); }));
         EXPECT_TRUE(uncaught.empty());
     }
 
     SpawnOptions::Environment environment() const
     {
-        return {{JSString("PATH"), JSString(bin.path + ":/usr/bin:/bin")},
-                {JSString("FAKE_LOG"), JSString(bin.path + "/log")},
+        return {{JSString("PATH"), JSString(bin.path() + ":/usr/bin:/bin")},
+                {JSString("FAKE_LOG"), JSString(bin.path() + "/log")},
                 {JSString("FAKE_SCENARIO"), JSString(scenario)}};
     }
     // What the fake saw: its command lines and the lines it received, in order.
@@ -65,8 +68,7 @@ protected:
     {
         std::vector<std::string> lines;
         for (const JSValue& entry : log())
-            if (entry["received"].isString())
-                lines.push_back(entry["received"].jsString().utf8());
+            if (entry["received"].isString()) lines.push_back(entry["received"].jsString().utf8());
         return lines;
     }
     std::vector<std::string> methods() const
@@ -83,7 +85,7 @@ protected:
     }
     JSValue openThread()
     {
-        auto opened = watch(codex->open(JSString(project.path), "gpt-fake"));
+        auto opened = watch(codex->open(JSString(project.path()), "gpt-fake"));
         EXPECT_TRUE(driver.until([&] { return opened->done(); }));
         EXPECT_TRUE(opened->result->ok()) << opened->error();
         return opened->result->ok() ? opened->result->value() : JSValue();
@@ -108,9 +110,9 @@ TEST_F(CodexTest, CommandLineAndHandshakeLines)
     for (const JSString& arg : spawner.spawned[0].args)
         args.push_back(arg.utf8());
     std::vector<std::string> expected{"app-server"};
-    for (const char* feature : {"plugins", "apps", "memories", "multi_agent", "image_generation", "goals",
-                                "browser_use", "computer_use", "chronicle", "hooks", "skill_search", "tool_suggest",
-                                "sleep_tool"}) {
+    for (const char* feature :
+         {"plugins", "apps", "memories", "multi_agent", "image_generation", "goals", "browser_use",
+          "computer_use", "chronicle", "hooks", "skill_search", "tool_suggest", "sleep_tool"}) {
         expected.push_back("-c");
         expected.push_back(std::string("features.") + feature + "=false");
     }
@@ -122,21 +124,23 @@ TEST_F(CodexTest, CommandLineAndHandshakeLines)
 
     std::vector<std::string> lines = received();
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], R"({"id":1,"method":"initialize","params":{"clientInfo":{"name":"pemblit","title":"Pemblit",)"
-                        R"("version":"0.1.0"},"capabilities":{"experimentalApi":false}}})");
+    EXPECT_EQ(lines[0],
+              R"({"id":1,"method":"initialize","params":{"clientInfo":{"name":"pemblit","title":"Pemblit",)"
+              R"("version":"0.1.0"},"capabilities":{"experimentalApi":false}}})");
     EXPECT_EQ(lines[1], R"({"method":"initialized","params":{}})");
-    EXPECT_EQ(lines[2], R"({"id":2,"method":"thread/start","params":{"cwd":")" + project.path +
+    EXPECT_EQ(lines[2], R"({"id":2,"method":"thread/start","params":{"cwd":")" + project.path() +
                             R"(","ephemeral":true,"sandbox":"workspace-write","approvalPolicy":"never",)"
-                            R"("developerInstructions":")" + Codex::developerInstructions().utf8() +
-                            R"(","model":"gpt-fake"}})");
+                            R"("developerInstructions":")" +
+                            Codex::developerInstructions().utf8() + R"(","model":"gpt-fake"}})");
     EXPECT_EQ(Codex::developerInstructions().length(), 780u);
 }
 
 TEST_F(CodexTest, FullAppliedTurn)
 {
     JSValue thread = openThread();
-    auto started = watch(codex->run(thread, {InputItem::text("Say hello, edited"), InputItem::localImage("/tmp/a.png")},
-                                    JSString(project.path), JSObject{{"model", "gpt-fake"}, {"effort", "low"}}));
+    auto started =
+        watch(codex->run(thread, {InputItem::text("Say hello, edited"), InputItem::localImage("/tmp/a.png")},
+                         JSString(project.path()), JSObject{{"model", "gpt-fake"}, {"effort", "low"}}));
     ASSERT_TRUE(driver.until([&] { return started->done() && sawEvent("turn/completed"); }));
     EXPECT_EQ(started->result->value(), JSValue("turn-1"));
     EXPECT_EQ(project.read("index.html"), "<h1>Hello, edited</h1>\n");
@@ -147,25 +151,28 @@ TEST_F(CodexTest, FullAppliedTurn)
               R"("{\"outcome\":\"applied\",\"summary\":\"Edited the title.\"}")");
     EXPECT_EQ(received()[3],
               R"({"id":3,"method":"turn/start","params":{"threadId":"thread-1","input":[{"type":"text",)"
-              R"("text":"Say hello, edited"},{"type":"localImage","path":"/tmp/a.png"}],"cwd":")" + project.path +
-                  R"(","sandboxPolicy":{"type":"workspaceWrite","writableRoots":[")" + project.path +
+              R"("text":"Say hello, edited"},{"type":"localImage","path":"/tmp/a.png"}],"cwd":")" +
+                  project.path() + R"(","sandboxPolicy":{"type":"workspaceWrite","writableRoots":[")" +
+                  project.path() +
                   R"("],"networkAccess":false},"approvalPolicy":"never","model":"gpt-fake","effort":"low",)"
-                  R"("serviceTierForTurn":"default","outputSchema":)" + JSON::stringifyUTF8(Agents::resultSchema()) +
-                  "}}");
+                  R"("serviceTierForTurn":"default","outputSchema":)" +
+                  JSON::stringifyUTF8(Agents::resultSchema()) + "}}");
 
     codex->release(thread);
     ASSERT_TRUE(driver.until([&] { return received().size() == 5; }));
-    EXPECT_EQ(received().back(), R"({"id":4,"method":"thread/unsubscribe","params":{"threadId":"thread-1"}})");
+    EXPECT_EQ(received().back(),
+              R"({"id":4,"method":"thread/unsubscribe","params":{"threadId":"thread-1"}})");
     codex->close();
     ASSERT_TRUE(driver.until([&] { return !disconnected.empty(); }));
-    EXPECT_EQ(disconnected, std::vector<std::string>{"Coding session stopped. Reconnect the project to continue."});
+    EXPECT_EQ(disconnected,
+              std::vector<std::string>{"Coding session stopped. Reconnect the project to continue."});
 }
 
 TEST_F(CodexTest, NoChangeTurnLeavesTheProjectAlone)
 {
     scenario = "noChange";
     JSValue thread = openThread();
-    codex->run(thread, {InputItem::text("Nothing")}, JSString(project.path), JSObject{{"fast", true}});
+    codex->run(thread, {InputItem::text("Nothing")}, JSString(project.path()), JSObject{{"fast", true}});
     ASSERT_TRUE(driver.until([&] { return sawEvent("turn/completed"); }));
     EXPECT_EQ(project.read("index.html"), "<h1>Hello</h1>\n");
     EXPECT_FALSE(sawEvent("turn/diff/updated"));
@@ -177,11 +184,12 @@ TEST_F(CodexTest, AgentExitingMidTurnEndsTheConnectionAfterItsOutput)
     scenario = "exitMidTurn";
     JSValue thread = openThread();
     codex->setTurn("turn-1");
-    codex->run(thread, {InputItem::text("Go")}, JSString(project.path), JSObject());
+    codex->run(thread, {InputItem::text("Go")}, JSString(project.path()), JSObject());
     ASSERT_TRUE(driver.until([&] { return !disconnected.empty(); }));
     // Everything printed before the exit was delivered before the connection ended.
     EXPECT_EQ(methods(), (std::vector<std::string>{"turn/started", "item/agentMessage/delta"}));
-    EXPECT_EQ(disconnected, std::vector<std::string>{"Coding session stopped. Reconnect the project to continue."});
+    EXPECT_EQ(disconnected,
+              std::vector<std::string>{"Coding session stopped. Reconnect the project to continue."});
     EXPECT_TRUE(codex->turn().isNull());
     auto late = watch(codex->request("model/list", JSObject(), 30000));
     driver.loop.runUntilIdle();
@@ -192,18 +200,20 @@ TEST_F(CodexTest, ServerRequestsAreRefused)
 {
     scenario = "serverRequest";
     JSValue thread = openThread();
-    codex->run(thread, {InputItem::text("Go")}, JSString(project.path), JSObject());
+    codex->run(thread, {InputItem::text("Go")}, JSString(project.path()), JSObject());
     ASSERT_TRUE(driver.until([&] { return sawEvent("turn/completed"); }));
-    EXPECT_EQ(attention, std::vector<std::string>{"The coding agent requested an unsupported tool or permission."});
-    EXPECT_EQ(received()[4], R"({"id":"srv-1","error":{"code":-32601,"message":"This MVP does not grant additional )"
-                             R"(permissions. Stay inside the selected project."}})");
+    EXPECT_EQ(attention,
+              std::vector<std::string>{"The coding agent requested an unsupported tool or permission."});
+    EXPECT_EQ(received()[4],
+              R"({"id":"srv-1","error":{"code":-32601,"message":"This MVP does not grant additional )"
+              R"(permissions. Stay inside the selected project."}})");
 }
 
 TEST_F(CodexTest, ResponseThatNeverComesTimesOutOnVirtualTime)
 {
     scenario = "turnNeverAnswered";
     JSValue thread = openThread();
-    auto started = watch(codex->run(thread, {InputItem::text("Go")}, JSString(project.path), JSObject()));
+    auto started = watch(codex->run(thread, {InputItem::text("Go")}, JSString(project.path()), JSObject()));
     ASSERT_TRUE(driver.until([&] { return received().size() == 4; }));
     driver.advanceBy(29999);
     EXPECT_FALSE(started->done());

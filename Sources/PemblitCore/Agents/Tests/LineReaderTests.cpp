@@ -12,7 +12,10 @@ namespace {
 
 using Chunks = std::vector<std::vector<uint8_t>>;
 
-std::vector<uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> bytes(std::string_view text)
+{
+    return {text.begin(), text.end()};
+}
 
 // Every line the reader gives for the chunks, the unfinished rest last.
 std::vector<JSString> readAll(const Chunks& chunks)
@@ -22,8 +25,7 @@ std::vector<JSString> readAll(const Chunks& chunks)
     for (const auto& chunk : chunks)
         for (JSString& line : reader.feed(chunk))
             lines.push_back(std::move(line));
-    if (auto rest = reader.end())
-        lines.push_back(*rest);
+    if (auto rest = reader.end()) lines.push_back(*rest);
     return lines;
 }
 
@@ -46,7 +48,10 @@ const std::vector<Case>& cases()
         {"invalid start is replaced at once", {{'a', 0xE0, 0x80}, {'b', '\n'}}},
         {"stray continuation bytes", {{0x80, 0x80, 0x80}, {0x80, '\n'}}},
         {"lead without continuation", {{'a', 0xC3}, {'b', '\n'}}},
-        {"line separators inside a JSON line", {bytes("{\"t\":\"a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\"}\n")}},
+        {"line separators inside a JSON line",
+         {bytes("{\"t\":\"a\xE2\x80\xA8"
+                "b\xE2\x80\xA9"
+                "c\"}\n")}},
         {"line separator split across chunks", {{'a', 0xE2, 0x80}, {0xA8, 'b', '\n'}}},
         {"held back until a separator", {bytes("ab"), bytes("cd"), bytes("e\nf")}},
         {"unfinished last line", {bytes("abc")}},
@@ -72,8 +77,7 @@ TEST(LineReaderTest, SplitsLikeNodeReadline)
     }
     request += "]";
     std::string answer = runNode(oraclesFolder() + "/readline.js", request);
-    if (answer.empty())
-        GTEST_SKIP() << "node not found";
+    if (answer.empty()) GTEST_SKIP() << "node not found";
     JSValue expected = JSON::parse(JSString(answer));
     ASSERT_TRUE(expected.isArray());
     ASSERT_EQ(expected.arrayValue()->size(), cases().size());
@@ -100,7 +104,8 @@ TEST(LineReaderTest, KeepsTheUnfinishedLineAcrossChunks)
 TEST(LineReaderTest, LineAndParagraphSeparatorsStayInTheLine)
 {
     LineReader reader;
-    std::vector<JSString> lines = reader.feed(bytes("{\"t\":\"a\xE2\x80\xA8" "b\"}\n"));
+    std::vector<JSString> lines = reader.feed(bytes("{\"t\":\"a\xE2\x80\xA8"
+                                                    "b\"}\n"));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(JSON::parse(lines[0])["t"], JSValue(JSString(u"a\u2028b")));
 }

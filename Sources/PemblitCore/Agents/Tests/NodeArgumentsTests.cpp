@@ -11,7 +11,10 @@ using namespace pemblit::testing;
 
 namespace {
 
-JSString units(std::u16string_view text) { return JSString(text); }
+JSString units(std::u16string_view text)
+{
+    return JSString(text);
+}
 
 std::u16string repeated(std::u16string_view piece, size_t count)
 {
@@ -58,8 +61,12 @@ TEST(NodeArgumentsTest, MessagesMatchNode)
     std::vector<JSString> produced;
     for (const JSString& sample : samples()) {
         // As an argument at index 2, as a working folder, as a file path.
-        requests.emplace_back(JSObject{{"args", JSValue::array({"a", "b", sample, JSString(std::u16string_view(u"\0x", 2))})}, {"cwd", "/"}});
-        produced.push_back(NodeArguments::spawnError({"a", "b", sample, JSString(std::u16string_view(u"\0x", 2))}, "/")->message);
+        requests.emplace_back(
+            JSObject{{"args", JSValue::array({"a", "b", sample, JSString(std::u16string_view(u"\0x", 2))})},
+                     {"cwd", "/"}});
+        produced.push_back(
+            NodeArguments::spawnError({"a", "b", sample, JSString(std::u16string_view(u"\0x", 2))}, "/")
+                ->message);
         requests.emplace_back(JSObject{{"args", JSValue::array({"a"})}, {"cwd", sample}});
         ASSERT_TRUE(NodeArguments::spawnError({"a"}, sample));
         produced.push_back(NodeArguments::spawnError({"a"}, sample)->message);
@@ -71,9 +78,9 @@ TEST(NodeArgumentsTest, MessagesMatchNode)
             produced.push_back(error.message);
         }
     }
-    std::string answer = runNode(oraclesFolder() + "/spawn_errors.js", JSON::stringifyUTF8(JSValue(requests)));
-    if (answer.empty())
-        GTEST_SKIP() << "node not found";
+    std::string answer =
+        runNode(oraclesFolder() + "/spawn_errors.js", JSON::stringifyUTF8(JSValue(requests)));
+    if (answer.empty()) GTEST_SKIP() << "node not found";
     JSValue expected = JSON::parse(JSString(answer));
     ASSERT_EQ(expected.arrayValue()->size(), produced.size());
     for (size_t i = 0; i < produced.size(); ++i)
@@ -89,7 +96,7 @@ TEST(NodeArgumentsTest, CleanArgumentsPass)
 TEST(NodeFSTest, ReadsFilesAndReportsNodeErrors)
 {
     TempFolder folder;
-    std::string file = folder.file("a.jpg", std::string("\xFF\xD8\0x", 4));
+    std::string file = folder.write("a.jpg", std::string("\xFF\xD8\0x", 4));
     EXPECT_EQ(NodeFS::readFile(JSString(file)), (std::vector<uint8_t>{0xFF, 0xD8, 0, 'x'}));
     auto failure = [](const std::string& path) {
         try {
@@ -99,9 +106,9 @@ TEST(NodeFSTest, ReadsFilesAndReportsNodeErrors)
         }
         return std::string("no error");
     };
-    EXPECT_EQ(failure(folder.path + "/missing.jpg"),
-              "ENOENT: no such file or directory, open '" + folder.path + "/missing.jpg'");
-    EXPECT_EQ(failure(folder.path), "EISDIR: illegal operation on a directory, read");
+    EXPECT_EQ(failure(folder.path() + "/missing.jpg"),
+              "ENOENT: no such file or directory, open '" + folder.path() + "/missing.jpg'");
+    EXPECT_EQ(failure(folder.path()), "EISDIR: illegal operation on a directory, read");
     EXPECT_EQ(failure(file + "/x"), "ENOTDIR: not a directory, open '" + file + "/x'");
     EXPECT_EQ(NodeFS::description(EIO), JSString("input/output error"));
 }

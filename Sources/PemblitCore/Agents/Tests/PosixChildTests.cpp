@@ -33,7 +33,9 @@ struct Recorder {
             out.append(bytes.begin(), bytes.end());
             log.push_back("stdout");
         };
-        events.stderr = [this](const ChildProcessEvents::Bytes& bytes) { err.append(bytes.begin(), bytes.end()); };
+        events.stderr = [this](const ChildProcessEvents::Bytes& bytes) {
+            err.append(bytes.begin(), bytes.end());
+        };
         events.stdoutEnd = [this] { log.push_back("stdoutEnd"); };
         events.error = [this](const JSError& error) { log.push_back("error:" + error.description()); };
         events.exit = [this](auto code, auto signal) { log.push_back(ended("exit", code, signal)); };
@@ -48,8 +50,7 @@ struct Recorder {
     {
         std::vector<std::string> result;
         for (const auto& entry : log)
-            if (result.empty() || entry != "stdout" || result.back() != "stdout")
-                result.push_back(entry);
+            if (result.empty() || entry != "stdout" || result.back() != "stdout") result.push_back(entry);
         return result;
     }
 };
@@ -64,18 +65,31 @@ protected:
     std::shared_ptr<ChildProcess> spawn(const std::string& command, std::vector<std::string> args,
                                         SpawnOptions options = {})
     {
-        if (options.environment.empty())
-            options.environment = basicEnvironment();
+        if (options.environment.empty()) options.environment = basicEnvironment();
         std::vector<JSString> list(args.begin(), args.end());
         auto child = spawner.spawn(JSString(command), list, options, driver.loop);
         recorder.attach(*child);
+        children.push_back(child);
         return child;
     }
-    bool waitForClose() { return driver.until([&] { return recorder.closed; }); }
+    // The loop must outlive the threads that post into it.
+    void TearDown() override
+    {
+        EXPECT_TRUE(driver.until([&] {
+            for (const auto& child : children)
+                if (child.use_count() > 1) return false;
+            return true;
+        }));
+    }
+    bool waitForClose()
+    {
+        return driver.until([&] { return recorder.closed; });
+    }
 
     LoopDriver driver;
     PosixSpawner spawner;
     Recorder recorder;
+    std::vector<std::shared_ptr<ChildProcess>> children;
 };
 
 TEST_F(PosixChildTest, MissingProgramReportsENOENTThenClosesWithMinusTwo)
@@ -92,22 +106,23 @@ TEST_F(PosixChildTest, MissingProgramReportsENOENTThenClosesWithMinusTwo)
 TEST_F(PosixChildTest, StartFailuresNameTheErrno)
 {
     TempFolder folder;
-    folder.file("bin/tool", "#!/bin/sh\n", false);
-    std::filesystem::create_directories(folder.path + "/dirs/tool");
+    folder.write("bin/tool", "#!/bin/sh\n", false);
+    std::filesystem::create_directories(folder.path() + "/dirs/tool");
     struct Case {
         std::string command, path, cwd, expected;
     } cases[] = {
         // A plain file without execute permission; a folder of that name is skipped.
-        {"tool", folder.path + "/dirs:" + folder.path + "/bin", "", "spawn tool EACCES"},
-        {folder.path + "/missing", "/usr/bin", "", "spawn " + folder.path + "/missing ENOENT"},
-        {folder.path + "/bin/tool", "/usr/bin", "", "spawn " + folder.path + "/bin/tool EACCES"},
-        {"true", "/usr/bin:/bin", folder.path + "/no-such-folder", "spawn true ENOENT"},
+        {"tool", folder.path() + "/dirs:" + folder.path() + "/bin", "", "spawn tool EACCES"},
+        {folder.path() + "/missing", "/usr/bin", "", "spawn " + folder.path() + "/missing ENOENT"},
+        {folder.path() + "/bin/tool", "/usr/bin", "", "spawn " + folder.path() + "/bin/tool EACCES"},
+        {"true", "/usr/bin:/bin", folder.path() + "/no-such-folder", "spawn true ENOENT"},
     };
     for (const Case& c : cases) {
         Recorder recorder;
-        SpawnOptions options{c.cwd.empty() ? std::nullopt : std::optional<JSString>(c.cwd), basicEnvironment(c.path),
-                             SpawnOptions::Stdio::pipe};
+        SpawnOptions options{c.cwd.empty() ? std::nullopt : std::optional<JSString>(c.cwd),
+                             basicEnvironment(c.path), SpawnOptions::Stdio::pipe};
         auto child = spawner.spawn(JSString(c.command), {}, options, driver.loop);
+        children.push_back(child);
         recorder.attach(*child);
         ASSERT_TRUE(driver.until([&] { return recorder.closed; }));
         EXPECT_EQ(recorder.log.front(), "error:" + c.expected) << c.command;
@@ -118,21 +133,20 @@ TEST_F(PosixChildTest, StartFailuresNameTheErrno)
 TEST_F(PosixChildTest, ResolveSearchesPathLikeNode)
 {
     TempFolder folder;
-    std::string tool = folder.file("bin/tool", "#!/bin/sh\n", true);
-    folder.file("plain/tool", "", false);
+    std::string tool = folder.write("bin/tool", "#!/bin/sh\n", true);
+    folder.write("plain/tool", "", false);
     auto resolved = [](const std::string& command, const SpawnOptions::Environment& environment) {
         auto result = PosixSpawner::resolve(JSString(command), environment);
-        if (auto* error = std::get_if<int>(&result))
-            return "errno " + std::to_string(*error);
+        if (auto* error = std::get_if<int>(&result)) return "errno " + std::to_string(*error);
         return std::get<std::string>(result);
     };
-    EXPECT_EQ(resolved("tool", basicEnvironment(folder.path + "/plain:" + folder.path + "/bin")), tool);
-    EXPECT_EQ(resolved("tool", basicEnvironment(folder.path + "/plain")), "errno " + std::to_string(EACCES));
+    EXPECT_EQ(resolved("tool", basicEnvironment(folder.path() + "/plain:" + folder.path() + "/bin")), tool);
+    EXPECT_EQ(resolved("tool", basicEnvironment(folder.path() + "/plain")), "errno " + std::to_string(EACCES));
     EXPECT_EQ(resolved("sh", {}), "/usr/bin/sh");
     EXPECT_EQ(resolved("tool", basicEnvironment("")), "errno " + std::to_string(ENOENT));
     // An empty entry means the helper's working folder.
     std::string previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder.path + "/bin");
+    std::filesystem::current_path(folder.path() + "/bin");
     EXPECT_EQ(resolved("tool", basicEnvironment("/nowhere::")), "tool");
     std::filesystem::current_path(previous);
 }
@@ -145,16 +159,19 @@ TEST_F(PosixChildTest, NulInArgumentsOrFolderThrowsNodeText)
                       driver.loop);
         FAIL() << "no throw";
     } catch (const JSError& error) {
-        EXPECT_EQ(error.description(), "The argument 'args[1]' must be a string without null bytes. Received 'b\\x00c'");
+        EXPECT_EQ(error.description(),
+                  "The argument 'args[1]' must be a string without null bytes. Received 'b\\x00c'");
     }
     try {
-        spawner.spawn("true", {}, SpawnOptions{JSString(std::u16string_view(u"/t\0", 3)), basicEnvironment(),
-                                               SpawnOptions::Stdio::pipe},
+        spawner.spawn("true", {},
+                      SpawnOptions{JSString(std::u16string_view(u"/t\0", 3)), basicEnvironment(),
+                                   SpawnOptions::Stdio::pipe},
                       driver.loop);
         FAIL() << "no throw";
     } catch (const JSError& error) {
-        EXPECT_EQ(error.description(), "The property 'options.cwd' must be a string, Uint8Array, or URL without "
-                                       "null bytes. Received '/t\\x00'");
+        EXPECT_EQ(error.description(),
+                  "The property 'options.cwd' must be a string, Uint8Array, or URL without "
+                  "null bytes. Received '/t\\x00'");
     }
 }
 
@@ -168,8 +185,7 @@ TEST_F(PosixChildTest, ExitCodeOutputAndCloseLast)
     std::vector<std::string> shape = recorder.shape();
     std::vector<std::string> withoutExit;
     for (const auto& entry : shape)
-        if (entry != "exit:3,-")
-            withoutExit.push_back(entry);
+        if (entry != "exit:3,-") withoutExit.push_back(entry);
     EXPECT_EQ(shape.size(), 4u);
     EXPECT_EQ(withoutExit, (std::vector<std::string>{"stdout", "stdoutEnd", "close:3,-"}));
 }
@@ -203,8 +219,7 @@ TEST_F(PosixChildTest, LargeOutputSpansManyReads)
     // 300000 bytes cannot come in one 65536-byte read; a line of it spans chunks.
     auto child = spawn(nodePath().empty() ? "/bin/false" : nodePath(),
                        {"-e", "process.stdout.write('a'.repeat(300000) + '\\n')"});
-    if (nodePath().empty())
-        GTEST_SKIP() << "node not found";
+    if (nodePath().empty()) GTEST_SKIP() << "node not found";
     ASSERT_TRUE(waitForClose());
     EXPECT_EQ(recorder.out.size(), 300001u);
     EXPECT_GE(std::count(recorder.log.begin(), recorder.log.end(), "stdout"), 2);
@@ -223,11 +238,13 @@ TEST_F(PosixChildTest, IgnoredStreamsTakeNoInputAndCloseWithExit)
 TEST_F(PosixChildTest, ChildGetsOnlyItsEnvironmentFolderAndCleanSignals)
 {
     TempFolder folder;
-    SpawnOptions options{JSString(folder.path), {{JSString("ONLY"), JSString("this")}}, SpawnOptions::Stdio::pipe};
+    SpawnOptions options{
+        JSString(folder.path()), {{JSString("ONLY"), JSString("this")}}, SpawnOptions::Stdio::pipe};
     // SIGPIPE is ignored in the helper once it spawned; the child must see the default again.
     // Only signals 1 to 31 are compared: glibc keeps its two internal signals to itself.
-    auto child = spawn("/bin/sh", {"-c", "pwd; env | grep -v '^PWD=' | grep -v '^SHLVL=' | grep -v '^_='; "
-                                         "grep -E '^(SigIgn|SigBlk)' /proc/self/status; ls /proc/self/fd"},
+    auto child = spawn("/bin/sh",
+                       {"-c", "pwd; env | grep -v '^PWD=' | grep -v '^SHLVL=' | grep -v '^_='; "
+                              "grep -E '^(SigIgn|SigBlk)' /proc/self/status; ls /proc/self/fd"},
                        options);
     ASSERT_TRUE(waitForClose());
     std::istringstream lines(recorder.out);
@@ -238,9 +255,11 @@ TEST_F(PosixChildTest, ChildGetsOnlyItsEnvironmentFolderAndCleanSignals)
     std::getline(lines, ignored);
     while (std::getline(lines, line))
         rest += line + " ";
-    EXPECT_EQ(cwd, std::filesystem::canonical(folder.path).string());
+    EXPECT_EQ(cwd, std::filesystem::canonical(folder.path()).string());
     EXPECT_EQ(env, "ONLY=this");
-    auto low31 = [](const std::string& status) { return std::stoull(status.substr(8), nullptr, 16) & 0x7FFFFFFFull; };
+    auto low31 = [](const std::string& status) {
+        return std::stoull(status.substr(8), nullptr, 16) & 0x7FFFFFFFull;
+    };
     EXPECT_EQ(blocked.substr(0, 7), "SigBlk:");
     EXPECT_EQ(low31(blocked), 0u);
     EXPECT_EQ(ignored.substr(0, 7), "SigIgn:");

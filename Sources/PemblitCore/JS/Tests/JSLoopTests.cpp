@@ -4,22 +4,24 @@
 #include "PemblitCore/JS/JSON.h"
 #include "PemblitCore/JS/JSPromise.h"
 #include "PemblitCore/JS/JSRuntime.h"
-#include "PemblitCore/JS/SerialQueue.h"
 #include "PemblitCore/JS/JSValue.h"
+#include "PemblitCore/JS/SerialQueue.h"
+
+#include "Support/NodeOracle.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <latch>
 #include <limits>
 #include <map>
 #include <memory>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -247,42 +249,14 @@ const std::map<std::string, Scenario>& scenarios()
     return table;
 }
 
-std::string nodeExecutable()
-{
-    const char* path = std::getenv("PATH");
-    std::string entries = path ? path : "";
-    size_t start = 0;
-    while (start <= entries.size()) {
-        size_t end = entries.find(':', start);
-        if (end == std::string::npos)
-            end = entries.size();
-        std::string candidate = entries.substr(start, end - start) + "/node";
-        if (end > start && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
 // Node's order for every scenario of oracles/loop.js, read once.
 const std::map<std::string, Labels>* nodeOrders()
 {
     static const std::map<std::string, Labels>* orders = []() -> std::map<std::string, Labels>* {
-        std::string node = nodeExecutable();
-        if (node.empty())
-            return nullptr;
-        std::string command = "'" + node + "' '" + std::string(PEMBLIT_SOURCE_DIR) +
-                              "/Sources/PemblitCore/JS/Tests/oracles/loop.js' 2>/dev/null";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe)
-            return nullptr;
-        std::string text;
-        char buffer[4096];
-        size_t count;
-        while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            text.append(buffer, count);
-        if (::pclose(pipe) != 0)
-            return nullptr;
+        const auto run = testsupport::NodeOracle::run(
+            {testsupport::NodeOracle::source("Sources/PemblitCore/JS/Tests/oracles/loop.js")});
+        if (!run.ok()) return nullptr;
+        const std::string& text = run.output;
         auto* result = new std::map<std::string, Labels>();
         JSValue parsed = JSON::parse(JSString(text));
         parsed.objectValue()->forEach([&](const JSString& key, const JSValue& list) {
@@ -300,8 +274,7 @@ class JSLoopNodeOrder : public testing::TestWithParam<std::string> {};
 TEST_P(JSLoopNodeOrder, ManualLoopMatchesNode)
 {
     const auto* orders = nodeOrders();
-    if (!orders)
-        GTEST_SKIP() << "node is not available";
+    if (!orders) GTEST_SKIP() << "node is not available";
     ASSERT_TRUE(orders->count(GetParam())) << "scenario missing from oracles/loop.js";
     JSLoop loop(0.0);
     Recorder recorder;
@@ -316,8 +289,7 @@ TEST_P(JSLoopNodeOrder, ManualLoopMatchesNode)
 TEST_P(JSLoopNodeOrder, LiveLoopMatchesNode)
 {
     const auto* orders = nodeOrders();
-    if (!orders)
-        GTEST_SKIP() << "node is not available";
+    if (!orders) GTEST_SKIP() << "node is not available";
     auto queue = std::make_shared<SerialQueue>("pemblit.test.loop");
     auto loop = std::make_unique<JSLoop>(queue);
     Recorder recorder;
@@ -346,8 +318,7 @@ INSTANTIATE_TEST_SUITE_P(JSLoop, JSLoopNodeOrder, testing::ValuesIn(scenarioName
 TEST(JSLoopNodeOracle, EveryNodeScenarioIsMirrored)
 {
     const auto* orders = nodeOrders();
-    if (!orders)
-        GTEST_SKIP() << "node is not available";
+    if (!orders) GTEST_SKIP() << "node is not available";
     for (const auto& [name, labels] : *orders)
         EXPECT_TRUE(scenarios().count(name)) << name;
 }
@@ -377,8 +348,7 @@ TEST(JSLoopDrain, LongMicrotaskChainsRunInOneDrain)
     JSLoop loop(0.0);
     int remaining = 100000;
     std::function<void()> step = [&] {
-        if (--remaining > 0)
-            loop.microtask(step);
+        if (--remaining > 0) loop.microtask(step);
     };
     loop.microtask(step);
     loop.drainMicrotasks();
@@ -431,9 +401,18 @@ TEST(JSLoopTimers, DelaysOutsideTheRangeBecomeOneMillisecond)
         double delay;
         double used;
     } cases[] = {
-        {0, 1},          {-5, 1},        {std::nan(""), 1}, {2147483648.0, 1},     {inf, 1},
-        {-inf, 1},       {0.5, 1},       {1, 1},            {1.5, 1.5},            {2147483647.0, 2147483647.0},
-        {-0.0, 1},       {2147483646.5, 2147483646.5},
+        {0, 1},
+        {-5, 1},
+        {std::nan(""), 1},
+        {2147483648.0, 1},
+        {inf, 1},
+        {-inf, 1},
+        {0.5, 1},
+        {1, 1},
+        {1.5, 1.5},
+        {2147483647.0, 2147483647.0},
+        {-0.0, 1},
+        {2147483646.5, 2147483646.5},
     };
     for (const auto& c : cases) {
         JSLoop loop(100.0);
@@ -618,8 +597,7 @@ TEST_F(JSLoopLive, TasksFromManyThreadsRunOnTheQueueWithDrainsBetween)
         threads.emplace_back([&, t] {
             for (int i = 0; i < 50; ++i) {
                 raw->post([&, raw, t, i] {
-                    if (!queue->isCurrent())
-                        ++offQueue;
+                    if (!queue->isCurrent()) ++offQueue;
                     if (t == 0 && i == 0) {
                         raw->microtask([log] { log("microtask"); });
                         raw->post([log] { log("later-task"); });
@@ -645,6 +623,9 @@ TEST_F(JSLoopLive, JobsQueuedOutsideATurnGetTheirOwnDrain)
     JSLoop* raw = loop.get();
     std::vector<std::string> order;
     JSPromise<void> done(*raw);
+    // Hold the queue until both jobs below are queued.
+    std::latch queued(1);
+    queue->async([&] { queued.wait(); });
     // Straight on the queue, not through post: no turn is running, so the jobs get a drain
     // job of their own, which comes after the queue jobs already waiting.
     queue->async([&, raw] {
@@ -653,6 +634,7 @@ TEST_F(JSLoopLive, JobsQueuedOutsideATurnGetTheirOwnDrain)
         order.push_back("job");
     });
     queue->async([&] { order.push_back("next-job"); });
+    queued.count_down();
     raw->post([done] { done.resolve(); });
     done.value();
     EXPECT_EQ(order, (std::vector<std::string>{"job", "next-job", "tick", "micro"}));
@@ -742,7 +724,8 @@ TEST(SerialQueueTest, RunsJobsInOrderAndDelayedJobsByDeadline)
 {
     SerialQueue queue("pemblit.test.order");
     std::vector<std::string> order; // touched on the queue only
-    std::latch finished(1);
+    std::latch held(1), finished(1);
+    queue.async([&] { held.wait(); }); // everything below is queued before the worker looks
     queue.async([&] { order.push_back("a"); });
     queue.asyncAfter(std::chrono::milliseconds(4), [&] {
         order.push_back("late");
@@ -751,6 +734,7 @@ TEST(SerialQueueTest, RunsJobsInOrderAndDelayedJobsByDeadline)
     queue.asyncAfter(std::chrono::milliseconds(1), [&] { order.push_back("soon"); });
     queue.asyncAfter(std::chrono::microseconds(-5), [&] { order.push_back("now"); });
     queue.async([&] { order.push_back("b"); });
+    held.count_down();
     finished.wait();
     queue.sync([&] { EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "now", "soon", "late"})); });
 }
@@ -759,15 +743,21 @@ TEST(SerialQueueTest, CancelledJobsNeverStart)
 {
     SerialQueue queue("pemblit.test.cancel");
     std::atomic<int> ran{0};
-    std::latch finished(1);
+    // The queue is held busy, so the delayed job cannot start before it is cancelled.
+    std::latch held(1), finished(1);
+    queue.async([&] { held.wait(); });
     SerialQueue::WorkItem item = queue.asyncAfter(std::chrono::milliseconds(1), [&] { ++ran; });
     item.cancel();
     EXPECT_TRUE(item.isCancelled());
-    SerialQueue::WorkItem pooled = SerialQueue::concurrentAfter(std::chrono::milliseconds(1), [&] { ++ran; });
+    queue.asyncAfter(std::chrono::milliseconds(3), [&] { finished.count_down(); });
+    held.count_down();
+    // The pool cannot be held; a long delay keeps cancel ahead of the deadline.
+    SerialQueue::WorkItem pooled =
+        SerialQueue::concurrentAfter(std::chrono::milliseconds(100), [&] { ++ran; });
     pooled.cancel();
     auto pooledFinished = std::make_shared<std::latch>(1);
-    queue.asyncAfter(std::chrono::milliseconds(3), [&] { finished.count_down(); });
-    SerialQueue::concurrentAfter(std::chrono::milliseconds(3), [pooledFinished] { pooledFinished->count_down(); });
+    SerialQueue::concurrentAfter(std::chrono::milliseconds(120),
+                                 [pooledFinished] { pooledFinished->count_down(); });
     finished.wait();
     pooledFinished->wait();
     EXPECT_EQ(ran, 0);
@@ -828,8 +818,7 @@ TEST(SerialQueueTest, SignalSourceRunsItsHandlerOnTheQueue)
     std::atomic<int> onQueue{0};
     std::latch twice(2);
     queue.handleSignal(SIGUSR2, [&] {
-        if (queue.isCurrent())
-            ++onQueue;
+        if (queue.isCurrent()) ++onQueue;
         twice.count_down();
     });
     std::raise(SIGUSR2);

@@ -2,6 +2,8 @@
 
 #include "PemblitCore/JS/JSNumber.h"
 
+#include "Support/NodeOracle.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -351,20 +353,6 @@ TEST(JSONWrite, Indentation) {
 
 // --- Node.js as the oracle -------------------------------------------------------------
 
-std::string nodeExecutable() {
-    const char* path = std::getenv("PATH");
-    std::string entries = path ? path : "";
-    size_t start = 0;
-    while (start <= entries.size()) {
-        size_t end = entries.find(':', start);
-        if (end == std::string::npos) end = entries.size();
-        std::string candidate = entries.substr(start, end - start) + "/node";
-        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
 std::string hexUnits(std::u16string_view text) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
@@ -389,28 +377,17 @@ struct Case {
 };
 
 // One node run over the whole corpus; one answer line per case, empty when node failed.
-std::vector<std::string> askNode(const std::string& node, const std::vector<Case>& cases) {
-    std::string base = ::testing::TempDir() + "pemblit-json-" + std::to_string(::getpid());
-    {
-        std::ofstream in(base + ".in", std::ios::binary);
-        for (const Case& c : cases) {
-            if (c.indent < 0)
-                in << "p " << hexUnits(c.text) << '\n';
-            else
-                in << "i " << c.indent << ' ' << hexUnits(c.text) << '\n';
-        }
+std::vector<std::string> askNode(const std::vector<Case>& cases) {
+    std::vector<std::string> requests;
+    for (const Case& c : cases) {
+        if (c.indent < 0)
+            requests.push_back("p " + hexUnits(c.text));
+        else
+            requests.push_back("i " + std::to_string(c.indent) + ' ' + hexUnits(c.text));
     }
-    std::string script = std::string(PEMBLIT_SOURCE_DIR) + "/Sources/PemblitCore/JS/Tests/oracles/json.js";
-    std::string command = "'" + node + "' '" + script + "' '" + base + ".in' > '" + base + ".out'";
-    std::vector<std::string> lines;
-    if (std::system(command.c_str()) == 0) {
-        std::ifstream out(base + ".out", std::ios::binary);
-        for (std::string line; std::getline(out, line);)
-            lines.push_back(line);
-    }
-    std::remove((base + ".in").c_str());
-    std::remove((base + ".out").c_str());
-    return lines;
+    return testsupport::NodeOracle::answers(
+               testsupport::NodeOracle::source("Sources/PemblitCore/JS/Tests/oracles/json.js"), requests)
+        .value_or(std::vector<std::string>{});
 }
 
 // Random JSON text: every construct, white space of each kind, escapes of every form, keys
@@ -629,8 +606,7 @@ bool literalPrefix(std::u16string_view text, size_t from, size_t to) {
 }
 
 TEST(JSONNodeDifferential, CorpusAgreesWithNode) {
-    std::string node = nodeExecutable();
-    if (node.empty()) GTEST_SKIP() << "node is not on PATH";
+    PEMBLIT_SKIP_WITHOUT_NODE();
 
     std::vector<Case> cases;
     const char16_t* const fixed[] = {
@@ -689,7 +665,7 @@ TEST(JSONNodeDifferential, CorpusAgreesWithNode) {
     for (int i = 0; i < 400; ++i)
         cases.push_back({valid[static_cast<size_t>(i)], i % 13});
 
-    std::vector<std::string> answers = askNode(node, cases);
+    std::vector<std::string> answers = askNode(cases);
     ASSERT_EQ(answers.size(), cases.size()) << "node did not answer every case";
 
     int failures = 0;

@@ -2,6 +2,8 @@
 
 #include "PemblitCore/JS/JSError.h"
 
+#include "Support/NodeOracle.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,72 +20,6 @@ using namespace pemblit;
 namespace {
 
 // --- Node.js as the oracle -------------------------------------------------------------
-
-std::string nodeExecutable()
-{
-    const char* path = std::getenv("PATH");
-    std::string entries = path ? path : "";
-    size_t start = 0;
-    while (start <= entries.size()) {
-        size_t end = entries.find(':', start);
-        if (end == std::string::npos)
-            end = entries.size();
-        std::string candidate = entries.substr(start, end - start) + "/node";
-        if (end > start && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
-std::string shellQuoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// Runs an oracle script over request lines (in the current directory) and returns its
-// answer lines.
-std::vector<std::string> runOracle(const std::string& node, const std::string& script,
-                                   const std::vector<std::string>& requests)
-{
-    char requestFile[] = "/tmp/pemblit-path-oracle-XXXXXX";
-    int fd = ::mkstemp(requestFile);
-    EXPECT_NE(fd, -1);
-    ::close(fd);
-    {
-        std::ofstream out(requestFile, std::ios::binary);
-        for (const auto& line : requests)
-            out << line << '\n';
-    }
-    std::string command = shellQuoted(node) + " " +
-                          shellQuoted(std::string(PEMBLIT_SOURCE_DIR) +
-                                      "/Sources/PemblitCore/JS/Tests/oracles/" + script) +
-                          " " + shellQuoted(requestFile);
-    std::vector<std::string> answers;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    if (pipe) {
-        std::string current;
-        char buffer[65536];
-        size_t count;
-        while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            for (size_t i = 0; i < count; ++i) {
-                if (buffer[i] == '\n') {
-                    answers.push_back(current);
-                    current.clear();
-                } else {
-                    current += buffer[i];
-                }
-            }
-        }
-        EXPECT_EQ(::pclose(pipe), 0) << command;
-    }
-    ::unlink(requestFile);
-    return answers;
-}
 
 // Strings cross to the oracle as UTF-16 units in hex, so lone surrogates survive.
 std::string hex(const JSString& s)
@@ -241,7 +177,7 @@ std::vector<Case> randomCases(unsigned seed, size_t count)
     return cases;
 }
 
-void expectSameAsNode(const std::string& node, const std::vector<Case>& cases)
+void expectSameAsNode(const std::vector<Case>& cases)
 {
     std::vector<std::string> requests;
     for (const auto& c : cases) {
@@ -250,7 +186,8 @@ void expectSameAsNode(const std::string& node, const std::vector<Case>& cases)
             line += "\t" + hex(a);
         requests.push_back(line);
     }
-    const auto answers = runOracle(node, "path.js", requests);
+    const auto answers = testsupport::NodeOracle::expectAnswers(
+        testsupport::NodeOracle::source("Sources/PemblitCore/JS/Tests/oracles/path.js"), requests);
     ASSERT_EQ(answers.size(), cases.size());
     int failures = 0;
     for (size_t i = 0; i < cases.size() && failures < 20; ++i) {
@@ -427,26 +364,22 @@ TEST_F(JSPathInDirectory, RemovedDirectoryFailsLikeNode)
 
 TEST_F(JSPathInDirectory, MatchesNode)
 {
-    const std::string node = nodeExecutable();
-    if (node.empty())
-        GTEST_SKIP() << "node is not on PATH";
+    PEMBLIT_SKIP_WITHOUT_NODE();
     auto cases = sampleCases();
     const auto random = randomCases(20240611, 800);
     cases.insert(cases.end(), random.begin(), random.end());
 
-    expectSameAsNode(node, cases);
+    expectSameAsNode(cases);
     // Again from the root, where the directory and the path meet at a doubled "/".
     ASSERT_EQ(::chdir("/"), 0);
-    expectSameAsNode(node, cases);
+    expectSameAsNode(cases);
 }
 
 // A directory name that is not UTF-8 reaches the path as U+FFFD, one per ill-formed
 // sequence, the way Node decodes process.cwd().
 TEST_F(JSPathInDirectory, MatchesNodeInADirectoryWithIllFormedName)
 {
-    const std::string node = nodeExecutable();
-    if (node.empty())
-        GTEST_SKIP() << "node is not on PATH";
+    PEMBLIT_SKIP_WITHOUT_NODE();
     const std::string name = "bad-\xff\xc3-\xed\xa0\x80-\xe2\x82x-\xf4\x90\x80\x80";
     ASSERT_EQ(::mkdir(name.c_str(), 0700), 0);
     m_made.push_back(m_directory + "/" + name);
@@ -457,7 +390,7 @@ TEST_F(JSPathInDirectory, MatchesNodeInADirectoryWithIllFormedName)
         cases.push_back({"relative", {p, "/"}});
         cases.push_back({"relative", {"/tmp", p}});
     }
-    expectSameAsNode(node, cases);
+    expectSameAsNode(cases);
     EXPECT_EQ(JSPath::resolve("x"),
               JSString(m_directory) + JSString(u"/bad-\uFFFD\uFFFD-\uFFFD\uFFFD\uFFFD-\uFFFDx-"
                                                u"\uFFFD\uFFFD\uFFFD\uFFFD/x"));

@@ -50,8 +50,7 @@ TEST_F(JSPromiseTest, ReactionsRunInRegistrationOrderEachInItsOwnMicrotask)
     for (const char* name : {"a", "b", "c"}) {
         p.then([this, name](const std::string& v) {
             order.push_back(name + v);
-            if (order.size() == 1)
-                loop.microtask([this] { order.push_back("queued-by-a"); });
+            if (order.size() == 1) loop.microtask([this] { order.push_back("queued-by-a"); });
         });
     }
     p.resolve("!");
@@ -76,8 +75,8 @@ TEST_F(JSPromiseTest, ThenPropagatesValuesErrorsAndHandlerFailures)
     auto boom = std::make_exception_ptr(JSError("boom"));
     auto failed = JSPromise<int>::resolved(1, loop).then([](int) -> int { throw JSError("handler failed"); });
     auto passed = JSPromise<int>::rejected(boom, loop).then([](int v) { return v + 1; });
-    auto recovered =
-        JSPromise<int>::rejected(boom, loop).then([](int v) { return v; }, [](std::exception_ptr) { return 42; });
+    auto recovered = JSPromise<int>::rejected(boom, loop)
+                         .then([](int v) { return v; }, [](std::exception_ptr) { return 42; });
     auto mapped = JSPromise<int>::resolved(20, loop).then([](int v) { return std::to_string(v * 2); });
     auto rethrown = JSPromise<int>::rejected(boom, loop).catchError([](std::exception_ptr e) -> int {
         std::rethrow_exception(e);
@@ -130,7 +129,8 @@ TEST_F(JSPromiseTest, ThenFlatAdoptsTheHandlersPromiseOrRejectsWhenItThrows)
 {
     JSPromise<int> later(loop);
     auto adopted = JSPromise<void>::resolved(loop).thenFlat([later] { return later; });
-    auto thrown = JSPromise<void>::resolved(loop).thenFlat([]() -> JSPromise<int> { throw JSError("no promise"); });
+    auto thrown =
+        JSPromise<void>::resolved(loop).thenFlat([]() -> JSPromise<int> { throw JSError("no promise"); });
     auto fromError = JSPromise<void>::rejected(JSError("x"), loop)
                          .thenFlat([this] { return JSPromise<int>::resolved(0, loop); },
                                    [this](std::exception_ptr) { return JSPromise<int>::resolved(9, loop); });
@@ -210,7 +210,10 @@ TEST_F(JSPromiseTest, CopiesShareOneSettlementAndSettleWithTakesAResult)
 
 class JSPromiseValue : public testing::Test {
 protected:
-    void TearDown() override { queue->sync([&] { loop.reset(); }); }
+    void TearDown() override
+    {
+        queue->sync([&] { loop.reset(); });
+    }
     std::shared_ptr<SerialQueue> queue = std::make_shared<SerialQueue>("pemblit.test.promise");
     std::unique_ptr<JSLoop> loop = std::make_unique<JSLoop>(queue);
 };

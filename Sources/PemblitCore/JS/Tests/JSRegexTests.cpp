@@ -1,6 +1,8 @@
 #include "PemblitCore/JS/JSRegex.h"
 #include "PemblitCore/JS/JSText.h"
 
+#include "Support/NodeOracle.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -10,7 +12,6 @@
 
 namespace pemblit::stringtest {
 // Defined in JSStringTests.cpp.
-std::string nodeExecutable();
 std::vector<std::string> askNode(const std::vector<std::string>& requests);
 std::string hex(const JSString& s);
 std::string hexList(const std::vector<JSString>& pieces);
@@ -102,8 +103,7 @@ std::string matchesJSON(const std::vector<JSRegex::Match>& found)
 
 TEST(JSRegexOracle, MatchesSplitsAndTestsAgreeWithNode)
 {
-    if (nodeExecutable().empty())
-        GTEST_SKIP() << "node is not on PATH";
+    PEMBLIT_SKIP_WITHOUT_NODE();
     std::vector<std::string> requests;
     std::vector<std::string> ours;
     auto request = [](const char* op, const Pattern& p, const JSString& s) {

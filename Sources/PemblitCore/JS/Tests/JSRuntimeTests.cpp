@@ -18,9 +18,11 @@ namespace {
 TEST(JSRuntimeNow, DefaultIsWholeMillisecondsOfTheWallClock)
 {
     using namespace std::chrono;
-    double before = std::floor(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() / 1000.0);
+    double before =
+        std::floor(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() / 1000.0);
     double now = JSRuntime::now();
-    double after = std::floor(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() / 1000.0);
+    double after =
+        std::floor(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() / 1000.0);
     EXPECT_EQ(now, std::floor(now));
     EXPECT_GE(now, before);
     EXPECT_LE(now, after);
@@ -63,8 +65,10 @@ TEST(JSRuntimeError, DescriptionReplacesLoneSurrogatesButMessageKeepsThem)
     JSError error(JSString(std::u16string_view(units, 4)));
     EXPECT_EQ(error.message.length(), 4u);
     EXPECT_EQ(error.message[1], 0xD800);
-    EXPECT_EQ(error.description(), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
-    EXPECT_STREQ(error.what(), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(error.description(), "a\xEF\xBF\xBD"
+                                   "b\xEF\xBF\xBD");
+    EXPECT_STREQ(error.what(), "a\xEF\xBF\xBD"
+                               "b\xEF\xBF\xBD");
     EXPECT_EQ(JSError("same"), JSError(JSString("same")));
     EXPECT_FALSE(JSError("same") == JSError("other"));
 }
@@ -81,7 +85,8 @@ TEST(JSRuntimeErrorDeathTest, DefaultUncaughtHookPrintsAndExitsWithOne)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     JSLoop loop(0.0);
-    EXPECT_EXIT(loop.uncaughtException(std::make_exception_ptr(JSError("Cannot read properties of null (reading 'id')"))),
+    EXPECT_EXIT(loop.uncaughtException(
+                    std::make_exception_ptr(JSError("Cannot read properties of null (reading 'id')"))),
                 testing::ExitedWithCode(1), "^Uncaught Cannot read properties of null \\(reading 'id'\\)\n$");
 }
 

@@ -2,6 +2,8 @@
 
 #include "PemblitCore/JS/JSString.h"
 
+#include "Support/NodeOracle.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,71 +113,6 @@ std::string answerLine(const Outcome& outcome)
 
 // --- Node.js as the oracle -------------------------------------------------------------
 
-std::string nodeExecutable()
-{
-    const char* path = std::getenv("PATH");
-    std::string entries = path ? path : "";
-    size_t start = 0;
-    while (start <= entries.size()) {
-        size_t end = entries.find(':', start);
-        if (end == std::string::npos)
-            end = entries.size();
-        std::string candidate = entries.substr(start, end - start) + "/node";
-        if (end > start && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
-std::string shellQuoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::vector<std::string> runSortOracle(const std::string& node, const std::vector<std::string>& requests)
-{
-    char requestFile[] = "/tmp/pemblit-sort-oracle-XXXXXX";
-    const int fd = ::mkstemp(requestFile);
-    EXPECT_NE(fd, -1);
-    if (fd == -1)
-        return {};
-    ::close(fd);
-    {
-        std::ofstream out(requestFile, std::ios::binary);
-        for (const auto& line : requests)
-            out << line << '\n';
-    }
-    const std::string command =
-        shellQuoted(node) + " " +
-        shellQuoted(std::string(PEMBLIT_SOURCE_DIR) + "/Sources/PemblitCore/JS/Tests/oracles/sort.js") + " " +
-        shellQuoted(requestFile);
-    std::vector<std::string> answers;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    if (pipe) {
-        std::string current;
-        char buffer[65536];
-        size_t count;
-        while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            for (size_t i = 0; i < count; ++i) {
-                if (buffer[i] == '\n') {
-                    answers.push_back(current);
-                    current.clear();
-                } else {
-                    current += buffer[i];
-                }
-            }
-        }
-        EXPECT_EQ(::pclose(pipe), 0) << command;
-    }
-    ::unlink(requestFile);
-    return answers;
-}
-
 // Key patterns that steer the run detection and the insertion into all their branches.
 std::vector<std::vector<double>> keyPatterns(size_t n, std::mt19937& rng)
 {
@@ -207,9 +144,7 @@ std::vector<int> stableOrder(std::vector<Item> list)
 
 TEST(JSSortTest, ShortListsCallTheComparatorInV8Order)
 {
-    const std::string node = nodeExecutable();
-    if (node.empty())
-        GTEST_SKIP() << "node is not on PATH";
+    PEMBLIT_SKIP_WITHOUT_NODE();
 
     std::mt19937 rng(7121);
     std::vector<std::string> requests;
@@ -227,7 +162,8 @@ TEST(JSSortTest, ShortListsCallTheComparatorInV8Order)
                 cases.push_back({name, keys});
             }
 
-    const auto answers = runSortOracle(node, requests);
+    const auto answers = testsupport::NodeOracle::expectAnswers(
+        testsupport::NodeOracle::source("Sources/PemblitCore/JS/Tests/oracles/sort.js"), requests);
     ASSERT_EQ(answers.size(), requests.size());
     int failures = 0;
     for (size_t i = 0; i < cases.size() && failures < 10; ++i) {

@@ -1,5 +1,7 @@
 #include "PemblitCore/JS/JSString.h"
 
+#include "Support/NodeOracle.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,73 +17,11 @@ namespace pemblit::stringtest {
 
 // --- Node.js as the oracle (shared with the text and regex tests) ------------------------
 
-std::string nodeExecutable()
-{
-    const char* path = std::getenv("PATH");
-    std::string entries = path ? path : "";
-    size_t start = 0;
-    while (start <= entries.size()) {
-        size_t end = entries.find(':', start);
-        if (end == std::string::npos)
-            end = entries.size();
-        std::string candidate = entries.substr(start, end - start) + "/node";
-        if (end > start && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
-namespace {
-
-std::string shellQuoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-} // namespace
-
 // Runs oracles/strings.js over the request lines; one answer per request, in order.
 std::vector<std::string> askNode(const std::vector<std::string>& requests)
 {
-    char requestFile[] = "/tmp/pemblit-strings-oracle-XXXXXX";
-    int fd = ::mkstemp(requestFile);
-    EXPECT_NE(fd, -1);
-    if (fd == -1)
-        return {};
-    ::close(fd);
-    {
-        std::ofstream out(requestFile, std::ios::binary);
-        for (const auto& line : requests)
-            out << line << '\n';
-    }
-    std::string command = shellQuoted(nodeExecutable()) + " " +
-                          shellQuoted(std::string(PEMBLIT_SOURCE_DIR) +
-                                      "/Sources/PemblitCore/JS/Tests/oracles/strings.js") +
-                          " " + shellQuoted(requestFile);
-    std::vector<std::string> answers;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    if (pipe) {
-        std::string current;
-        char buffer[65536];
-        size_t count;
-        while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            for (size_t i = 0; i < count; ++i) {
-                if (buffer[i] == '\n') {
-                    answers.push_back(current);
-                    current.clear();
-                } else {
-                    current += buffer[i];
-                }
-            }
-        }
-        EXPECT_EQ(::pclose(pipe), 0) << command;
-    }
-    ::unlink(requestFile);
+    auto answers = testsupport::NodeOracle::expectAnswers(
+        testsupport::NodeOracle::source("Sources/PemblitCore/JS/Tests/oracles/strings.js"), requests);
     EXPECT_EQ(answers.size(), requests.size()) << "node gave no usable answer";
     answers.resize(requests.size());
     return answers;
@@ -277,8 +217,7 @@ class JSStringOracle : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (nodeExecutable().empty())
-            GTEST_SKIP() << "node is not on PATH";
+        PEMBLIT_SKIP_WITHOUT_NODE();
     }
     // Sends every request, then compares each answer with what our side computed.
     void check()

@@ -1,6 +1,8 @@
 #include "PemblitCore/JS/JSRegex.h"
 #include "PemblitCore/JS/JSText.h"
 
+#include "Support/NodeOracle.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -11,7 +13,6 @@
 
 namespace pemblit::stringtest {
 // Defined in JSStringTests.cpp.
-std::string nodeExecutable();
 std::vector<std::string> askNode(const std::vector<std::string>& requests);
 std::string hex(const JSString& s);
 } // namespace pemblit::stringtest
@@ -98,8 +99,7 @@ TEST(JSTextLowercase, PlatformTextOverload)
 // the same letter/number class, lower case, NFKC and Canonicalize as Node gives it.
 TEST(JSTextOracle, EveryAssignedCodePointMatchesNode)
 {
-    if (nodeExecutable().empty())
-        GTEST_SKIP() << "node is not on PATH";
+    PEMBLIT_SKIP_WITHOUT_NODE();
     std::vector<std::string> requests;
     std::vector<std::string> ours;
     for (uint32_t c = 0; c <= 0x10FFFF; ++c) {

@@ -5,20 +5,19 @@
 
 #include "PemblitCore/JS/JSString.h"
 
+#include "Support/NodeOracle.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace pemblit::test {
 
-inline bool haveNode() { return std::system("command -v node >/dev/null 2>&1") == 0; }
+inline bool haveNode() { return testsupport::NodeOracle::available(); }
 
 class NumbersOracle {
 public:
@@ -64,33 +63,10 @@ public:
     // One node process for the whole batch; empty when it fails.
     std::vector<std::string> run() const
     {
-        std::string path = ::testing::TempDir() + "pemblit-numbers-" + std::to_string(::getpid()) + ".txt";
-        {
-            std::ofstream file(path, std::ios::binary);
-            file << m_input;
-        }
-        std::string command =
-            "node " PEMBLIT_SOURCE_DIR "/Sources/PemblitCore/JS/Tests/oracles/numbers.js " + path;
-        std::vector<std::string> lines;
-        if (FILE* pipe = ::popen(command.c_str(), "r")) {
-            std::string current;
-            char buf[65536];
-            size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) {
-                for (size_t i = 0; i < n; ++i) {
-                    if (buf[i] == '\n') {
-                        lines.push_back(std::move(current));
-                        current.clear();
-                    } else {
-                        current.push_back(buf[i]);
-                    }
-                }
-            }
-            if (::pclose(pipe) != 0)
-                lines.clear();
-        }
-        std::remove(path.c_str());
-        return lines;
+        std::vector<std::string> requests = testsupport::NodeOracle::lines(m_input);
+        return testsupport::NodeOracle::answers(
+                   testsupport::NodeOracle::source("Sources/PemblitCore/JS/Tests/oracles/numbers.js"), requests)
+            .value_or(std::vector<std::string>{});
     }
 
 private:

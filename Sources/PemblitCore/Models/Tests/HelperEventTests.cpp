@@ -2,14 +2,12 @@
 
 #include "PemblitCore/JS/JSON.h"
 
+#include "Support/NodeOracle.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 using namespace pemblit;
 
@@ -131,25 +129,9 @@ TEST(HelperEventEquality, CaseAndPayloads)
 
 // --- Node.js as the oracle for the text of a line --------------------------------------
 
-std::string nodeExecutable()
-{
-    const char* path = std::getenv("PATH");
-    std::string entries = path ? path : "";
-    size_t start = 0;
-    while (start <= entries.size()) {
-        size_t end = entries.find(':', start);
-        if (end == std::string::npos) end = entries.size();
-        std::string candidate = entries.substr(start, end - start) + "/node";
-        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
 TEST(HelperEventNode, LinesMatchJSONStringify)
 {
-    std::string node = nodeExecutable();
-    if (node.empty()) GTEST_SKIP() << "node not found";
+    PEMBLIT_SKIP_WITHOUT_NODE();
     // The same texts on both sides, as JavaScript escapes.
     const std::array<std::pair<const char*, std::u16string_view>, 8> texts{{
         {"'a\\nb\\rc'", u"a\nb\rc"},
@@ -170,26 +152,9 @@ TEST(HelperEventNode, LinesMatchJSONStringify)
         script += "console.log(JSON.stringify({type:'state',state:{[" + std::string(js) +
                   "]:1.5e-7,'2':-0,'1':1e21}}));\n";
     }
-    std::string scriptPath =
-        std::string(PEMBLIT_BINARY_DIR) + "/helper-event-oracle-" + std::to_string(::getpid()) + ".js";
-    {
-        std::ofstream out(scriptPath);
-        out << script;
-    }
-    FILE* pipe = ::popen((node + " " + scriptPath).c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    ASSERT_EQ(::pclose(pipe), 0);
-    std::remove(scriptPath.c_str());
-
-    std::vector<std::string> expected;
-    size_t start = 0;
-    for (size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
-        expected.push_back(output.substr(start, end - start));
+    const auto run = testsupport::NodeOracle::evaluate(script);
+    ASSERT_TRUE(run.ok());
+    const std::vector<std::string> expected = testsupport::NodeOracle::lines(run.output);
     ASSERT_EQ(expected.size(), texts.size() * 3);
     for (size_t i = 0; i < texts.size(); ++i) {
         JSString text(texts[i].second);

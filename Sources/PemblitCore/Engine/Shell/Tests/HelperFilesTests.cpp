@@ -69,12 +69,11 @@ protected:
 
 TEST_F(HelperFilesTest, FailuresMatchNode)
 {
-    std::string node = findNode();
-    if (node.empty()) GTEST_SKIP() << "node is not on PATH";
+    PEMBLIT_SKIP_WITHOUT_NODE();
     std::string script =
         std::string(PEMBLIT_SOURCE_DIR) + "/Sources/PemblitCore/Engine/Shell/Tests/oracles/files.js";
     JSValue expected =
-        JSON::parse(JSString(runCommand("'" + node + "' '" + script + "' '" + folder.path() + "'")));
+        JSON::parse(JSString(testsupport::NodeOracle::run({script, folder.path()}).output));
     ASSERT_TRUE(expected.isObject());
 
     JSString nul = JSString(folder.path()) + JSString(std::u16string_view(u"/a\0b", 4));

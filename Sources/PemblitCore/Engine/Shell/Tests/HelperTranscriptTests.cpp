@@ -158,15 +158,14 @@ TEST_F(HelperTranscriptTest, FullModeStillRedactsKeys)
 
 TEST_F(HelperTranscriptTest, ElisionHashMatchesNode)
 {
-    std::string node = findNode();
-    if (node.empty()) GTEST_SKIP() << "node is not on PATH";
+    PEMBLIT_SKIP_WITHOUT_NODE();
     // Lengths around the 55/56 and 64-byte block edges, and multi-byte text.
     std::string script =
         "const c=require('crypto');const out=[];"
         "for(let n=0;n<=130;n++)out.push(c.createHash('sha256').update('a'.repeat(n)).digest('hex'));"
         "out.push(c.createHash('sha256').update('h\\u00e9llo \\u{1F600}','utf8').digest('hex'));"
         "process.stdout.write(out.join('\\n'))";
-    std::string expected = runCommand("'" + node + "' -e \"" + script + "\"");
+    std::string expected = testsupport::NodeOracle::run({"-e", script}).output;
     std::string ours;
     for (size_t n = 0; n <= 130; ++n)
         ours += SHA256Hex::digest(std::string(n, 'a')) + "\n";

@@ -1,0 +1,279 @@
+#include "PemblitCore/Engine/Engine.h"
+
+#include "PemblitCore/Engine/Shell/FetchError.h"
+#include "PemblitCore/JS/JSPath.h"
+#include "PemblitCore/Prompts/Queue.h"
+#include "PemblitCore/Saving/SessionStore.h"
+
+#include <algorithm>
+
+namespace pemblit {
+
+const std::set<JSString>& Engine::efforts()
+{
+    static const std::set<JSString> values{"low", "medium", "high", "xhigh", "max", "ultra"};
+    return values;
+}
+
+const JSString& Engine::codexSignedOut()
+{
+    static const JSString text("Codex isn't signed in. Run `codex login` in Terminal, then try again.");
+    return text;
+}
+
+const JSString& Engine::claudeSignedOut()
+{
+    static const JSString text("Claude Code isn't signed in. Run `claude` in Terminal and sign in, then try again.");
+    return text;
+}
+
+const JSString& Engine::keptSessionText() { return SessionStore::loadFailedKept(); }
+
+Engine::Engine(JSString directory, JSLoop& loop, std::shared_ptr<CodexClient> codex,
+               std::shared_ptr<ClaudeClient> claude, std::shared_ptr<VoiceClient> voice, Options options)
+    : directory(std::move(directory)), loop(loop), codex(std::move(codex)), claude(std::move(claude)),
+      voice(std::move(voice)), thoughtChain(JSPromise<void>::resolved(loop)), config(JSRef::make()),
+      routeChain(JSPromise<void>::resolved(loop))
+{
+    // Without the card-title client and the source locator a title stays empty and a
+    // lookup finds nothing; the start-up passes the real ones.
+    summarize = options.summarize ? *options.summarize
+                                  : Summarizer([&loop](const JSString&, const JSValue&, const JSValue&,
+                                                       const std::vector<Context>&) {
+                                        return JSPromise<JSString>::resolved(JSString(), loop);
+                                    });
+    lookup = options.lookup ? *options.lookup
+                            : SourceLookup([&loop](const JSString&, const std::vector<Context>&) {
+                                  return JSPromise<Excerpts>::resolved(Excerpts(), loop);
+                              });
+    files = options.files ? options.files : std::make_shared<HelperFiles>(loop);
+    agentDefaults = options.agents ? *options.agents : AgentDefaults::standIn();
+    findSuggestions = [](const std::vector<ProjectSuggestions::Source>& sources,
+                         const std::vector<JSString>& existing) {
+        return ProjectSuggestions::find(sources, ProjectSuggestions::processEnvironment(), existing, 5);
+    };
+    submitTranscript = [this](const JSString& text, const std::vector<Context>& contexts, const JSObject& latency,
+                              const JSValue& projectId) { return routeTranscript(text, contexts, latency, projectId); };
+
+    this->voice->onPartial(weakly([this](const JSValue& delta) { handlePartial(delta); }));
+    this->voice->onTranscript(weakly([this](const JSObject& item) { handleTranscript(item); }));
+    this->voice->onError(weakly([this](const JSError& error) { handleVoiceError(error); }));
+    this->voice->onClosed(weakly([this] { handleVoiceClosed(); }));
+    this->codex->onEvent(weakly([this](const CoderEvent& event) { handleCodex(event.method, event.params); }));
+    this->claude->onEvent(weakly([this](const CoderEvent& event) { handleCodex(event.method, event.params); }));
+    this->codex->onAttention(weakly([this](const JSString& text) { handleAttention(text); }));
+    this->codex->onDisconnected(weakly([this](const JSString& text) { handleDisconnected(text); }));
+}
+
+Engine::~Engine()
+{
+    loop.clearTimeout(saveTimer);
+    for (const auto& entry : countdowns.entries)
+        loop.clearTimeout(entry.value);
+    for (const auto& entry : canceled.entries)
+        loop.clearTimeout(entry.value.timer);
+}
+
+void Engine::on(Listener listener) { listeners.push_back(std::move(listener)); }
+
+void Engine::emit(const EngineEvent& event)
+{
+    // A listener added while an event goes out hears the next one.
+    const std::vector<Listener> current = listeners;
+    for (const Listener& listener : current)
+        listener(event);
+}
+
+void Engine::publish(bool save)
+{
+    emit(EngineEvent::state(state()));
+    if (!save) return;
+    loop.clearTimeout(saveTimer);
+    saveTimer = loop.setTimeout(200, weakly([this] {
+                                    saveTimer.reset();
+                                    this->save().catchError([this](std::exception_ptr error) { report(error); });
+                                }));
+}
+
+JSString Engine::message(const std::exception_ptr& error)
+{
+    if (!error) return "Unknown error";
+    try {
+        std::rethrow_exception(error);
+    } catch (const JSError& jsError) {
+        return jsError.message;
+    } catch (const FetchError& fetchError) {
+        return fetchError.message;
+    } catch (const HelperFiles::NodeError& nodeError) {
+        return nodeError.message;
+    } catch (const std::exception& other) {
+        return JSString(std::string_view(other.what()));
+    } catch (...) {
+        return "Unknown error";
+    }
+}
+
+void Engine::report(const std::exception_ptr& error)
+{
+    setError(message(error));
+    publish(false);
+}
+
+JSString Engine::redacted(const JSString& text)
+{
+    auto keyUnit = [](char16_t unit) {
+        return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z') || (unit >= u'0' && unit <= u'9') ||
+               unit == u'_' || unit == u'-';
+    };
+    const std::u16string_view units = text.view();
+    std::u16string out;
+    out.reserve(units.size());
+    size_t i = 0;
+    while (i < units.size()) {
+        if (i + 3 < units.size() && units[i] == u's' && units[i + 1] == u'k' && units[i + 2] == u'-' &&
+            keyUnit(units[i + 3])) {
+            size_t end = i + 3;
+            while (end < units.size() && keyUnit(units[end]))
+                ++end;
+            out += u"[redacted]";
+            i = end;
+            continue;
+        }
+        out.push_back(units[i++]);
+    }
+    return JSString(out);
+}
+
+void Engine::setError(const JSString& text) { m_error = redacted(text); }
+
+void Engine::setContexts(std::vector<Context> list)
+{
+    std::vector<Context> before = std::move(contextList);
+    contextList = std::move(list);
+    release(before, contextList);
+}
+
+void Engine::setMarks(std::vector<Context> list)
+{
+    std::vector<Context> before = std::move(markList);
+    markList = std::move(list);
+    release(before, markList);
+}
+
+void Engine::release(const std::vector<Context>& before, const std::vector<Context>& after)
+{
+    const std::vector<JSString> kept = capturePaths(after);
+    std::vector<JSString> gone;
+    for (const JSString& path : capturePaths(before))
+        if (std::find(kept.begin(), kept.end(), path) == kept.end()) gone.push_back(path);
+    if (!gone.empty()) release(gone);
+}
+
+void Engine::release(const std::vector<JSString>& paths)
+{
+    loop.post(weakly([this, paths] {
+        // Routing may still hand these files to a task; wait until it is done.
+        routeChain.observe([this, paths](const JSPromise<void>::Result&) { deleteCaptures(paths); });
+    }));
+}
+
+// --- Services shared with the rest of the engine ---
+
+JSPromise<void> Engine::awaited(const JSPromise<Ref>& promise)
+{
+    return promise.then([](const Ref&) {});
+}
+
+JSPromise<std::pair<JSValue, Engine::Excerpts>> Engine::all(const JSPromise<JSValue>& thread,
+                                                            const JSPromise<Excerpts>& sources)
+{
+    using Both = std::pair<JSValue, Excerpts>;
+    JSPromise<Both> result(loop);
+    struct Gathered {
+        std::optional<JSValue> thread;
+        std::optional<Excerpts> sources;
+    };
+    auto gathered = std::make_shared<Gathered>();
+    auto finish = [result, gathered] {
+        if (gathered->thread && gathered->sources) result.resolve(Both(*gathered->thread, *gathered->sources));
+    };
+    thread.observe([result, gathered, finish](const JSPromise<JSValue>::Result& outcome) {
+        if (!outcome.ok()) return result.reject(outcome.error());
+        gathered->thread = outcome.value();
+        finish();
+    });
+    sources.observe([result, gathered, finish](const JSPromise<Excerpts>::Result& outcome) {
+        if (!outcome.ok()) return result.reject(outcome.error());
+        gathered->sources = outcome.value();
+        finish();
+    });
+    return result;
+}
+
+std::vector<Context> Engine::contexts(const Ref& task)
+{
+    std::vector<Context> list;
+    if (!task) return list;
+    if (const JSValue arrayHeld = (*task)["contexts"]; const JSArray* array = arrayHeld.arrayValue())
+        for (const JSValue& element : *array)
+            list.emplace_back(element.objectValue() ? *element.objectValue() : JSObject());
+    return list;
+}
+
+JSObject Engine::schemaFor(const Ref& task) const
+{
+    const JSValue kind = task ? (*task)["sourceKind"] : JSValue();
+    if (kind.isString() && *kind.stringValue() == JSString("pushToTalk")) return agentDefaults.titledResultSchema();
+    return agentDefaults.resultSchema();
+}
+
+void Engine::setLatency(const Ref& task, const JSString& key, bool onlyIfMissing)
+{
+    JSValue latency = (*task)["latency"];
+    if (!latency.truthy() || !latency.isObject()) return;
+    if (onlyIfMissing && !latency[key].isNullish()) return;
+    latency.mutableObject()->set(key, loop.now());
+    task->set("latency", latency);
+}
+
+void Engine::noteSignedOut(bool codexAgent)
+{
+    (codexAgent ? codexStatus : claudeStatus) = AgentStatus::signedOut();
+    emit(EngineEvent::agents(agentsValue()));
+}
+
+bool Engine::isCodexSignedOut(const JSValue& error)
+{
+    if (!error.isObject()) return false;
+    const JSValue info = error["codexErrorInfo"];
+    if (info.isString() && *info.stringValue() == JSString("unauthorized")) return true;
+    if (const JSObject* object = info.objectValue()) {
+        bool unauthorized = false;
+        object->forEach([&](const JSString&, const JSValue& value) {
+            const JSValue code = value["httpStatusCode"];
+            unauthorized = unauthorized || (code.isNumber() && *code.numberValue() == 401);
+        });
+        if (unauthorized) return true;
+    }
+    for (const char* field : {"message", "additionalDetails"})
+        if (const JSValue textHeld = error[field]; const JSString* text = textHeld.stringValue())
+            if (text->includes("Missing bearer or basic authentication")) return true;
+    return false;
+}
+
+bool Engine::isClaudeTask(const Ref& task) const
+{
+    const JSValue agent = (*task)["agent"]["agent"];
+    return agent.isString() && *agent.stringValue() == JSString("claude");
+}
+
+void Engine::discard(const std::shared_ptr<Prepared>& entry)
+{
+    if (!entry || !entry->conversation) return;
+    const JSValue choice = entry->conversation->choice;
+    entry->conversation->value.observe([this, choice](const JSPromise<JSValue>::Result& result) {
+        if (result.ok()) release(choice, result.value());
+    });
+}
+
+} // namespace pemblit

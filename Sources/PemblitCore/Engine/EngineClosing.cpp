@@ -1,0 +1,60 @@
+// The ends of the engine's work: deleting a finished task and closing the engine.
+
+#include "PemblitCore/Engine/Engine.h"
+
+#include "PemblitCore/Prompts/Queue.h"
+
+#include <algorithm>
+
+namespace pemblit {
+
+JSPromise<void> Engine::awaited(const JSPromise<void>& promise)
+{
+    return promise.then([] {});
+}
+
+JSPromise<void> Engine::deleteTask(const JSValue& id)
+{
+    const auto found = std::find_if(tasks.begin(), tasks.end(), [&](const Ref& task) {
+        const JSValue taskId = (*task)["id"];
+        return !taskId.isArray() && !taskId.isObject() && !id.isArray() && !id.isObject() &&
+               taskId.strictEquals(id);
+    });
+    if (found == tasks.end()) return JSPromise<void>::resolved(loop);
+    if (!Queue::isTerminal((**found)["status"]))
+        return JSPromise<void>::rejected(JSError("Wait for this edit to finish before deleting it."), loop);
+    const Ref task = *found;
+    tasks.erase(found);
+    removeCaptures({task});
+    publish(false);
+    return awaited(save());
+}
+
+JSPromise<void> Engine::close()
+{
+    closing = true;
+    loop.clearTimeout(saveTimer);
+    saveTimer.reset();
+    // The maps stay as they are: their entries still say which files the undo windows hold.
+    for (const auto& entry : countdowns.entries)
+        loop.clearTimeout(entry.value);
+    for (const auto& entry : canceled.entries)
+        loop.clearTimeout(entry.value.timer);
+    voice->stop();
+    codex->close();
+    claude->close();
+
+    std::vector<JSString> leftovers = std::move(removedCaptures);
+    removedCaptures.clear();
+    for (const Canceled& entry : canceled.values())
+        for (const JSString& path : capturePaths(entry.task->value()))
+            leftovers.push_back(path);
+    for (const JSString& path : capturePaths(contextList))
+        leftovers.push_back(path);
+    for (const JSString& path : capturePaths(markList))
+        leftovers.push_back(path);
+    // Files go only once the state that no longer names them is on disk.
+    return save().thenFlat([this, leftovers] { return deleteCaptures(leftovers); });
+}
+
+} // namespace pemblit

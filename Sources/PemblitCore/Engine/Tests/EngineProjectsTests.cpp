@@ -1,0 +1,217 @@
+#include "EngineTestSupport.h"
+
+#include <sys/stat.h>
+
+using namespace pemblit;
+using namespace pemblit::testing;
+
+class EngineProjects : public EngineFixture {};
+
+TEST_F(EngineProjects, RefusesFoldersThatAreNoUsableProject)
+{
+    Engine& engine = make();
+    const std::vector<std::pair<JSValue, std::string>> cases{
+        {JSValue(""), "Choose a project folder."},
+        {JSValue::null(), "Choose a project folder."},
+        {JSValue("relative/path"), "Choose a project folder."},
+        {JSValue("/"), "Choose a project folder."},
+        {JSValue(data / "missing"), "Choose a project folder."},
+        {JSValue(42), "The \"path\" argument must be of type string. Received '42'"},
+    };
+    for (const auto& [path, text] : cases)
+        EXPECT_EQ(outcome(engine.addProject(path)), text) << JSON::stringifyUTF8(path);
+    writeText(data / "file.txt", "x");
+    EXPECT_EQ(outcome(engine.addProject(JSValue(data / "file.txt"))), "Choose a project folder.");
+    EXPECT_TRUE(engine.projects.empty());
+}
+
+TEST_F(EngineProjects, TheSameFolderTwiceOrThroughALinkIsOneProject)
+{
+    Engine& engine = make();
+    std::filesystem::create_directories(data / "site");
+    std::filesystem::create_directory_symlink(data / "site", data / "link");
+
+    Engine::Ref first = addFolderProject("site");
+    ASSERT_TRUE(first);
+    EXPECT_EQ((*first)["cwd"].jsString().utf8(), data / "site");
+    EXPECT_EQ((*first)["name"].jsString().utf8(), "site");
+    EXPECT_TRUE(engine.activeProjectId.strictEquals((*first)["id"]));
+
+    Engine::Ref other = addFolderProject("other");
+    EXPECT_TRUE(engine.activeProjectId.strictEquals((*other)["id"]));
+
+    auto again = engine.addProject(JSValue(data / "link"));
+    settle();
+    ASSERT_TRUE(again.settled()->ok());
+    EXPECT_EQ(again.settled()->value(), first);
+    auto trailing = engine.addProject(JSValue(data / "site/"));
+    settle();
+    EXPECT_EQ(trailing.settled()->value(), first);
+    EXPECT_EQ(engine.projects.size(), 2u);
+    EXPECT_TRUE(engine.activeProjectId.strictEquals((*first)["id"]));
+    EXPECT_GE(codex->starts, 1);
+}
+
+TEST_F(EngineProjects, NewProjectTakesClaudeWhenOnlyClaudeIsUsable)
+{
+    Engine& engine = make();
+    Engine::Ref unknown = addFolderProject("a");
+    EXPECT_TRUE((*unknown)["agent"].isUndefined());
+
+    engine.codexStatus = AgentStatus::notFound();
+    engine.claudeStatus = AgentStatus::ready();
+    Engine::Ref claudeProject = addFolderProject("b");
+    EXPECT_EQ(JSON::stringifyUTF8((*claudeProject)["agent"]), R"({"agent":"claude"})");
+}
+
+TEST_F(EngineProjects, RemovingAProjectWaitsForItsEditsAndMovesTheSelection)
+{
+    Engine& engine = make();
+    Engine::Ref a = addFolderProject("a");
+    Engine::Ref b = addFolderProject("b");
+    Engine::Ref c = addFolderProject("c");
+    addTask("t1", (*c)["id"], "queued");
+    EXPECT_EQ(outcome(engine.removeProject((*c)["id"])),
+              "Wait for this project\xE2\x80\x99s edits to finish before removing it.");
+    EXPECT_EQ(engine.projects.size(), 3u);
+
+    engine.tasks[0]->set("status", "done");
+    EXPECT_EQ(outcome(engine.removeProject((*c)["id"])), "");
+    EXPECT_TRUE(engine.tasks.empty());
+    EXPECT_TRUE(engine.activeProjectId.strictEquals((*b)["id"]));
+
+    engine.selectProject(JSValue("nobody"));
+    EXPECT_TRUE(engine.activeProjectId.strictEquals((*b)["id"]));
+    EXPECT_EQ(outcome(engine.removeProject((*a)["id"])), "");
+    EXPECT_TRUE(engine.activeProjectId.strictEquals((*b)["id"]));
+    EXPECT_EQ(outcome(engine.removeProject((*b)["id"])), "");
+    EXPECT_TRUE(engine.activeProjectId.isNull());
+}
+
+TEST_F(EngineProjects, ClearEditsKeepsUnfinishedTasksAndOtherProjects)
+{
+    Engine& engine = make();
+    Engine::Ref a = addFolderProject("a");
+    Engine::Ref b = addFolderProject("b");
+    addTask("done", (*a)["id"], "done");
+    addTask("queued", (*a)["id"], "queued");
+    addTask("failed", (*a)["id"], "failed");
+    addTask("other", (*b)["id"], "done");
+    EXPECT_EQ(outcome(engine.clearEdits((*a)["id"])), "");
+    std::vector<std::string> left;
+    for (const Engine::Ref& task : engine.tasks)
+        left.push_back((*task)["id"].jsString().utf8());
+    EXPECT_EQ(left, (std::vector<std::string>{"queued", "other"}));
+}
+
+TEST_F(EngineProjects, ConnectCallsDuringAnAttemptShareIt)
+{
+    Engine& engine = make();
+    JSPromise<void> starting(loop);
+    codex->startResult = starting;
+    JSPromise<void> first = engine.connect();
+    JSPromise<void> second = engine.connect();
+    EXPECT_TRUE(first == second);
+    EXPECT_EQ(codex->starts, 1);
+    starting.resolve();
+    settle();
+    EXPECT_TRUE(engine.connected);
+    EXPECT_EQ(engine.status.jsString().utf8(), "Ready when you are");
+    EXPECT_FALSE(engine.connecting.has_value());
+
+    codex->startResult = JSPromise<void>::rejected(JSError("spawn codex ENOENT"), loop);
+    engine.connected = false;
+    EXPECT_EQ(outcome(engine.connect()), "spawn codex ENOENT");
+    EXPECT_EQ(JSON::stringifyUTF8(engine.agentsValue()["codex"]), R"({"status":"not_found"})");
+}
+
+class EngineLoad : public EngineFixture {};
+
+TEST_F(EngineLoad, AMissingFileLoadsSilentlyAndAValidOneIsRestored)
+{
+    Engine& engine = make();
+    EXPECT_EQ(outcome(engine.load()), "");
+    EXPECT_EQ(engine.error().utf8(), "");
+
+    writeText(data / "session.json",
+              R"({"config":{"codingModel":"m"},"projects":[{"id":"p","cwd":"/x","name":"x"}],)"
+              R"("activeProjectId":"p","tasks":[{"id":"t","projectId":"p","status":"done"},)"
+              R"({"id":"waiting","projectId":"p","status":"pending","contexts":[{"imagePath":"/c/1.jpg"}]}]})");
+    Engine& again = make();
+    EXPECT_EQ(outcome(again.load()), "");
+    EXPECT_EQ(again.projects.size(), 1u);
+    ASSERT_EQ(again.tasks.size(), 1u);
+    EXPECT_EQ(again.removedCaptures, (std::vector<JSString>{"/c/1.jpg"}));
+    EXPECT_EQ((*again.config)["codingModel"].jsString().utf8(), "m");
+}
+
+TEST_F(EngineLoad, InvalidJSONIsCopiedAsideThenSavedOver)
+{
+    writeText(data / "session.json", "{not json");
+    Engine& engine = make();
+    EXPECT_EQ(outcome(engine.load()), "");
+    EXPECT_EQ(engine.error().utf8(), "Saved edits could not be loaded.");
+    int copies = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(data.path))
+        if (entry.path().filename().string().rfind("session.json.corrupt-", 0) == 0) {
+            ++copies;
+            EXPECT_EQ(readText(entry.path().string()), "{not json");
+        }
+    EXPECT_EQ(copies, 1);
+    advanceBy(200);
+    settle();
+    EXPECT_EQ(readText(data / "session.json").substr(0, 10), R"({"config":)");
+}
+
+TEST_F(EngineLoad, AnUnreadableSessionFileIsNeverSavedOver)
+{
+    if (::geteuid() == 0) {
+        // Root reads any file; a folder in the file's place stands in for an unreadable file.
+        std::filesystem::create_directories(data / "session.json");
+        writeText(data / "session.json/inside", "kept");
+    } else {
+        writeText(data / "session.json", "kept");
+        ::chmod((data / "session.json").c_str(), 0);
+    }
+    Engine& engine = make();
+    EXPECT_EQ(outcome(engine.load()), "");
+    EXPECT_EQ(engine.error(), Engine::keptSessionText());
+    EXPECT_NE(engine.error().utf8().find("kept as it is"), std::string::npos);
+    ASSERT_FALSE(states().empty());
+    EXPECT_EQ(states().back()["error"].jsString(), Engine::keptSessionText());
+
+    addFolderProject("site");
+    advanceBy(200);
+    settle();
+    EXPECT_TRUE(log->sessionWrites().empty());
+    EXPECT_EQ(engine.error(), Engine::keptSessionText());
+    EXPECT_EQ(outcome(engine.save()), Engine::keptSessionText().utf8());
+    if (::geteuid() == 0)
+        EXPECT_EQ(readText(data / "session.json/inside"), "kept");
+    else
+        EXPECT_TRUE(exists(data / "session.json"));
+}
+
+TEST_F(EngineLoad, ACorruptFileThatCannotBeCopiedAsideIsNeverSavedOver)
+{
+    // A data folder so deep that "session.json.next" still fits in a path but no corrupt copy
+    // beside the file does: the file reads, fails to parse, and cannot be copied aside.
+    std::string deep = data.path;
+    constexpr size_t target = 4056;
+    while (target - deep.size() > 1)
+        deep += "/" + std::string(std::min<size_t>(200, target - deep.size() - 1), 'd');
+    std::filesystem::create_directories(deep);
+    writeText(deep + "/session.json", "{not json");
+
+    Engine& engine = make(deep);
+    EXPECT_EQ(outcome(engine.load()), "");
+    EXPECT_EQ(engine.error(), Engine::keptSessionText());
+    addFolderProject("site");
+    advanceBy(200);
+    settle();
+    EXPECT_EQ(readText(deep + "/session.json"), "{not json");
+    EXPECT_TRUE(log->sessionWrites().empty());
+    EXPECT_EQ(engine.error(), Engine::keptSessionText());
+    for (const auto& entry : std::filesystem::directory_iterator(deep))
+        EXPECT_EQ(entry.path().filename().string(), "session.json");
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+// Parts: what one helper is built from. The live start-up passes the real process's parts;
+// the parity harness passes its own. They must outlive the helper built from them.
+
+#include "PemblitCore/Engine/Shell/Fetch.h"
+#include "PemblitCore/Engine/Shell/HelperTranscript.h"
+#include "PemblitCore/Engine/Shell/ProcessSpawner.h"
+#include "PemblitCore/Engine/Shell/WebSocketConnector.h"
+#include "PemblitCore/JS/JSLoop.h"
+
+#include <memory>
+
+namespace pemblit {
+
+struct Parts {
+    JSLoop& loop;
+    std::shared_ptr<HelperTranscript> recorder;
+    std::shared_ptr<ProcessSpawner> spawner;
+    // Null when this build has no WebSocket client: transcription then fails with a clear text.
+    std::shared_ptr<WebSocketConnector> connector;
+    // Its promises settle on `loop`.
+    LoopFetch fetch;
+};
+
+} // namespace pemblit

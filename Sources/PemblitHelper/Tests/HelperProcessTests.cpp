@@ -1,0 +1,466 @@
+// The built PemblitHelper as a child process: its lines, its exits and its saved state.
+// These tests run in real time; every wait polls against a deadline.
+
+#include "PemblitCore/JS/JSON.h"
+#include "PemblitHelper/HelperStartup.h"
+#include "PemblitHelper/InputReader.h"
+#include "PemblitHelper/OutputWriter.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <poll.h>
+#include <random>
+#include <set>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace pemblit {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pemblit-helper-XXXXXX").string();
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        path = std::filesystem::canonical(::mkdtemp(buffer.data())).string();
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+    std::string path;
+};
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+unsigned mode(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return 0;
+    return info.st_mode & 07777;
+}
+
+JSValue element(const JSValue& array, size_t index)
+{
+    const JSArray* elements = array.arrayValue();
+    return elements && index < elements->size() ? (*elements)[index] : JSValue();
+}
+
+size_t length(const JSValue& array)
+{
+    const JSArray* elements = array.arrayValue();
+    return elements ? elements->size() : 0;
+}
+
+std::string text(const JSValue& value)
+{
+    return value.jsString().utf8();
+}
+
+// One helper process with pipes on its standard streams.
+class HelperProcess {
+public:
+    using Environment = std::map<std::string, std::string>;
+
+    HelperProcess(const Environment& environment, const std::string& workingFolder, bool readOutput = true)
+    {
+        int input[2];
+        int output[2];
+        EXPECT_EQ(::pipe2(input, O_CLOEXEC), 0);
+        EXPECT_EQ(::pipe2(output, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        if (readOutput)
+            posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        else
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+        std::vector<std::string> entries;
+        for (const auto& [name, value] : environment)
+            entries.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (std::string& entry : entries)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string program = PEMBLIT_HELPER_PATH;
+        char* argv[] = {program.data(), nullptr};
+        const int spawned = ::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(spawned, 0) << program;
+        ::close(input[0]);
+        ::close(output[1]);
+        m_input = input[1];
+        m_output = output[0];
+    }
+
+    ~HelperProcess()
+    {
+        if (!m_status) {
+            ::kill(m_pid, SIGKILL);
+            int status = 0;
+            ::waitpid(m_pid, &status, 0);
+        }
+        closeInput();
+        if (m_output >= 0) ::close(m_output);
+    }
+
+    void send(const std::string& lines)
+    {
+        size_t written = 0;
+        while (written < lines.size()) {
+            const ssize_t count = ::write(m_input, lines.data() + written, lines.size() - written);
+            if (count <= 0) break;
+            written += static_cast<size_t>(count);
+        }
+    }
+    void closeInput()
+    {
+        if (m_input >= 0) ::close(m_input);
+        m_input = -1;
+    }
+    void closeOutput()
+    {
+        ::close(m_output);
+        m_output = -1;
+    }
+    void signal(int number) { ::kill(m_pid, number); }
+
+    // The next event that satisfies the test, skipping the others; none at the deadline.
+    std::optional<JSValue> next(const std::function<bool(const JSValue&)>& wanted,
+                                Clock::duration within = 10s)
+    {
+        const Clock::time_point deadline = Clock::now() + within;
+        for (;;) {
+            for (size_t end; (end = m_buffer.find('\n')) != std::string::npos;) {
+                const std::string line = m_buffer.substr(0, end);
+                m_buffer.erase(0, end + 1);
+                JSValue event = JSON::parse(std::string_view(line));
+                if (wanted(event)) return event;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) return std::nullopt;
+            pollfd watch{m_output, POLLIN, 0};
+            if (::poll(&watch, 1, static_cast<int>(left.count())) <= 0) continue;
+            char chunk[65536];
+            const ssize_t count = ::read(m_output, chunk, sizeof chunk);
+            if (count <= 0) return std::nullopt;
+            m_buffer.append(chunk, static_cast<size_t>(count));
+        }
+    }
+    std::optional<JSObject> nextState(const std::function<bool(const JSValue&)>& wanted)
+    {
+        auto event =
+            next([&](const JSValue& line) { return text(line["type"]) == "state" && wanted(line["state"]); });
+        if (!event) return std::nullopt;
+        const JSValue state = (*event)["state"];
+        return *state.objectValue();
+    }
+
+    // The exit status, or none when it is still running at the deadline (or died of a signal: -signal).
+    std::optional<int> exitStatus(Clock::duration within = 10s)
+    {
+        const Clock::time_point deadline = Clock::now() + within;
+        while (!m_status) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
+                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+            else if (Clock::now() >= deadline)
+                break;
+            else
+                std::this_thread::sleep_for(2ms);
+        }
+        return m_status;
+    }
+    bool running()
+    {
+        int status = 0;
+        return !m_status && ::waitpid(m_pid, &status, WNOHANG) == 0;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_input = -1;
+    int m_output = -1;
+    std::string m_buffer;
+    std::optional<int> m_status;
+};
+
+class HelperProcessTest : public ::testing::Test {
+protected:
+    HelperProcess::Environment environment(const std::string& dataDir) const
+    {
+        // No agents on this PATH, and a home of our own.
+        return {{"PATH", "/usr/bin:/bin"}, {"HOME", root.path}, {"PEMBLIT_DATA_DIR", dataDir}};
+    }
+    std::string folder(const std::string& name) const
+    {
+        std::filesystem::create_directories(root / name);
+        return root / name;
+    }
+    JSValue session() const
+    {
+        const std::string saved = readFile(data + "/session.json");
+        return JSON::parse(std::string_view(saved));
+    }
+
+    TempFolder root;
+    std::string data = root / "data";
+};
+
+std::string addProject(const std::string& folder)
+{
+    return R"({"type":"addProject","cwd":")" + folder + "\"}\n";
+}
+std::string withId(const char* type, const JSValue& id)
+{
+    return std::string(R"({"type":")") + type + R"(","id":)" + JSON::stringifyUTF8(id) + "}\n";
+}
+
+TEST_F(HelperProcessTest, ServesProjectsAndSavesWhenItsInputEnds)
+{
+    const std::string first = folder("first");
+    const std::string second = folder("second");
+    HelperProcess helper(environment(data), root.path);
+
+    helper.send(addProject(first));
+    auto state = helper.nextState([](const JSValue& s) { return length(s["projects"]) == 1; });
+    ASSERT_TRUE(state);
+    const JSValue firstId = element((*state)["projects"], 0)["id"];
+    EXPECT_EQ(text(element((*state)["projects"], 0)["cwd"]), first);
+    EXPECT_EQ((*state)["activeProjectId"], firstId);
+
+    helper.send(addProject(second));
+    state = helper.nextState([](const JSValue& s) { return length(s["projects"]) == 2; });
+    ASSERT_TRUE(state);
+    const JSValue secondId = element((*state)["projects"], 1)["id"];
+    EXPECT_EQ((*state)["activeProjectId"], secondId);
+
+    helper.send(withId("selectProject", firstId));
+    ASSERT_TRUE(helper.nextState([&](const JSValue& s) { return s["activeProjectId"] == firstId; }));
+
+    helper.send(withId("removeProject", firstId));
+    state = helper.nextState([](const JSValue& s) { return length(s["projects"]) == 1; });
+    ASSERT_TRUE(state);
+    EXPECT_EQ(element((*state)["projects"], 0)["id"], secondId);
+    EXPECT_EQ((*state)["activeProjectId"], secondId);
+
+    // Bad lines show their error and leave the helper serving.
+    helper.send("null\n[1]\n42\nnot json\n");
+    ASSERT_TRUE(helper.nextState([](const JSValue& s) {
+        return text(s["error"]) == "Cannot read properties of null (reading 'type')";
+    }));
+    ASSERT_TRUE(helper.nextState([](const JSValue& s) { return text(s["error"]) == "Invalid app message"; }));
+    helper.send("{\"type\":\"dismissError\"}\n");
+    ASSERT_TRUE(helper.nextState([](const JSValue& s) { return text(s["error"]).empty(); }));
+    EXPECT_TRUE(helper.running());
+
+    helper.closeInput();
+    EXPECT_EQ(helper.exitStatus(), 0);
+    EXPECT_EQ(mode(data), 0700u);
+    EXPECT_EQ(mode(data + "/session.json"), 0600u);
+    const JSValue saved = session();
+    ASSERT_EQ(length(saved["projects"]), 1u);
+    EXPECT_EQ(element(saved["projects"], 0)["id"], secondId);
+    EXPECT_EQ(saved["activeProjectId"], secondId);
+}
+
+TEST_F(HelperProcessTest, SigtermClosesOnceAfterAFinalSave)
+{
+    const std::string first = folder("first");
+    const std::string second = folder("second");
+    HelperProcess helper(environment(data), root.path);
+    helper.send(addProject(first) + addProject(second));
+    auto state = helper.nextState([](const JSValue& s) { return length(s["projects"]) == 2; });
+    ASSERT_TRUE(state);
+    const JSValue firstId = element((*state)["projects"], 0)["id"];
+
+    // Its save is still 200 ms away when the signals arrive.
+    helper.send(withId("selectProject", firstId));
+    ASSERT_TRUE(helper.nextState([&](const JSValue& s) { return s["activeProjectId"] == firstId; }));
+    helper.signal(SIGTERM);
+    helper.signal(SIGTERM);
+    EXPECT_EQ(helper.exitStatus(), 0);
+    EXPECT_EQ(session()["activeProjectId"], firstId);
+    EXPECT_EQ(length(session()["projects"]), 2u);
+}
+
+TEST_F(HelperProcessTest, KeepsServingWhenItsOutputIsGone)
+{
+    HelperProcess helper(environment(data), root.path);
+    ASSERT_TRUE(helper.nextState([](const JSValue&) { return true; }));
+    helper.closeOutput();
+    helper.send(addProject(folder("first")) + "not json\n");
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(helper.running());
+    helper.closeInput();
+    EXPECT_EQ(helper.exitStatus(), 0);
+    EXPECT_EQ(length(session()["projects"]), 1u);
+}
+
+TEST_F(HelperProcessTest, ChoosesItsDataFolder)
+{
+    struct Case {
+        const char* name;
+        HelperProcess::Environment extra;
+        std::string expected;
+    };
+    const std::string work = folder("work");
+    const std::vector<Case> cases = {
+        {"relative PEMBLIT_DATA_DIR, from the working folder",
+         {{"PEMBLIT_DATA_DIR", "state/here"}},
+         work + "/state/here"},
+        {"XDG data folder",
+         {{"PEMBLIT_DATA_DIR", ""}, {"XDG_DATA_HOME", root / "xdg"}},
+         root / "xdg/Pemblit"},
+        {"default under the home folder", {}, root / ".local/share/Pemblit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HelperProcess::Environment env = environment("");
+        env.erase("PEMBLIT_DATA_DIR");
+        for (const auto& [name, value] : c.extra)
+            env[name] = value;
+        HelperProcess helper(env, work);
+        helper.closeInput();
+        EXPECT_EQ(helper.exitStatus(), 0);
+        EXPECT_EQ(mode(c.expected), 0700u);
+        EXPECT_EQ(mode(c.expected + "/session.json"), 0600u);
+    }
+}
+
+// Killed at random moments while it saves over and over, the helper leaves a session file
+// that always holds one whole state: the one before or the one after a save.
+TEST_F(HelperProcessTest, SessionSurvivesKillsDuringSaves)
+{
+    const std::string first = folder("first");
+    const std::string second = folder("second");
+    {
+        HelperProcess setup(environment(data), root.path);
+        setup.send(addProject(first) + addProject(second));
+        setup.closeInput();
+        ASSERT_EQ(setup.exitStatus(), 0);
+    }
+    const JSValue initial = session();
+    ASSERT_EQ(length(initial["projects"]), 2u);
+    const JSValue projects = initial["projects"];
+    const JSValue ids[] = {element(projects, 0)["id"], element(projects, 1)["id"]};
+
+    // Each select changes the state; each clearEdits saves it at once.
+    std::string burst;
+    for (int i = 0; i < 60; ++i)
+        burst += withId("selectProject", ids[i % 2]) + withId("clearEdits", ids[0]);
+
+    std::mt19937 random(20240611);
+    // Saves follow one another every few milliseconds from about 10 ms after the start.
+    // On a loaded machine the start takes longer, so while the kills have only found one
+    // state the window widens.
+    std::set<std::string> seen;
+    int kills = 0;
+    const Clock::time_point stop = Clock::now() + 60s;
+    for (; kills < 300 && Clock::now() < stop && !(kills >= 150 && seen.size() == 2); ++kills) {
+        {
+            const int widest = seen.size() < 2 ? 100000 * (1 + kills / 25) : 100000;
+            std::uniform_int_distribution<int> pause(0, std::min(widest, 1000000));
+            // Its output goes nowhere, so a full pipe never holds the saves back.
+            HelperProcess helper(environment(data), root.path, false);
+            helper.send(burst);
+            std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+            helper.signal(SIGKILL);
+            ASSERT_EQ(helper.exitStatus(), -SIGKILL);
+        }
+        const std::string saved = readFile(data + "/session.json");
+        JSValue state;
+        ASSERT_NO_THROW(state = JSON::parse(std::string_view(saved)))
+            << "after kill " << kills << ": " << saved;
+        ASSERT_EQ(state["projects"], projects) << saved;
+        const JSValue active = state["activeProjectId"];
+        ASSERT_TRUE(active == ids[0] || active == ids[1]) << saved;
+        seen.insert(text(active));
+    }
+    EXPECT_GE(kills, 100);
+    // The kills did land among saves of both states.
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST(HelperStartupParts, DataDirectoryFromTheEnvironment)
+{
+    using Env = HelperStartup::Environment;
+    const std::string cwd = std::filesystem::current_path().string();
+    const struct {
+        Env environment;
+        std::string expected;
+    } cases[] = {
+        {{{"PEMBLIT_DATA_DIR", "/data/p"}, {"HOME", "/h"}}, "/data/p"},
+        {{{"PEMBLIT_DATA_DIR", "rel/d"}, {"HOME", "/h"}}, cwd + "/rel/d"},
+        {{{"PEMBLIT_DATA_DIR", ""}, {"XDG_DATA_HOME", "/x/share"}, {"HOME", "/h"}}, "/x/share/Pemblit"},
+        {{{"XDG_DATA_HOME", "relative"}, {"HOME", "/h"}}, "/h/.local/share/Pemblit"},
+        {{{"HOME", "/h"}}, "/h/.local/share/Pemblit"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HelperStartup::dataDirectory(c.environment).utf8(), c.expected);
+}
+
+TEST(HelperStartupParts, ReaderAndWriterMoveEveryByte)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    std::string bytes(200000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7 % 251);
+    std::thread writer([&] {
+        EXPECT_EQ(OutputWriter::writeAll(pipeEnds[1], bytes), bytes.size());
+        ::close(pipeEnds[1]);
+    });
+    std::string received;
+    int ends = 0;
+    InputReader::readAll(
+        pipeEnds[0],
+        [&](std::vector<uint8_t> chunk) {
+            EXPECT_LE(chunk.size(), InputReader::chunkSize);
+            received.append(chunk.begin(), chunk.end());
+        },
+        [&] { ++ends; });
+    writer.join();
+    EXPECT_EQ(received, bytes);
+    EXPECT_EQ(ends, 1);
+
+    // A reader that is gone: the text's length comes back, and nothing ends the process.
+    EXPECT_EQ(OutputWriter::writeAll(pipeEnds[0], JSString::fromUnits(u"x\u00e9")), 3u);
+    ::close(pipeEnds[0]);
+    int closed[2];
+    ASSERT_EQ(::pipe(closed), 0);
+    ::close(closed[0]);
+    EXPECT_EQ(OutputWriter::writeAll(closed[1], std::string("lost")), 4u);
+    ::close(closed[1]);
+}
+
+} // namespace
+} // namespace pemblit

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace pemblit::testsupport {
+
+// Whole files as bytes.
+class FileContents {
+public:
+    // The bytes of the file; empty when it cannot be read.
+    static std::string read(const std::string& path);
+    // Replaces the file with `bytes`; false when it cannot be written.
+    static bool write(const std::string& path, const std::string& bytes);
+};
+
+} // namespace pemblit::testsupport
