@@ -7,20 +7,12 @@
 #include "PemblitCore/Engine/Shell/RecordingConnector.h"
 #include "PemblitCore/Engine/Shell/RecordingSpawner.h"
 #include "PemblitCore/JS/JSPath.h"
-#include "PemblitHelper/OutputWriter.h"
-#include "PemblitHelper/UnwiredVoice.h"
-
-#if PEMBLIT_HAVE_OPENAI
+#include "PemblitCore/Locator/SourceLookup.h"
 #include "PemblitCore/OpenAI/Fetch.h"
 #include "PemblitCore/OpenAI/OpenAIClient.h"
-#endif
-#if PEMBLIT_HAVE_VOICE
 #include "PemblitCore/Voice/Voice.h"
 #include "PemblitCore/Voice/WebSocketClient.h"
-#endif
-#if PEMBLIT_HAVE_LOCATOR
-#include "PemblitCore/Locator/SourceLookup.h"
-#endif
+#include "PemblitHelper/OutputWriter.h"
 
 #include <unistd.h>
 
@@ -82,35 +74,27 @@ std::shared_ptr<Helper> HelperStartup::makeHelper(const Parts& parts, const Envi
     auto assembly = std::make_shared<Assembly>();
     assembly->spawner =
         recorder ? std::make_shared<RecordingSpawner>(parts.spawner, recorder) : parts.spawner;
-    std::shared_ptr<WebSocketConnector> connector = parts.connector;
-    if (connector && recorder) connector = std::make_shared<RecordingConnector>(connector, recorder);
-    LoopFetch fetch = parts.fetch;
-    if (fetch && recorder) fetch = recorder->recording(fetch);
+    // Parts without a connector or fetch get the real process's.
+    std::shared_ptr<WebSocketConnector> connector = parts.connector ? parts.connector : defaultConnector();
+    if (recorder) connector = std::make_shared<RecordingConnector>(connector, recorder);
+    LoopFetch fetch = parts.fetch ? parts.fetch : defaultFetch(loop);
+    if (recorder) fetch = recorder->recording(fetch);
 
     // The agents see the environment as it is when they start, not the start-up snapshot.
     const auto liveEnvironment = [] { return Agents::processEnvironment(); };
     auto codex = std::make_shared<Codex>("codex", loop, *assembly->spawner, liveEnvironment);
     auto claude = std::make_shared<ClaudeCode>(std::nullopt, loop, *assembly->spawner, liveEnvironment);
 
-    std::shared_ptr<VoiceClient> voice;
-#if PEMBLIT_HAVE_VOICE
-    if (connector) voice = std::make_shared<Voice>(Voice::defaultEndpoint(), loop, connector);
-#endif
-    if (!voice) voice = std::make_shared<UnwiredVoice>(loop);
+    auto voice = std::make_shared<Voice>(Voice::defaultEndpoint(), loop, connector);
 
     Engine::Options options;
-#if PEMBLIT_HAVE_OPENAI
-    if (fetch)
-        options.summarize = LoopSeams::summarizer(
-            loop, fetch,
-            [](const JSString& key, const JSValue& model, const JSValue& source,
-               const std::vector<Context>& contexts, JSLoop& on, const LoopFetch& through) {
-                return OpenAIClient::summarizeIntent(key, model, source, contexts, on, through);
-            });
-#endif
-#if PEMBLIT_HAVE_LOCATOR
+    options.summarize = LoopSeams::summarizer(
+        loop, fetch,
+        [](const JSString& key, const JSValue& model, const JSValue& source,
+           const std::vector<Context>& contexts, JSLoop& on, const LoopFetch& through) {
+            return OpenAIClient::summarizeIntent(key, model, source, contexts, on, through);
+        });
     options.lookup = LoopSeams::sourceLookup(loop, recorder, startSourceLookup);
-#endif
     options.files = std::make_shared<HelperFiles>(loop, recorder);
     options.agents = driverDefaults();
     auto engine = std::make_unique<Engine>(directory, loop, codex, claude, voice, options);
@@ -132,23 +116,12 @@ std::shared_ptr<Helper> HelperStartup::makeHelper(const Parts& parts, const Envi
 
 std::shared_ptr<WebSocketConnector> HelperStartup::defaultConnector()
 {
-#if PEMBLIT_HAVE_VOICE
     return WebSocketClient::connector();
-#else
-    return nullptr;
-#endif
 }
 
 LoopFetch HelperStartup::defaultFetch(JSLoop& loop)
 {
-#if PEMBLIT_HAVE_OPENAI
     return LoopSeams::loopFetch(loop, Fetch::urlSession);
-#else
-    return [&loop](const FetchRequest&) {
-        return JSPromise<FetchResponse>::rejected(
-            JSError("HTTP requests are not part of this Pemblit helper build."), loop);
-    };
-#endif
 }
 
 void HelperStartup::exitNow(int32_t status)

@@ -34,8 +34,7 @@ public:
     static std::shared_ptr<Helper> makeHelper(const Parts& parts, const Environment& environment,
                                               Helper::Output output, Helper::Terminate terminate = nullptr);
 
-    // The parts this build has: the URL-loading fetch and the WebSocket connector, or
-    // stand-ins that fail with a text saying the piece is missing.
+    // The real process's parts: the URL-loading fetch and the WebSocket connector.
     static std::shared_ptr<WebSocketConnector> defaultConnector();
     static LoopFetch defaultFetch(JSLoop& loop);
 

@@ -5,12 +5,9 @@
 #include "PemblitCore/Engine/Shell/FetchError.h"
 #include "PemblitCore/JS/JSON.h"
 #include "PemblitCore/JS/JSRuntime.h"
+#include "PemblitCore/Voice/WebSocketClient.h"
 #include "PemblitHelper/InputReader.h"
 #include "PemblitHelper/OutputWriter.h"
-
-#if PEMBLIT_HAVE_VOICE
-#include "PemblitCore/Voice/WebSocketClient.h"
-#endif
 
 #include <algorithm>
 #include <cctype>
@@ -395,9 +392,7 @@ void ParityWorld::Child::deliver(const JSObject& request)
 std::shared_ptr<WebSocketConnection> ParityWorld::Connector::connect(const JSString& url,
                                                                      const Headers& headers, JSLoop&)
 {
-#if PEMBLIT_HAVE_VOICE
     WebSocketClient::validate(headers);
-#endif
     const int64_t id = ++world->m_lastSocket;
     auto socket = std::make_shared<Socket>(id, world);
     world->m_sockets.emplace(id, socket);

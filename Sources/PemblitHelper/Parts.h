@@ -17,9 +17,9 @@ struct Parts {
     JSLoop& loop;
     std::shared_ptr<HelperTranscript> recorder;
     std::shared_ptr<ProcessSpawner> spawner;
-    // Null when this build has no WebSocket client: transcription then fails with a clear text.
+    // Null: the real process's WebSocket client.
     std::shared_ptr<WebSocketConnector> connector;
-    // Its promises settle on `loop`.
+    // Its promises settle on `loop`. Null: the real process's HTTP client.
     LoopFetch fetch;
 };
 

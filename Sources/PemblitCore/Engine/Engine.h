@@ -229,6 +229,8 @@ public:
     void resumeTask(const JSValue& id);
     void cancelTask(const JSValue& id);
     void restoreTask(const JSValue& id);
+    // The application's review setting; nothing is published.
+    void setReview(bool on);
     // Ends a cancelled task's undo window for good.
     void forget(const JSValue& id);
     // Starts the task's source lookup and, when its agent is ready, its conversation.

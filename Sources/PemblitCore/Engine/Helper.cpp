@@ -36,78 +36,6 @@ double markCount(const JSValue& value)
     return std::isfinite(number) && std::trunc(number) == number ? number : 0;
 }
 
-// The voice-request, key and task operations of the engine come in a later build. Until an
-// operation exists its message is refused with a clear text (setKey and setReview keep
-// their setting, which is all the rest of the engine reads); once it exists it is called.
-template <class E> auto setKey(E& engine, const JSValue& key)
-{
-    if constexpr (requires { engine.setKey(key); }) {
-        return engine.setKey(key);
-    } else {
-        engine.key = key.truthy() ? key : JSValue("");
-        engine.publish(false);
-    }
-}
-
-template <class E> auto setReview(E& engine, bool on)
-{
-    if constexpr (requires { engine.setReview(on); })
-        return engine.setReview(on);
-    else
-        engine.review = on;
-}
-
-template <class E> auto startListening(E& engine, const JSValue& id, bool pushToTalk)
-{
-    if constexpr (requires { engine.startListening(id, pushToTalk); })
-        return engine.startListening(id, pushToTalk);
-    else
-        throw JSError(Helper::unavailable("listen"));
-}
-
-template <class E> auto stopListening(E& engine, const JSValue& id, std::optional<double> at, double marks)
-{
-    if constexpr (requires { engine.stopListening(id, at, false, marks); })
-        return engine.stopListening(id, at, false, marks);
-    else
-        throw JSError(Helper::unavailable("stop"));
-}
-
-template <class E> auto beginSpeech(E& engine, const JSValue& at, const JSValue& id)
-{
-    if constexpr (requires { engine.beginSpeech(at, id); })
-        return engine.beginSpeech(at, id);
-    else
-        throw JSError(Helper::unavailable("speechStart"));
-}
-
-template <class E>
-auto endSpeech(E& engine, const JSValue& at, const JSValue& lastVoicedAt, const JSValue& id, double marks)
-{
-    if constexpr (requires { engine.endSpeech(at, lastVoicedAt, id, marks); })
-        return engine.endSpeech(at, lastVoicedAt, id, marks);
-    else
-        throw JSError(Helper::unavailable("speechEnd"));
-}
-
-#define PEMBLIT_TASK_OPERATION(name, kind)                                                                   \
-    template <class E> auto name(E& engine, const JSValue& id)                                               \
-    {                                                                                                        \
-        if constexpr (requires { engine.name(id); })                                                         \
-            return engine.name(id);                                                                          \
-        else                                                                                                 \
-            throw JSError(Helper::unavailable(kind));                                                        \
-    }
-
-PEMBLIT_TASK_OPERATION(deleteTask, "deleteTask")
-PEMBLIT_TASK_OPERATION(approveTask, "approveTask")
-PEMBLIT_TASK_OPERATION(cancelTask, "cancelTask")
-PEMBLIT_TASK_OPERATION(restoreTask, "restoreTask")
-PEMBLIT_TASK_OPERATION(pauseTask, "pauseTask")
-PEMBLIT_TASK_OPERATION(resumeTask, "resumeTask")
-
-#undef PEMBLIT_TASK_OPERATION
-
 } // namespace
 
 Helper::Helper(std::unique_ptr<Engine> engine, std::shared_ptr<HelperTranscript> recorder, Output output,
@@ -122,11 +50,6 @@ Helper::Helper(std::unique_ptr<Engine> engine, std::shared_ptr<HelperTranscript>
 Helper::~Helper()
 {
     m_loop.clearTimeout(m_closeTimer);
-}
-
-JSString Helper::unavailable(const JSString& kind)
-{
-    return JSString("This Pemblit helper cannot handle \"") + kind + JSString("\" yet. Update Pemblit.");
 }
 
 void Helper::start(std::function<void()> reading)
@@ -278,14 +201,6 @@ template <class R> void Helper::watch(const JSValue& message, const R& result)
     // Any other result (a value the operation hands back) needs nothing.
 }
 
-template <class F> void Helper::run(const JSValue& message, F&& call)
-{
-    if constexpr (std::is_void_v<decltype(call())>)
-        call();
-    else
-        watch(message, call());
-}
-
 void Helper::dispatch(const JSValue& message, const JSString& kind)
 {
     Engine& engine = *m_engine;
@@ -305,7 +220,7 @@ void Helper::dispatch(const JSValue& message, const JSString& kind)
             settled();
         });
     } else if (name == u"setKey") {
-        run(message, [&] { return setKey(engine, message["key"]); });
+        engine.setKey(message["key"]);
     } else if (name == u"addProject") {
         watch(message, Engine::awaited(engine.addProject(message["cwd"])));
     } else if (name == u"removeProject") {
@@ -326,18 +241,16 @@ void Helper::dispatch(const JSValue& message, const JSString& kind)
     } else if (name == u"setProjectAgent") {
         engine.setAgent(id, message["agent"]);
     } else if (name == u"listen") {
-        run(message, [&] { return startListening(engine, id, flag(message["pushToTalk"])); });
+        watch(message, engine.startListening(id, flag(message["pushToTalk"])));
     } else if (name == u"stop") {
-        run(message,
-            [&] { return stopListening(engine, id, stopTime(message["at"]), markCount(message["marks"])); });
+        const JSValue marks(markCount(message["marks"]));
+        watch(message, engine.stopListening(id, stopTime(message["at"]), false, marks));
     } else if (name == u"speechStart") {
-        run(message, [&] { return beginSpeech(engine, message["at"], id); });
+        engine.beginSpeech(message["at"], id);
     } else if (name == u"audio") {
         engine.voice->append(message["data"]);
     } else if (name == u"speechEnd") {
-        run(message, [&] {
-            return endSpeech(engine, message["at"], message["lastVoicedAt"], id, markCount(message["marks"]));
-        });
+        engine.endSpeech(message["at"], message["lastVoicedAt"], id, JSValue(markCount(message["marks"])));
     } else if (name == u"screen" || name == u"mark") {
         const JSObject object = message.isObject() ? *message.objectValue() : JSObject();
         watch(message, name == u"screen" ? engine.addScreen(object) : engine.addMark(object));
@@ -345,19 +258,19 @@ void Helper::dispatch(const JSValue& message, const JSString& kind)
         const JSValue details = engine.taskDetails(id);
         emit("taskDetails", JSObject{{"details", details}});
     } else if (name == u"deleteTask") {
-        run(message, [&] { return deleteTask(engine, id); });
+        watch(message, engine.deleteTask(id));
     } else if (name == u"setReview") {
-        run(message, [&] { return setReview(engine, flag(message["on"])); });
+        engine.setReview(flag(message["on"]));
     } else if (name == u"approveTask") {
-        run(message, [&] { return approveTask(engine, id); });
+        engine.approveTask(id);
     } else if (name == u"cancelTask") {
-        run(message, [&] { return cancelTask(engine, id); });
+        engine.cancelTask(id);
     } else if (name == u"restoreTask") {
-        run(message, [&] { return restoreTask(engine, id); });
+        engine.restoreTask(id);
     } else if (name == u"pauseTask") {
-        run(message, [&] { return pauseTask(engine, id); });
+        engine.pauseTask(id);
     } else if (name == u"resumeTask") {
-        run(message, [&] { return resumeTask(engine, id); });
+        engine.resumeTask(id);
     } else if (name == u"dismissError") {
         engine.clearError();
         engine.publish(false);

@@ -60,9 +60,6 @@ public:
     // One parsed message, whatever its JSON type.
     void command(const JSValue& message);
 
-    // The error text of a message that this build's engine cannot handle yet.
-    static JSString unavailable(const JSString& kind);
-
 private:
     void endLine();
     void dispatch(const JSValue& message, const JSString& kind);
@@ -76,7 +73,6 @@ private:
     // Watches what an operation returned: a promise (or an optional one) is followed, its
     // rejection reported; other results need nothing.
     template <class R> void watch(const JSValue& message, const R& result);
-    template <class F> void run(const JSValue& message, F&& call);
 
     std::unique_ptr<Engine> m_engine;
     JSLoop& m_loop;

@@ -5,6 +5,7 @@
 #include "PemblitHelper/HelperStartup.h"
 #include "PemblitHelper/InputReader.h"
 #include "PemblitHelper/OutputWriter.h"
+#include "ProcessSupport.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -31,32 +32,7 @@
 namespace pemblit {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pemblit-helper-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        path = std::filesystem::canonical(::mkdtemp(buffer.data())).string();
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-    std::string path;
-};
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using namespace process;
 
 unsigned mode(const std::string& path)
 {
@@ -65,114 +41,29 @@ unsigned mode(const std::string& path)
     return info.st_mode & 07777;
 }
 
-JSValue element(const JSValue& array, size_t index)
-{
-    const JSArray* elements = array.arrayValue();
-    return elements && index < elements->size() ? (*elements)[index] : JSValue();
-}
-
-size_t length(const JSValue& array)
-{
-    const JSArray* elements = array.arrayValue();
-    return elements ? elements->size() : 0;
-}
-
-std::string text(const JSValue& value)
-{
-    return value.jsString().utf8();
-}
-
-// One helper process with pipes on its standard streams.
-class HelperProcess {
+// The built helper; its output lines are events.
+class HelperProcess : public process::ChildProcess {
 public:
-    using Environment = std::map<std::string, std::string>;
-
     HelperProcess(const Environment& environment, const std::string& workingFolder, bool readOutput = true)
-    {
-        int input[2];
-        int output[2];
-        EXPECT_EQ(::pipe2(input, O_CLOEXEC), 0);
-        EXPECT_EQ(::pipe2(output, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        if (readOutput)
-            posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        else
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
-        std::vector<std::string> entries;
-        for (const auto& [name, value] : environment)
-            entries.push_back(name + "=" + value);
-        std::vector<char*> envp;
-        for (std::string& entry : entries)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::string program = PEMBLIT_HELPER_PATH;
-        char* argv[] = {program.data(), nullptr};
-        const int spawned = ::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(spawned, 0) << program;
-        ::close(input[0]);
-        ::close(output[1]);
-        m_input = input[1];
-        m_output = output[0];
-    }
+        : process::ChildProcess({PEMBLIT_HELPER_PATH}, environment, workingFolder, readOutput)
+    {}
 
-    ~HelperProcess()
-    {
-        if (!m_status) {
-            ::kill(m_pid, SIGKILL);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
-        closeInput();
-        if (m_output >= 0) ::close(m_output);
-    }
-
-    void send(const std::string& lines)
-    {
-        size_t written = 0;
-        while (written < lines.size()) {
-            const ssize_t count = ::write(m_input, lines.data() + written, lines.size() - written);
-            if (count <= 0) break;
-            written += static_cast<size_t>(count);
-        }
-    }
-    void closeInput()
-    {
-        if (m_input >= 0) ::close(m_input);
-        m_input = -1;
-    }
-    void closeOutput()
-    {
-        ::close(m_output);
-        m_output = -1;
-    }
-    void signal(int number) { ::kill(m_pid, number); }
+    void send(const std::string& lines) { process::ChildProcess::send(lines); }
 
     // The next event that satisfies the test, skipping the others; none at the deadline.
     std::optional<JSValue> next(const std::function<bool(const JSValue&)>& wanted,
                                 Clock::duration within = 10s)
     {
-        const Clock::time_point deadline = Clock::now() + within;
-        for (;;) {
-            for (size_t end; (end = m_buffer.find('\n')) != std::string::npos;) {
-                const std::string line = m_buffer.substr(0, end);
-                m_buffer.erase(0, end + 1);
+        std::optional<JSValue> found;
+        nextLine(
+            [&](const std::string& line) {
                 JSValue event = JSON::parse(std::string_view(line));
-                if (wanted(event)) return event;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) return std::nullopt;
-            pollfd watch{m_output, POLLIN, 0};
-            if (::poll(&watch, 1, static_cast<int>(left.count())) <= 0) continue;
-            char chunk[65536];
-            const ssize_t count = ::read(m_output, chunk, sizeof chunk);
-            if (count <= 0) return std::nullopt;
-            m_buffer.append(chunk, static_cast<size_t>(count));
-        }
+                if (!wanted(event)) return false;
+                found = event;
+                return true;
+            },
+            within);
+        return found;
     }
     std::optional<JSObject> nextState(const std::function<bool(const JSValue&)>& wanted)
     {
@@ -182,34 +73,7 @@ public:
         const JSValue state = (*event)["state"];
         return *state.objectValue();
     }
-
-    // The exit status, or none when it is still running at the deadline (or died of a signal: -signal).
-    std::optional<int> exitStatus(Clock::duration within = 10s)
-    {
-        const Clock::time_point deadline = Clock::now() + within;
-        while (!m_status) {
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
-                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-            else if (Clock::now() >= deadline)
-                break;
-            else
-                std::this_thread::sleep_for(2ms);
-        }
-        return m_status;
-    }
-    bool running()
-    {
-        int status = 0;
-        return !m_status && ::waitpid(m_pid, &status, WNOHANG) == 0;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_input = -1;
-    int m_output = -1;
-    std::string m_buffer;
-    std::optional<int> m_status;
+    std::optional<int> exitStatus(Clock::duration within = 10s) { return process::ChildProcess::exitStatus(within); }
 };
 
 class HelperProcessTest : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pemblit {
@@ -58,6 +59,8 @@ std::shared_ptr<HelperTranscript> HelperTranscript::open(const std::string& path
 {
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return nullptr;
+    // A file left by an earlier run may have a wider mode; the transcript holds private text.
+    ::fchmod(fd, 0600);
     return std::shared_ptr<HelperTranscript>(new HelperTranscript(fd, full, loop));
 }
 

@@ -107,6 +107,25 @@ std::shared_ptr<ChildProcess> RecordingSpawner::spawn(const JSString& command,
     return std::make_shared<RecordedChild>(std::move(child), p, m_recorder);
 }
 
+namespace {
+
+// Added variables such as OPENAI_API_KEY or GITHUB_TOKEN hold secrets whatever their value
+// looks like.
+bool namesASecret(const JSString& name)
+{
+    const std::string upper = [&] {
+        std::string text = name.utf8();
+        for (char& c : text)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return text;
+    }();
+    for (const char* word : {"KEY", "TOKEN", "SECRET", "PASSWORD"})
+        if (upper.find(word) != std::string::npos) return true;
+    return false;
+}
+
+} // namespace
+
 JSObject RecordingSpawner::environmentChanges(const SpawnOptions::Environment& child,
                                               const SpawnOptions::Environment& own)
 {
@@ -117,7 +136,7 @@ JSObject RecordingSpawner::environmentChanges(const SpawnOptions::Environment& c
     for (const auto& [name, value] : child) {
         auto found = own.find(name);
         if (found == own.end())
-            added.set(name, value);
+            added.set(name, namesASecret(name) ? JSString("[redacted]") : value);
         else if (found->second != value)
             changed.push_back(name);
     }

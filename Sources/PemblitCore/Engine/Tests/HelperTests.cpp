@@ -242,6 +242,11 @@ TEST_F(HelperEndpoint, OperationsAndTheirFailures)
          "\n");
     EXPECT_TRUE(helper->engine().review);
     EXPECT_TRUE(output.empty());
+    // Only the boolean true turns it on.
+    send(R"({"type":"setReview","on":"yes"})"
+         "\n");
+    EXPECT_FALSE(helper->engine().review);
+    EXPECT_TRUE(output.empty());
 
     output.clear();
     send(R"({"type":"removeProject","id":)" + JSON::stringifyUTF8(id) + "}\n");

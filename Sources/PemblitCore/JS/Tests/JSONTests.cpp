@@ -3,6 +3,7 @@
 #include "PemblitCore/JS/JSNumber.h"
 
 #include "Support/NodeOracle.h"
+#include "Support/OracleText.h"
 
 #include <gtest/gtest.h>
 
@@ -353,23 +354,7 @@ TEST(JSONWrite, Indentation) {
 
 // --- Node.js as the oracle -------------------------------------------------------------
 
-std::string hexUnits(std::u16string_view text) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size() * 4);
-    for (char16_t u : text) {
-        for (int shift = 12; shift >= 0; shift -= 4)
-            out.push_back(digits[(u >> shift) & 0xF]);
-    }
-    return out;
-}
-
-std::u16string unitsFromHex(std::string_view hex) {
-    std::u16string out;
-    for (size_t i = 0; i + 4 <= hex.size(); i += 4)
-        out.push_back(static_cast<char16_t>(std::stoul(std::string(hex.substr(i, 4)), nullptr, 16)));
-    return out;
-}
+using testsupport::OracleText;
 
 struct Case {
     std::u16string text;
@@ -381,9 +366,9 @@ std::vector<std::string> askNode(const std::vector<Case>& cases) {
     std::vector<std::string> requests;
     for (const Case& c : cases) {
         if (c.indent < 0)
-            requests.push_back("p " + hexUnits(c.text));
+            requests.push_back("p " + OracleText::hexUnits(c.text));
         else
-            requests.push_back("i " + std::to_string(c.indent) + ' ' + hexUnits(c.text));
+            requests.push_back("i " + std::to_string(c.indent) + ' ' + OracleText::hexUnits(c.text));
     }
     return testsupport::NodeOracle::answers(
                testsupport::NodeOracle::source("Sources/PemblitCore/JS/Tests/oracles/json.js"), requests)
@@ -683,7 +668,7 @@ TEST(JSONNodeDifferential, CorpusAgreesWithNode) {
             position = error.position;
         }
         if (answer.rfind("v ", 0) == 0) {
-            std::u16string expected = unitsFromHex(answer.substr(2));
+            std::u16string expected = OracleText::unitsFromHex(answer.substr(2));
             if (position >= 0) {
                 ADD_FAILURE() << shown << " failed at " << position << "; node reads it";
                 ++failures;

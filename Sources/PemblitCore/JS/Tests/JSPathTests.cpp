@@ -3,6 +3,7 @@
 #include "PemblitCore/JS/JSError.h"
 
 #include "Support/NodeOracle.h"
+#include "Support/OracleText.h"
 
 #include <gtest/gtest.h>
 
@@ -24,20 +25,12 @@ namespace {
 // Strings cross to the oracle as UTF-16 units in hex, so lone surrogates survive.
 std::string hex(const JSString& s)
 {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (char16_t unit : s.view())
-        for (int shift = 12; shift >= 0; shift -= 4)
-            out += digits[(unit >> shift) & 0xF];
-    return out;
+    return testsupport::OracleText::hexUnits(s.view());
 }
 
 JSString unhex(const std::string& text)
 {
-    std::u16string units;
-    for (size_t i = 0; i + 4 <= text.size(); i += 4)
-        units += static_cast<char16_t>(std::stoul(text.substr(i, 4), nullptr, 16));
-    return JSString(units);
+    return JSString(testsupport::OracleText::unitsFromHex(text));
 }
 
 std::string shown(const JSString& s)

@@ -1,6 +1,7 @@
 #include "PemblitCore/JS/JSString.h"
 
 #include "Support/NodeOracle.h"
+#include "Support/OracleText.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +30,7 @@ std::vector<std::string> askNode(const std::vector<std::string>& requests)
 
 std::string hex(const JSString& s)
 {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (char16_t unit : s.view())
-        for (int shift = 12; shift >= 0; shift -= 4)
-            out += digits[(unit >> shift) & 0xF];
-    return out;
+    return testsupport::OracleText::hexUnits(s.view());
 }
 
 std::string hexBytes(std::string_view bytes)

@@ -6,6 +6,7 @@
 #include "PemblitCore/JS/JSString.h"
 
 #include "Support/NodeOracle.h"
+#include "Support/OracleText.h"
 
 #include <gtest/gtest.h>
 
@@ -72,13 +73,7 @@ public:
 private:
     static std::string unitsHex(const JSString& s)
     {
-        std::string out;
-        char unit[8];
-        for (char16_t u : s.view()) {
-            std::snprintf(unit, sizeof unit, "%04x", static_cast<unsigned>(u));
-            out += unit;
-        }
-        return out;
+        return testsupport::OracleText::hexUnits(s.view());
     }
     std::string m_input;
 };

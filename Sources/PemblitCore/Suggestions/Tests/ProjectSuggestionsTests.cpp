@@ -58,9 +58,20 @@ public:
     }
 
 private:
+    // Folders under the temporary folders are never suggested, so the worlds live in the
+    // build folder, or in the real home's cache when the build itself is under /tmp.
     static std::string base()
     {
-        const fs::path base = fs::path(PEMBLIT_BINARY_DIR) / "suggestions-tests";
+        fs::path base = fs::weakly_canonical(PEMBLIT_BINARY_DIR);
+        bool temporary = false;
+        for (const char* folder : {"/tmp", "/var/tmp", "/var/folders", "/private"})
+            temporary = temporary || base.string().rfind(std::string(folder) + "/", 0) == 0;
+        if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && *tmpdir)
+            temporary = temporary || base.string().rfind(fs::weakly_canonical(tmpdir).string() + "/", 0) == 0;
+        const char* realHome = std::getenv("HOME");
+        if (temporary && realHome && *realHome)
+            base = fs::path(realHome) / ".cache" / "pemblit-tests";
+        base /= "suggestions-tests";
         fs::create_directories(base);
         return base.string();
     }

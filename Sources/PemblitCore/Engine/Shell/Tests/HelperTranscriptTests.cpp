@@ -57,6 +57,16 @@ TEST_F(HelperTranscriptTest, AppendsToAnExistingFileAndGivesNoObjectWhenItCannot
     EXPECT_EQ(HelperTranscript::open(folder / "missing/transcript.jsonl", false, loop), nullptr);
 }
 
+TEST_F(HelperTranscriptTest, AnExistingFileIsMadePrivate)
+{
+    std::ofstream(file) << "old\n";
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    ASSERT_TRUE(open());
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
 TEST_F(HelperTranscriptTest, RegisteredKeysAreRedactedInTheirEscapedFormWherever)
 {
     auto transcript = open();

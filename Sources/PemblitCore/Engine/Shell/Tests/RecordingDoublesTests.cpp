@@ -163,13 +163,16 @@ TEST_F(RecordingDoublesTest, EnvironmentIsRecordedAsChangesAgainstTheHelpersOwn)
     options.environment["PATH"] = "/opt/agents/bin:" + options.environment["PATH"].utf8();
     options.environment["PEMBLIT_TEST_ADDED_B"] = "b";
     options.environment["PEMBLIT_TEST_ADDED_A"] = "sk-abcdefgh12";
+    options.environment["PEMBLIT_TEST_API_TOKEN"] = "plain";
+    options.environment["pemblit_test_password"] = "hunter2";
     RecordingSpawner recording(spawner, transcript);
     recording.spawn("claude", {}, options, loop);
     ::unsetenv("PEMBLIT_TEST_DROPPED");
     ::unsetenv("PEMBLIT_TEST_SAME");
 
     JSValue env = readLines(file).front()["env"];
-    EXPECT_EQ(compact(env), R"({"added":{"PEMBLIT_TEST_ADDED_A":"[redacted]","PEMBLIT_TEST_ADDED_B":"b"},)"
+    EXPECT_EQ(compact(env), R"({"added":{"PEMBLIT_TEST_ADDED_A":"[redacted]","PEMBLIT_TEST_ADDED_B":"b",)"
+                            R"("PEMBLIT_TEST_API_TOKEN":"[redacted]","pemblit_test_password":"[redacted]"},)"
                             R"("changed":["PATH"],"removed":["PEMBLIT_TEST_DROPPED"]})");
 
     SpawnOptions::Environment own{{"B", "1"}, {"a", "1"}, {"Z", "1"}, {"_", "1"}};

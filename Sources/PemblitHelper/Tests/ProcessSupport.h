@@ -1,0 +1,230 @@
+#pragma once
+
+// Child processes for the helper's process tests: the built helper and fake services with
+// pipes on their standard streams, a throw-away folder and small readers of JSON values.
+// These tests run in real time; every wait polls against a deadline.
+
+#include "PemblitCore/JS/JSON.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace pemblit::process {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pemblit-process-XXXXXX").string();
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        path = std::filesystem::canonical(::mkdtemp(buffer.data())).string();
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+    std::string path;
+};
+
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void writeFile(const std::string& path, const std::string& contents)
+{
+    std::ofstream(path, std::ios::binary) << contents;
+}
+
+inline std::string text(const JSValue& value)
+{
+    return value.isString() ? value.jsString().utf8() : std::string();
+}
+
+inline size_t length(const JSValue& array)
+{
+    const JSArray* elements = array.arrayValue();
+    return elements ? elements->size() : 0;
+}
+
+inline JSValue element(const JSValue& array, size_t index)
+{
+    const JSArray* elements = array.arrayValue();
+    return elements && index < elements->size() ? (*elements)[index] : JSValue();
+}
+
+// The folder of the first `name` on PATH, or empty.
+inline std::string folderOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "";
+    while (!rest.empty()) {
+        const size_t end = rest.find(':');
+        const std::string folder = rest.substr(0, end);
+        rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
+        if (!folder.empty() && ::access((folder + "/" + name).c_str(), X_OK) == 0) return folder;
+    }
+    return {};
+}
+
+// One child process with pipes on standard input and output; standard error is dropped.
+class ChildProcess {
+public:
+    using Environment = std::map<std::string, std::string>;
+
+    // Without readOutput, standard output goes to /dev/null, so a full pipe never holds it back.
+    ChildProcess(const std::vector<std::string>& arguments, const Environment& environment,
+                 const std::string& workingFolder, bool readOutput = true)
+    {
+        int input[2];
+        int output[2];
+        EXPECT_EQ(::pipe2(input, O_CLOEXEC), 0);
+        EXPECT_EQ(::pipe2(output, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        if (readOutput)
+            posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        else
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+        std::vector<std::string> entries;
+        for (const auto& [name, value] : environment)
+            entries.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (std::string& entry : entries)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> words = arguments;
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        const int spawned =
+            ::posix_spawn(&m_pid, words[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(spawned, 0) << words[0];
+        if (spawned != 0) m_status = -1;
+        ::close(input[0]);
+        ::close(output[1]);
+        m_input = input[1];
+        m_output = output[0];
+    }
+
+    ~ChildProcess()
+    {
+        if (!m_status) {
+            ::kill(m_pid, SIGKILL);
+            int status = 0;
+            ::waitpid(m_pid, &status, 0);
+        }
+        closeInput();
+        if (m_output >= 0) ::close(m_output);
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    void send(const std::string& lines)
+    {
+        size_t written = 0;
+        while (written < lines.size()) {
+            const ssize_t count = ::write(m_input, lines.data() + written, lines.size() - written);
+            if (count <= 0) break;
+            written += static_cast<size_t>(count);
+        }
+    }
+    void send(const JSValue& message) { send(JSON::stringifyUTF8(message) + "\n"); }
+    void closeInput()
+    {
+        if (m_input >= 0) ::close(m_input);
+        m_input = -1;
+    }
+    void closeOutput()
+    {
+        if (m_output >= 0) ::close(m_output);
+        m_output = -1;
+    }
+    void signal(int number) { ::kill(m_pid, number); }
+    bool running()
+    {
+        int status = 0;
+        return !m_status && ::waitpid(m_pid, &status, WNOHANG) == 0;
+    }
+
+    // The next output line that satisfies the test, skipping the others; none at the deadline.
+    std::optional<std::string> nextLine(const std::function<bool(const std::string&)>& wanted,
+                                        Clock::duration within)
+    {
+        const Clock::time_point deadline = Clock::now() + within;
+        for (;;) {
+            for (size_t end; (end = m_buffer.find('\n')) != std::string::npos;) {
+                const std::string line = m_buffer.substr(0, end);
+                m_buffer.erase(0, end + 1);
+                if (wanted(line)) return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0 || m_output < 0) return std::nullopt;
+            pollfd watch{m_output, POLLIN, 0};
+            if (::poll(&watch, 1, static_cast<int>(left.count())) <= 0) continue;
+            char chunk[65536];
+            const ssize_t count = ::read(m_output, chunk, sizeof chunk);
+            if (count <= 0) {
+                ::close(m_output);
+                m_output = -1;
+                continue;
+            }
+            m_buffer.append(chunk, static_cast<size_t>(count));
+        }
+    }
+
+    // The exit status, or none while it still runs at the deadline (-signal when killed).
+    std::optional<int> exitStatus(Clock::duration within)
+    {
+        const Clock::time_point deadline = Clock::now() + within;
+        while (!m_status) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
+                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+            else if (Clock::now() >= deadline)
+                break;
+            else
+                std::this_thread::sleep_for(2ms);
+        }
+        return m_status;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_input = -1;
+    int m_output = -1;
+    std::string m_buffer;
+    std::optional<int> m_status;
+};
+
+} // namespace pemblit::process
