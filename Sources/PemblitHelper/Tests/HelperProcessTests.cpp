@@ -248,7 +248,7 @@ TEST_F(HelperProcessTest, SessionSurvivesKillsDuringSaves)
     std::set<std::string> seen;
     int kills = 0;
     const Clock::time_point stop = Clock::now() + 60s;
-    for (; kills < 300 && Clock::now() < stop && !(kills >= 150 && seen.size() == 2); ++kills) {
+    for (; kills < 300 && Clock::now() < stop && !(kills >= 200 && seen.size() == 2); ++kills) {
         {
             const int widest = seen.size() < 2 ? 100000 * (1 + kills / 25) : 100000;
             std::uniform_int_distribution<int> pause(0, std::min(widest, 1000000));
@@ -268,7 +268,7 @@ TEST_F(HelperProcessTest, SessionSurvivesKillsDuringSaves)
         ASSERT_TRUE(active == ids[0] || active == ids[1]) << saved;
         seen.insert(text(active));
     }
-    EXPECT_GE(kills, 100);
+    EXPECT_GE(kills, 200);
     // The kills did land among saves of both states.
     EXPECT_EQ(seen.size(), 2u);
 }

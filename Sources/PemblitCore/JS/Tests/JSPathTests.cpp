@@ -64,7 +64,7 @@ JSString apply(const Case& c)
     return {};
 }
 
-// The paths the Part's examples use plus the awkward ones around them.
+// Everyday paths plus the awkward ones around them.
 std::vector<JSString> samplePaths()
 {
     return {"",

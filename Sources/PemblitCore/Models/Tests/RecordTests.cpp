@@ -39,7 +39,7 @@ JSObject parsed(std::string_view text)
 const JSString t("t");
 const std::vector<JSString> list{"a"};
 
-// Each setter writes the member the spec names; set in table order, the keys come out in
+// Each setter writes the member named after it; set in table order, the keys come out in
 // table order.
 TEST(RecordKeys, EveryPropertyWritesTheKeyOfItsName)
 {
