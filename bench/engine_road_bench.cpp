@@ -3,6 +3,7 @@
 // agent, the card-title service and the source lookup. The fixed waits are virtual time on a
 // manual loop and cost nothing here.
 
+#include "IdleClients.h"
 #include "PemblitCore/Engine/Engine.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,8 @@
 #include <vector>
 
 using namespace pemblit;
+using bench::IdleClaude;
+using bench::IdleVoice;
 
 namespace {
 
@@ -54,54 +57,6 @@ public:
     size_t items = 0;
 };
 
-class IdleClaude : public ClaudeClient {
-public:
-    explicit IdleClaude(JSLoop& loop) : loop(loop) {}
-    JSPromise<AgentStatus> status() override
-    {
-        return JSPromise<AgentStatus>::resolved(AgentStatus::notFound(), loop);
-    }
-    JSString open(const JSString&, const JSObject&) override { return "run"; }
-    JSPromise<JSValue> run(const JSString&, const std::vector<InputItem>&, const std::optional<JSString>&,
-                           const std::optional<JSObject>&) override
-    {
-        return JSPromise<JSValue>::resolved(JSValue(), loop);
-    }
-    void release(const JSString&) override {}
-    void close() override {}
-    void onEvent(std::function<void(const CoderEvent&)>) override {}
-    JSLoop& loop;
-};
-
-class IdleVoice : public VoiceClient {
-public:
-    explicit IdleVoice(JSLoop& loop) : loop(loop) {}
-    const std::vector<JSObject>& pending() const override { return m_pending; }
-    void setPending(std::vector<JSObject> value) override { m_pending = std::move(value); }
-    const JSMap& items() const override { return m_items; }
-    std::optional<JSObject> openSegment() const override { return std::nullopt; }
-    JSPromise<void> start(const JSString&, const JSString&) override
-    {
-        return JSPromise<void>::resolved(loop);
-    }
-    JSPromise<void> prepare(const JSString&, const JSString&) override
-    {
-        return JSPromise<void>::resolved(loop);
-    }
-    void begin(const JSValue&) override {}
-    void append(const JSValue&) override {}
-    void commit(const JSValue&, const JSValue&) override {}
-    void stop() override {}
-    void onPartial(std::function<void(const JSValue&)>) override {}
-    void onTranscript(std::function<void(const JSObject&)>) override {}
-    void onError(std::function<void(const JSError&)>) override {}
-    void onClosed(std::function<void()>) override {}
-    JSLoop& loop;
-
-private:
-    std::vector<JSObject> m_pending;
-    JSMap m_items;
-};
 
 // A screenshot with recognised text near the pointer and `marks` ink marks on it.
 std::vector<Context> references(int marks, double at)

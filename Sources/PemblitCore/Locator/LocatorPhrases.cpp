@@ -137,8 +137,8 @@ std::vector<JSString> Locator::searchArguments(const std::vector<JSString>& text
         args.push_back(text);
     }
     args.emplace_back("--");
-    for (const JSString& spec : pathspecs)
-        args.push_back(spec);
+    for (const JSString& pathspec : pathspecs)
+        args.push_back(pathspec);
     for (const char* folder : folders)
         args.push_back(JSString(":(exclude,glob)**/") + JSString(folder) + JSString("/**"));
     return args;
