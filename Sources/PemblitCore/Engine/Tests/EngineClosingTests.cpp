@@ -5,15 +5,6 @@
 using namespace pemblit;
 using namespace pemblit::testing;
 
-namespace {
-
-std::string text(const JSValue& value)
-{
-    return value.jsString().utf8();
-}
-
-} // namespace
-
 class EngineClosing : public RoadFixture {
 protected:
     Engine::Ref withCapture(const char* id, const char* status)

@@ -5,12 +5,6 @@
 using namespace pemblit;
 using namespace pemblit::testing;
 
-namespace {
-
-std::string text(const JSValue& value) { return value.jsString().utf8(); }
-
-} // namespace
-
 class EnginePump : public EngineFixture {
 protected:
     Engine::Ref site;

@@ -3,15 +3,6 @@
 using namespace pemblit;
 using namespace pemblit::testing;
 
-namespace {
-
-std::string text(const JSValue& value)
-{
-    return value.jsString().utf8();
-}
-
-} // namespace
-
 class EngineReview : public RoadFixture {
 protected:
     // A task held for review the way a submission leaves it, with marks of two requests.

@@ -18,6 +18,12 @@
 
 namespace pemblit::testing {
 
+// The text of a string value, for comparisons with literals.
+inline std::string text(const JSValue& value)
+{
+    return value.jsString().utf8();
+}
+
 class FakeCodex : public CodexClient {
 public:
     explicit FakeCodex(JSLoop& loop) : loop(loop) {}

@@ -7,11 +7,6 @@ using namespace pemblit::testing;
 
 namespace {
 
-std::string text(const JSValue& value)
-{
-    return value.jsString().utf8();
-}
-
 std::vector<std::string> keys(const JSObject& object)
 {
     std::vector<std::string> list;
