@@ -56,14 +56,6 @@ JSString HelperStartup::dataDirectory(const Environment& environment)
     return JSPath::join(Agents::homeDirectory(environment), ".local", "share", "Pemblit");
 }
 
-std::shared_ptr<HelperTranscript> HelperStartup::transcript(JSLoop& loop, const Environment& environment)
-{
-    const JSString* path = value(environment, "PEMBLIT_RECORD");
-    if (!path || path->isEmpty()) return nullptr;
-    const JSString* full = value(environment, "PEMBLIT_RECORD_FULL");
-    return HelperTranscript::open(path->utf8(), full && *full == JSString("1"), loop);
-}
-
 std::shared_ptr<Helper> HelperStartup::makeHelper(const Parts& parts, const Environment& environment,
                                                   Helper::Output output, Helper::Terminate terminate)
 {

@@ -22,9 +22,6 @@ public:
     // folder), else "Pemblit" in the XDG data folder ($XDG_DATA_HOME when absolute, else
     // ~/.local/share). The engine creates it with mode 0700 when it loads.
     static JSString dataDirectory(const Environment& environment);
-    // PEMBLIT_RECORD names the transcript (unset or empty: none; a file that cannot be opened:
-    // none, silently); PEMBLIT_RECORD_FULL exactly "1" keeps payloads whole.
-    static std::shared_ptr<HelperTranscript> transcript(JSLoop& loop, const Environment& environment);
 
     // Builds the agent drivers, the voice client, the summarizer, the source lookup, the file
     // layer, the engine and the endpoint over the parts, and sets the loop's uncaught-error

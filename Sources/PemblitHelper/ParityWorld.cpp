@@ -1,7 +1,7 @@
 #include "PemblitHelper/ParityWorld.h"
 
 #include "PemblitCore/Agents/PosixSpawner.h"
-#include "PemblitCore/Agents/Signals.h"
+#include "PemblitCore/Engine/Shell/Signals.h"
 #include "PemblitCore/Engine/Shell/FetchError.h"
 #include "PemblitCore/JS/JSON.h"
 #include "PemblitCore/JS/JSRuntime.h"
@@ -109,7 +109,7 @@ std::optional<int64_t> ParityWorld::integer(const JSValue& value)
 
 void ParityWorld::run()
 {
-    const Parts parts{m_loop, HelperStartup::transcript(m_loop, m_environment),
+    const Parts parts{m_loop, HelperTranscript::fromEnvironment(m_environment, m_loop),
                       std::make_shared<Spawner>(this), std::make_shared<Connector>(this),
                       [this](const FetchRequest& request) { return fetch(request); }};
     m_helper = HelperStartup::makeHelper(

@@ -24,6 +24,12 @@ void TerminationSignal::block()
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+void TerminationSignal::unblock()
+{
+    const sigset_t set = terminationSet();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 void TerminationSignal::listen(std::function<void()> arrived)
 {
     std::thread([arrived = std::move(arrived)] {

@@ -14,6 +14,8 @@ public:
 
     // Call first in main, before any thread exists.
     static void block();
+    // Gives SIGTERM back its default action, for a process that never listens.
+    static void unblock();
     // Starts the thread that calls `arrived` for each SIGTERM (on that thread).
     static void listen(std::function<void()> arrived);
 };

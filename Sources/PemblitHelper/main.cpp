@@ -25,6 +25,8 @@ int main()
     const HelperStartup::Environment environment = Agents::processEnvironment();
 
     if (const auto world = environment.find(JSString("PEMBLIT_PARITY_WORLD")); world != environment.end()) {
+        // The harness has no signal thread: SIGTERM keeps its default action there.
+        TerminationSignal::unblock();
         // Never destroyed: run() ends the process itself.
         if (auto harness = ParityWorld::open(world->second, environment)) harness.release()->run();
         OutputWriter::writeAll(2, std::string("PEMBLIT_PARITY_WORLD names no usable FIFOs\n"));
@@ -33,10 +35,17 @@ int main()
 
     // Never destroyed: the process ends through exit calls made from loop tasks.
     auto* loop = new JSLoop(std::make_shared<SerialQueue>("PemblitHelper"));
-    const Parts parts{*loop, HelperStartup::transcript(*loop, environment), std::make_shared<PosixSpawner>(),
-                      HelperStartup::defaultConnector(), HelperStartup::defaultFetch(*loop)};
-    auto* helper = new std::shared_ptr<Helper>(HelperStartup::makeHelper(
-        parts, environment, [](const JSString& line) { OutputWriter::writeAll(1, line); }));
+    std::shared_ptr<Helper>* helper = nullptr;
+    try {
+        const Parts parts{*loop, HelperTranscript::fromEnvironment(environment, *loop), std::make_shared<PosixSpawner>(),
+                          HelperStartup::defaultConnector(), HelperStartup::defaultFetch(*loop)};
+        helper = new std::shared_ptr<Helper>(HelperStartup::makeHelper(
+            parts, environment, [](const JSString& line) { OutputWriter::writeAll(1, line); }));
+    } catch (...) {
+        // A failure while starting (a relative data folder whose working folder has gone, say)
+        // ends the helper like any other error that nothing handles.
+        JSLoop::defaultUncaughtException(std::current_exception());
+    }
     Helper* endpoint = helper->get();
 
     TerminationSignal::listen([loop, endpoint] { loop->post([endpoint] { endpoint->close(); }); });

@@ -122,6 +122,19 @@ void Agents::appendCodexModels(const JSValue& result, std::vector<AgentModel>& m
     }
 }
 
+void RunningChecks::add(const std::shared_ptr<ChildProcess>& child)
+{
+    std::erase_if(m_children, [](const std::weak_ptr<ChildProcess>& entry) { return entry.expired(); });
+    m_children.push_back(child);
+}
+
+void RunningChecks::endAll()
+{
+    for (const std::weak_ptr<ChildProcess>& entry : m_children)
+        if (auto child = entry.lock()) child->kill(SIGKILL);
+    m_children.clear();
+}
+
 JSString Agents::homeDirectory(const Environment& environment)
 {
     auto found = environment.find(JSString("HOME"));
@@ -141,6 +154,8 @@ JSString Agents::findClaude(const Environment& environment)
     };
     for (const JSString& candidate : candidates) {
         if (candidate.view().find(u'\0') != std::u16string_view::npos) continue;
+        // An empty HOME leaves a relative candidate that would be looked up in the project folder.
+        if (!candidate.startsWith(JSString("/"))) continue;
         struct stat info {};
         if (::stat(candidate.utf8().c_str(), &info) == 0) return candidate;
     }
@@ -161,7 +176,7 @@ Agents::Environment Agents::processEnvironment()
 
 JSPromise<AgentStatus> Agents::check(const JSString& command, const std::vector<JSString>& args,
                                      ProcessSpawner& spawner, const Environment& environment, JSLoop& loop,
-                                     double timeout, Classifier classify)
+                                     double timeout, Classifier classify, RunningChecks* running)
 {
     struct State {
         explicit State(JSLoop& loop) : promise(loop) {}
@@ -188,6 +203,7 @@ JSPromise<AgentStatus> Agents::check(const JSString& command, const std::vector<
         return state->promise;
     }
     state->child = child;
+    if (running) running->add(child);
     ChildProcessEvents& events = child->events();
     auto append = [state](const ChildProcessEvents::Bytes& bytes) {
         state->output.append(bytes.begin(), bytes.end());

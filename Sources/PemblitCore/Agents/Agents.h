@@ -10,9 +10,21 @@
 #include "PemblitCore/Models/AgentModel.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace pemblit {
+
+// Status checks still running, ended when their owner closes.
+class RunningChecks {
+public:
+    void add(const std::shared_ptr<ChildProcess>& child);
+    // SIGKILL to every check still running (and to what it started).
+    void endAll();
+
+private:
+    std::vector<std::weak_ptr<ChildProcess>> m_children;
+};
 
 class Agents {
 public:
@@ -40,10 +52,11 @@ public:
     static Environment processEnvironment();
 
     // Runs a status command with piped streams and closed input; never rejects. A child still
-    // running after `timeout` ms gets SIGKILL and the status is error "timeout".
+    // running after `timeout` ms gets SIGKILL and the status is error "timeout". `running`, when
+    // given, keeps the child so that its owner can end the check when it closes.
     static JSPromise<AgentStatus> check(const JSString& command, const std::vector<JSString>& args,
                                         ProcessSpawner& spawner, const Environment& environment, JSLoop& loop,
-                                        double timeout, Classifier classify);
+                                        double timeout, Classifier classify, RunningChecks* running = nullptr);
 };
 
 } // namespace pemblit

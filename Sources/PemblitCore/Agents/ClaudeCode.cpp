@@ -420,6 +420,7 @@ void ClaudeCode::release(const JSString& id)
 
 void ClaudeCode::close()
 {
+    m_checks.endAll();
     std::vector<JSString> order = m_runOrder;
     for (const JSString& id : order)
         release(id);
@@ -447,6 +448,7 @@ JSPromise<AgentStatus> ClaudeCode::status()
         result.resolve(std::move(status));
     };
     std::weak_ptr<ChildProcess> weakChild = child;
+    m_checks.add(child);
     ChildProcessEvents& events = child->events();
     events.error = [settle](const JSError& error) { settle(AgentStatus::spawnFailure(error.message)); };
     events.exit = [settle](std::optional<int32_t> code, std::optional<JSString> signal) {

@@ -5,6 +5,7 @@
 // The turn writes one user message and closes the input; the output lines are translated
 // into CoderEvents in Codex's app-server vocabulary, each naming its run in "threadId".
 
+#include "PemblitCore/Agents/Agents.h"
 #include "PemblitCore/Engine/Shell/ClaudeClient.h"
 #include "PemblitCore/Engine/Shell/ProcessSpawner.h"
 
@@ -68,6 +69,7 @@ private:
     void deleteRun(const JSString& id);
 
     JSString m_binary;
+    RunningChecks m_checks;
     JSLoop& m_loop;
     ProcessSpawner& m_spawner;
     EnvironmentProvider m_processEnvironment;

@@ -353,11 +353,12 @@ JSPromise<AgentStatus> Codex::loginStatus()
                              if (code == 0) return AgentStatus::ready();
                              if (output.includes("Not logged in")) return AgentStatus::signedOut();
                              return AgentStatus::error(JSString("exit " + std::to_string(code)));
-                         });
+                         }, &m_checks);
 }
 
 void Codex::close()
 {
+    m_checks.endAll();
     if (!m_process) return;
     m_process->end();
     if (m_process) m_process->kill(SIGTERM);

@@ -5,6 +5,7 @@
 // driver's whole life); notifications become CoderEvents; requests from the server are
 // refused. The connection ends when the child closes, after all of its output was read.
 
+#include "PemblitCore/Agents/Agents.h"
 #include "PemblitCore/Agents/LineReader.h"
 #include "PemblitCore/Engine/Shell/CodexClient.h"
 #include "PemblitCore/Engine/Shell/ProcessSpawner.h"
@@ -61,6 +62,7 @@ private:
     static void writeLine(ChildProcess& child, const JSValue& message);
 
     JSString m_binary;
+    RunningChecks m_checks;
     JSLoop& m_loop;
     JSValue m_turn = JSValue::null();
     std::shared_ptr<ChildProcess> m_process;

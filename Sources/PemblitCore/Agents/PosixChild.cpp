@@ -1,7 +1,7 @@
 #include "PemblitCore/Agents/PosixChild.h"
 
 #include "PemblitCore/Agents/PosixSpawner.h"
-#include "PemblitCore/Agents/Signals.h"
+#include "PemblitCore/Engine/Shell/Signals.h"
 #include "PemblitCore/JS/JSLoop.h"
 #include "PemblitCore/JS/SerialQueue.h"
 
@@ -119,7 +119,9 @@ void PosixChild::start(const std::vector<JSString>& args, const SpawnOptions& op
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // Each child leads a process group of its own, so that a signal reaches whatever it started too.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     CStrings argv, envp;
     argv.add(m_command.utf8());
@@ -300,8 +302,14 @@ void PosixChild::end(const std::optional<JSString>& text)
 bool PosixChild::kill(int32_t signal)
 {
     std::lock_guard guard(m_lock);
-    if (!m_started || m_exited) return false;
-    return ::kill(m_pid, signal) == 0;
+    if (!m_started) return false;
+    // The group outlives its leader while a grandchild runs; the system hands out no pid that is
+    // still in use as a group id, so the group can be signalled after the leader was reaped.
+    if (m_exited) {
+        ::kill(-m_pid, signal);
+        return false;
+    }
+    return ::kill(-m_pid, signal) == 0 || ::kill(m_pid, signal) == 0;
 }
 
 } // namespace pemblit

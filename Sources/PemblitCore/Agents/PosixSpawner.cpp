@@ -4,6 +4,7 @@
 #include "PemblitCore/Agents/PosixChild.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,8 +18,21 @@ void PosixSpawner::validate(const std::vector<JSString>& args, const std::option
 std::variant<std::string, int> PosixSpawner::resolve(const JSString& command,
                                                      const std::map<JSString, JSString>& environment)
 {
+    // Every candidate is made absolute against the helper's own folder: the child changes to the
+    // project's folder before it executes, and a relative name would then run a program that the
+    // project itself provides.
+    const auto absolute = [](std::string candidate) {
+        if (candidate.empty() || candidate[0] == '/') return candidate;
+        char* here = ::getcwd(nullptr, 0);
+        if (!here) return std::string();
+        std::string joined = std::string(here) + "/" + candidate;
+        std::free(here);
+        return joined;
+    };
     std::string name = command.utf8();
     if (name.find('/') != std::string::npos) {
+        name = absolute(name);
+        if (name.empty()) return ENOENT;
         if (::access(name.c_str(), X_OK) == 0) return name;
         return errno;
     }
@@ -30,7 +44,7 @@ std::variant<std::string, int> PosixSpawner::resolve(const JSString& command,
         size_t colon = path.find(':', start);
         std::string entry =
             path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-        std::string candidate = entry.empty() ? name : entry + "/" + name;
+        std::string candidate = absolute(entry.empty() ? name : entry + "/" + name);
         struct stat info {};
         if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
             if (::access(candidate.c_str(), X_OK) == 0) return candidate;

@@ -86,8 +86,9 @@ void Engine::emit(const EngineEvent& event)
 
 void Engine::publish(bool save)
 {
+    if (finalSaveStarted) return;
     emit(EngineEvent::state(state()));
-    if (!save) return;
+    if (!save || closing) return;
     loop.clearTimeout(saveTimer);
     saveTimer = loop.setTimeout(200, weakly([this] {
                                     saveTimer.reset();

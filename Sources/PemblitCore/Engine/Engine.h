@@ -323,6 +323,14 @@ public:
     std::optional<JSPromise<void>> connecting;
     std::optional<JSPromise<void>> saving;
     std::optional<JSLoop::Timer> saveTimer;
+    // A turn whose agent makes no progress for this long is failed and its agent restarted, so
+    // one stuck turn cannot hold the queue for good.
+    static constexpr double stallLimit = 5 * 60 * 1000;
+    static const JSString& stalledText();
+    std::optional<JSLoop::Timer> stallTimer;
+    bool restartCodexWhenGone = false;
+    void watchForStall();
+    void stalled(const Ref& task);
     std::shared_ptr<PushToTalk> pushToTalk;
     std::shared_ptr<VoiceRequest> voiceRequest;
     std::optional<JSPromise<void>> stoppingVoice;
@@ -333,9 +341,10 @@ public:
     // Transcript submission; `routeTranscript` unless a test puts another one in its place.
     Submitter submitTranscript;
     // Set when the session file exists but could not be used and no copy of it was made: it
-    // is then never saved over, and saves fail with `keptSessionText()`.
+    // is then never saved over: saves go to "session.json.unsaved" beside it.
     bool sessionKept = false;
     static const JSString& keptSessionText();
+    void keepEarlierUnsaved();
 
     const std::vector<Context>& contexts() const { return contextList; }
     const std::vector<Context>& marks() const { return markList; }
@@ -357,6 +366,17 @@ private:
             if (token.lock()) body(std::forward<decltype(args)>(args)...);
         };
     }
+    // As `weakly`, and nothing once the engine is closing: the waits and pauses of a request
+    // that was stopped end with it.
+    template <class F> auto whileOpen(F body)
+    {
+        std::weak_ptr<int> token = m_alive;
+        return [this, token, body](auto&&... args) mutable {
+            if (token.lock() && !closing) body(std::forward<decltype(args)>(args)...);
+        };
+    }
+    // Set once the final save of close() has begun: nothing publishes or saves after it.
+    bool finalSaveStarted = false;
 
     JSString m_error;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

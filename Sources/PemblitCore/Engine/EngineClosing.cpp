@@ -53,8 +53,12 @@ JSPromise<void> Engine::close()
         leftovers.push_back(path);
     for (const JSString& path : capturePaths(markList))
         leftovers.push_back(path);
+    loop.clearTimeout(stallTimer);
+    stallTimer.reset();
     // Files go only once the state that no longer names them is on disk.
-    return save().thenFlat([this, leftovers] { return deleteCaptures(leftovers); });
+    JSPromise<void> final = save();
+    finalSaveStarted = true;
+    return final.thenFlat([this, leftovers] { return deleteCaptures(leftovers); });
 }
 
 } // namespace pemblit

@@ -197,7 +197,7 @@ JSPromise<void> Engine::finishListening(double at, bool awaitFinalAudio)
 
     waitWhile(
         25, [this, audioDeadline] { return voice->openSegment().has_value() && loop.now() < audioDeadline; },
-        [this, paused] { loop.setTimeout(150, weakly(paused)); });
+        [this, paused] { loop.setTimeout(150, whileOpen(paused)); });
     return result;
 }
 
@@ -205,7 +205,7 @@ void Engine::waitWhile(double interval, std::function<bool()> condition, std::fu
 {
     if (!condition()) return then();
     loop.setTimeout(interval,
-                    weakly([this, interval, condition, then] { waitWhile(interval, condition, then); }));
+                    whileOpen([this, interval, condition, then] { waitWhile(interval, condition, then); }));
 }
 
 JSPromise<void> Engine::awaitMarks(const JSValue& requestId, double announced)

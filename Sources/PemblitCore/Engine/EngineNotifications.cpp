@@ -26,6 +26,8 @@ void Engine::handleCodex(const JSValue& method, const JSValue& params)
     if (threadId.truthy() && !threadId.strictEquals(activeThread)) return;
     if (!active) return;
     const Ref task = active;
+    // Anything but an error the agent retries on its own shows that the turn is alive.
+    if (!(is(method, "error") && params["willRetry"].truthy())) watchForStall();
     const JSValue turn = params["turn"];
     const JSValue item = params["item"];
     const bool claudeTask = isClaudeTask(task);
@@ -129,6 +131,14 @@ void Engine::handleAttention(const JSString& text)
 void Engine::handleDisconnected(const JSString& text)
 {
     connected = false;
+    if (restartCodexWhenGone) {
+        restartCodexWhenGone = false;
+        if (!closing) {
+            loop.post(weakly([this] {
+                if (!closing) connect().catchError([](std::exception_ptr) {});
+            }));
+        }
+    }
     if (spare && is(spare->choice["agent"], "codex")) spare.reset();
     if (!listening && !voiceRequest && !stoppingVoice) voice->stop();
     if (active && !isClaudeTask(active))
@@ -159,6 +169,8 @@ JSPromise<void> Engine::finish(const JSString& finalStatus, const JSString& text
     } else if (!text.isEmpty()) {
         task->set("result", text);
     }
+    loop.clearTimeout(stallTimer);
+    stallTimer.reset();
     if (activeThread.truthy()) release((*task)["agent"], activeThread);
     codex->setTurn(JSValue::null());
     activeThread = JSValue::null();

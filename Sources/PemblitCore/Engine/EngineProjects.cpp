@@ -8,6 +8,10 @@
 #include "PemblitCore/Prompts/Queue.h"
 #include "PemblitCore/Saving/SessionStore.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
 namespace pemblit {
 
 namespace {
@@ -21,6 +25,15 @@ bool sameId(const JSValue& a, const JSValue& b)
 
 } // namespace
 
+// An earlier run's unsaved work is moved aside under its own name before this run saves there.
+void Engine::keepEarlierUnsaved()
+{
+    const std::string unsaved = SessionStore::unsavedPath(directory).utf8();
+    if (::access(unsaved.c_str(), F_OK) != 0) return;
+    const std::string aside = unsaved + "-" + std::to_string(static_cast<long long>(JSRuntime::now()));
+    ::renameat2(AT_FDCWD, unsaved.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
+}
+
 JSPromise<void> Engine::load()
 {
     JSPromise<void> result(loop);
@@ -32,6 +45,7 @@ JSPromise<void> Engine::load()
         SessionStore(directory).migrate(session, files.get());
         // A file that could be neither used nor copied aside must outlive this run.
         sessionKept = session.keepFile;
+        if (sessionKept) keepEarlierUnsaved();
 
         tasks.clear();
         for (const EditTask& task : session.tasks)
@@ -131,6 +145,9 @@ JSPromise<Engine::Ref> Engine::addProject(const JSValue& path)
         files->realpath(folder).observe([this, result](const JSPromise<JSString>::Result& resolved) {
             if (!resolved.ok()) return result.reject(resolved.error());
             const JSString real = resolved.value();
+            // The root folder is refused however it is named (a link to it, "/tmp/..").
+            if (real == JSString("/"))
+                return result.reject(std::make_exception_ptr(JSError("Choose a project folder.")));
             Ref chosen;
             for (const Ref& candidate : projects) {
                 const JSValue cwd = (*candidate)["cwd"];

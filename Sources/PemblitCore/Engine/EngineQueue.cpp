@@ -35,6 +35,7 @@ JSPromise<void> Engine::pump()
 
     task->remove("turnId");
     active = task;
+    watchForStall();
     task->set("status", "editing");
     task->set("startedAt", loop.now());
     task->set("agent", owner ? choice : JSValue::null());
@@ -218,6 +219,38 @@ void Engine::release(const JSValue& choice, const JSValue& thread)
         claude->release(thread.jsString());
     else
         codex->release(thread);
+}
+
+const JSString& Engine::stalledText()
+{
+    static const JSString text("The coding agent stopped answering, so this edit was stopped. Try it again.");
+    return text;
+}
+
+void Engine::watchForStall()
+{
+    loop.clearTimeout(stallTimer);
+    stallTimer.reset();
+    if (!active || closing) return;
+    const Ref task = active;
+    stallTimer = loop.setTimeout(stallLimit, weakly([this, task] {
+        stallTimer.reset();
+        if (active == task && !closing) stalled(task);
+    }));
+}
+
+void Engine::stalled(const Ref& task)
+{
+    const bool claudeTask = isClaudeTask(task);
+    // Finishing releases a Claude run (its process is ended). Codex's one server is restarted
+    // once it has gone, since another turn may be just as stuck on it; until then no Codex task
+    // starts on it.
+    if (!claudeTask) {
+        connected = false;
+        restartCodexWhenGone = true;
+    }
+    finish("failed", stalledText()).catchError([this](std::exception_ptr error) { report(error); });
+    if (!claudeTask) codex->close();
 }
 
 } // namespace pemblit

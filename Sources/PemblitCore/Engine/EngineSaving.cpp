@@ -21,6 +21,8 @@ constexpr size_t savedTasks = 200;
 
 JSPromise<void> Engine::save()
 {
+    // The final save is the last; a late caller finds it done.
+    if (finalSaveStarted) return JSPromise<void>::resolved(loop);
     const Ref configBox = config;
     const std::vector<Ref> projectBoxes = projects;
     const JSValue activeId = activeProjectId;
@@ -80,8 +82,6 @@ std::vector<JSString> Engine::trimmedCaptures(std::vector<const JSRef*>& boxes)
 JSPromise<void> Engine::writeSession(const Ref& configBox, const std::vector<Ref>& projectBoxes,
                                      const JSValue& activeId, const std::vector<Ref>& taskBoxes)
 {
-    // A session file we could neither read nor copy aside is never saved over.
-    if (sessionKept) return JSPromise<void>::rejected(JSError(keptSessionText()), loop);
     std::vector<JSValue> projectValues;
     projectValues.reserve(projectBoxes.size());
     for (const Ref& box : projectBoxes)
@@ -98,7 +98,9 @@ JSPromise<void> Engine::writeSession(const Ref& configBox, const std::vector<Ref
     JSON::write(JSValue(document), text);
     const JSString content(text);
     const std::string bytes = content.utf8();
-    const JSString path = SessionStore::path(directory);
+    // A session file we could neither read nor copy aside is never saved over: this run's work goes
+    // to a sibling of its own instead, so nothing is lost either way.
+    const JSString path = sessionKept ? SessionStore::unsavedPath(directory) : SessionStore::path(directory);
     const JSString next = path + JSString(".next");
     return files->writeFile(next, HelperFiles::Bytes(bytes.begin(), bytes.end()), 0600, true, content)
         .thenFlat([this, next, path] { return files->rename(next, path); })

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <unordered_set>
 
 namespace pemblit {
 
@@ -314,18 +315,37 @@ JSObject JSValue::toObjectForRest() const
 
 std::vector<JSValue> jsUnique(const std::vector<JSValue>& values)
 {
+    // SameValueZero by kind: strings and numbers through hash sets (NaN is one value, -0 is 0),
+    // everything else by a scan over the few others kept, so long lists of paths stay linear.
     std::vector<JSValue> out;
     out.reserve(values.size());
+    std::unordered_set<JSString> strings;
+    std::unordered_set<double> numbers;
+    bool sawNaN = false;
+    std::vector<size_t> others;
     for (const auto& v : values) {
-        bool seen = false;
-        for (const auto& kept : out) {
-            if (kept.sameValueZero(v)) {
-                seen = true;
-                break;
+        bool fresh;
+        if (const JSString* text = v.stringValue()) {
+            fresh = strings.insert(*text).second;
+        } else if (v.isNumber()) {
+            const double number = *v.numberValue();
+            if (std::isnan(number)) {
+                fresh = !sawNaN;
+                sawNaN = true;
+            } else {
+                fresh = numbers.insert(number == 0 ? 0.0 : number).second;
             }
+        } else {
+            fresh = true;
+            for (size_t index : others) {
+                if (out[index].sameValueZero(v)) {
+                    fresh = false;
+                    break;
+                }
+            }
+            if (fresh) others.push_back(out.size());
         }
-        if (!seen)
-            out.push_back(v);
+        if (fresh) out.push_back(v);
     }
     return out;
 }

@@ -208,7 +208,17 @@ void JSString::appendUTF8(std::string& out) const
 {
     const Unit* u = data();
     size_t n = length();
-    for (size_t i = 0; i < n; ++i) {
+    // Room for the common case up front, and runs of ASCII written without per-byte checks.
+    const size_t start = out.size();
+    out.resize(start + n);
+    size_t ascii = 0;
+    while (ascii < n && u[ascii] < 0x80) {
+        out[start + ascii] = static_cast<char>(u[ascii]);
+        ++ascii;
+    }
+    out.resize(start + ascii);
+    if (ascii == n) return;
+    for (size_t i = ascii; i < n; ++i) {
         uint32_t c = u[i];
         if (c < 0x80) {
             out.push_back(static_cast<char>(c));

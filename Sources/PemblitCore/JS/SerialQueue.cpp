@@ -1,16 +1,12 @@
 #include "PemblitCore/JS/SerialQueue.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
-#include <csignal>
 #include <deque>
 #include <mutex>
 #include <queue>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace pemblit {
@@ -149,69 +145,7 @@ SerialQueue::Core& pool()
     return **holder;
 }
 
-// Signals reach the queues through a self-pipe: the handler only writes the signal
-// number; one watcher thread reads it and queues the registered job.
-struct SignalRegistry {
-    std::mutex lock;
-    std::array<std::pair<std::weak_ptr<SerialQueue::Core>, SerialQueue::Job>, NSIG> handlers;
-    int pipe[2] = {-1, -1};
-};
-
-SignalRegistry& signals()
-{
-    static SignalRegistry* registry = [] {
-        auto* made = new SignalRegistry();
-        if (::pipe(made->pipe) != 0) made->pipe[0] = made->pipe[1] = -1;
-        int readEnd = made->pipe[0];
-        std::thread([made, readEnd] {
-            unsigned char number;
-            for (;;) {
-                ssize_t got = ::read(readEnd, &number, 1);
-                if (got < 0 && errno == EINTR) continue;
-                if (got != 1) return;
-                std::shared_ptr<SerialQueue::Core> core;
-                SerialQueue::Job job;
-                {
-                    std::lock_guard<std::mutex> guard(made->lock);
-                    core = made->handlers[number].first.lock();
-                    job = made->handlers[number].second;
-                }
-                if (core && job) core->add(std::move(job));
-            }
-        }).detach();
-        return made;
-    }();
-    return *registry;
-}
-
-int signalPipeWriteEnd = -1;
-
-extern "C" void forwardSignal(int number)
-{
-    int saved = errno;
-    unsigned char byte = static_cast<unsigned char>(number);
-    ssize_t ignored = ::write(signalPipeWriteEnd, &byte, 1);
-    (void)ignored;
-    errno = saved;
-}
-
 } // namespace
-
-void SerialQueue::handleSignal(int signal, Job handler)
-{
-    if (signal <= 0 || signal >= NSIG) return;
-    SignalRegistry& registry = signals();
-    {
-        std::lock_guard<std::mutex> guard(registry.lock);
-        registry.handlers[signal] = {m_core, std::move(handler)};
-        signalPipeWriteEnd = registry.pipe[1];
-    }
-    struct sigaction action {};
-    action.sa_handler = &forwardSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(signal, &action, nullptr);
-}
 
 SerialQueue::SerialQueue(std::string label) : m_label(std::move(label)), m_core(startCore(1, true)) {}
 
@@ -274,11 +208,6 @@ bool SerialQueue::isCurrent() const
 void SerialQueue::concurrent(Job job)
 {
     pool().add(std::move(job));
-}
-
-SerialQueue::WorkItem SerialQueue::concurrentAfter(std::chrono::microseconds delay, Job job)
-{
-    return pool().addAfter(delay, std::move(job));
 }
 
 void SerialQueue::dispatchMain()

@@ -5,9 +5,8 @@
 // join the end of the queue when their deadline (steady clock) passes. A job submitted
 // with a delay can be cancelled until it starts.
 //
-// The same machinery backs the process-wide concurrent pool (`concurrent`,
-// `concurrentAfter`): several worker threads and no ordering promise, for blocking work
-// and time-outs that must not occupy a serial queue.
+// The same machinery backs the process-wide concurrent pool (`concurrent`): several worker
+// threads and no ordering promise, for blocking work that must not occupy a serial queue.
 //
 // Jobs cannot fail: an exception escaping a job ends the process (std::terminate), as an
 // escaping error would in any dispatch job.
@@ -55,14 +54,8 @@ public:
     // True when the calling thread is this queue's worker.
     bool isCurrent() const;
 
-    // Signal source: each arrival of `signal` runs `handler` as a job of this queue (until
-    // the queue is gone). Installs our own disposition for the signal, so the signal no
-    // longer ends the process; a later registration for the same signal replaces this one.
-    void handleSignal(int signal, Job handler);
-
     // The process-wide concurrent pool.
     static void concurrent(Job job);
-    static WorkItem concurrentAfter(std::chrono::microseconds delay, Job job);
 
     // Parks the calling (main) thread for good, as the helper's main does once its queue
     // is set up; the process ends through exit() from a job.

@@ -1,7 +1,7 @@
 #include "PemblitCore/Locator/GitSearch.h"
 
 #include "PemblitCore/Agents/NodeArguments.h"
-#include "PemblitCore/Agents/Signals.h"
+#include "PemblitCore/Engine/Shell/Signals.h"
 #include "PemblitCore/JS/SerialQueue.h"
 
 #include <cctype>
@@ -188,10 +188,15 @@ std::pair<std::vector<uint8_t>, int> GitSearch::Child::finish()
     }
     ::close(output);
     output = -1;
+    // Wait without reaping, then reap and mark it under the lock that the kill timer holds, so the
+    // timer can never signal a pid the system has handed to another process.
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
     int status = 0;
+    std::lock_guard<std::mutex> hold(lock);
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    std::lock_guard<std::mutex> hold(lock);
     reaped = true;
     return {std::move(bytes), status};
 }

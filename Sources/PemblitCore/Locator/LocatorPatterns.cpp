@@ -366,7 +366,9 @@ bool Locator::stylesheet(const JSString& path)
 bool Locator::secret(const JSString& name)
 {
     const std::u16string_view units = name.view();
-    for (const char* exact : {".env", ".ssh", ".aws", ".npmrc"})
+    // Folders and files that hold credentials by convention (SSH private keys without ".pub").
+    for (const char* exact : {".env", ".ssh", ".aws", ".npmrc", ".netrc", ".git-credentials", ".pgpass", ".pypirc",
+                              ".docker", ".kube", "id_rsa", "id_ed25519", "id_ecdsa", "id_dsa"})
         if (sameIgnoringCase(units, JSString(exact).view())) return true;
     for (const char* prefix : {".env.", "credentials"}) {
         const JSString start(prefix);

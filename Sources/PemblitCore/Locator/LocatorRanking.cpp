@@ -48,6 +48,7 @@ std::vector<std::optional<JSString>> readAll(const JSString& root, const std::st
                                              const std::vector<JSString>& paths)
 {
     std::vector<std::optional<JSString>> results(paths.size());
+    if (paths.empty()) return results;
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i = next++; i < paths.size(); i = next++)
@@ -356,6 +357,13 @@ std::optional<JSString> Locator::readSource(const JSString& root, const std::str
     if (path.startsWith(JSString("..")) || skipped(path)) return std::nullopt;
     const JSString full = JSPath::join(root, path);
     if (!LocatorFiles::inside(realRoot, full)) return std::nullopt;
+    // The private-file rule also holds for where a link really leads inside the project
+    // ("keys -> .ssh" must not reach ".ssh/config").
+    const std::string real = LocatorFiles::realPath(full);
+    if (real.size() > realRoot.size()) {
+        const size_t from = realRoot == "/" ? 1 : realRoot.size() + 1;
+        if (skipped(JSString::fromUTF8(real.data() + from, real.size() - from))) return std::nullopt;
+    }
     return LocatorFiles::readText(full, readLimit);
 }
 

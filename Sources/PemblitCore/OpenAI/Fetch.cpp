@@ -36,7 +36,8 @@ private:
         curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, lock);
         curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, unlock);
         curl_share_setopt(m_share, CURLSHOPT_USERDATA, this);
-        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        // Exchanges run on threads of their own, and libcurl does not support a connection cache
+        // shared between threads: only name lookups and TLS sessions are shared.
         curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
         curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     }

@@ -2,7 +2,9 @@
 
 // Where the helper reaches the language-model service, read from the environment on each
 // use so a test (or a user) can point the helper at another host:
-// * PEMBLIT_OPENAI_URL: the service's base address, by default https://api.openai.com;
+// * PEMBLIT_OPENAI_URL: the service's base address, by default https://api.openai.com; as the key
+//   goes with every request, only an https address or plain http to a loopback host is taken
+//   (any other value leaves the default in force);
 // * PEMBLIT_CA_FILE: an extra file of trusted certificates, on top of the system's.
 // Nothing here turns certificate verification off.
 

@@ -78,11 +78,14 @@ FileIO::Bytes FileIO::read(const JSString& path)
 {
     if (hasNul(path)) throw FileError(EINVAL, "open", path);
     const std::string file = path.utf8();
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so a FIFO planted in the file's place cannot stall the open; only regular files are
+    // read, so neither a FIFO nor a device such as /dev/zero is read at all.
+    Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) throw FileError(errno, "open", path);
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) throw FileError(errno, "fstat", path);
     if ((info.st_mode & S_IFMT) == S_IFDIR) throw FileError(EISDIR, "read", path);
+    if ((info.st_mode & S_IFMT) != S_IFREG) throw FileError(EINVAL, "read", path);
     Bytes bytes;
     std::vector<uint8_t> chunk(chunkSize);
     for (;;) {

@@ -44,6 +44,11 @@ JSString SessionStore::path(const JSString& directory)
     return JSPath::join(directory, "session.json");
 }
 
+JSString SessionStore::unsavedPath(const JSString& directory)
+{
+    return JSPath::join(directory, "session.json.unsaved");
+}
+
 JSString SessionStore::backupPath() const
 {
     return path() + JSString(".bak-multisession");
@@ -77,7 +82,8 @@ const JSString& SessionStore::retired()
 const JSString& SessionStore::loadFailedKept()
 {
     static const JSString text(
-        "Saved edits could not be loaded. The file is kept as it is, so changes made now will not be saved.");
+        "Saved edits could not be loaded. The file is kept as it is; changes made now are saved beside it "
+        "in session.json.unsaved.");
     return text;
 }
 

@@ -25,6 +25,8 @@ public:
     // The folder joined with "session.json".
     JSString path() const;
     static JSString path(const JSString& directory);
+    // "session.json.unsaved": where a run saves when the state file itself must be kept untouched.
+    static JSString unsavedPath(const JSString& directory);
     // The copy of a multi-session file made before its first conversion.
     JSString backupPath() const;
     // "session.json.corrupt-<now>", and "-<attempt>" from the second attempt on.

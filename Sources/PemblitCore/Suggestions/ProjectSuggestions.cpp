@@ -21,6 +21,21 @@ namespace pemblit {
 
 namespace {
 
+// Logs and ".git" files are read only when they are regular files: a FIFO in their place would
+// block the search for the rest of the run, and a device would never end.
+int openRegular(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fd;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+
 constexpr size_t maxLogFiles = 3000;
 constexpr size_t maxCodexSessions = 200;
 constexpr size_t maxFolders = 40;
@@ -344,7 +359,7 @@ std::vector<ProjectSuggestions::Session> ProjectSuggestions::codexSessions(const
     std::set<std::string> distinct;
     for (const auto& [path, date] : newestFirst(files)) {
         if (sessions.size() >= maxCodexSessions || distinct.size() >= maxFolders) break;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = openRegular(path);
         if (fd < 0) continue;
         std::optional<LineReader::Line> line;
         {
@@ -402,7 +417,7 @@ std::vector<ProjectSuggestions::Session> ProjectSuggestions::claudeSessions(cons
 
 std::optional<std::string> ProjectSuggestions::claudeCwd(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openRegular(path);
     if (fd < 0) return std::nullopt;
     LineReader reader(fd);
     for (size_t count = 0; count < maxClaudeLines; ++count) {
@@ -492,7 +507,7 @@ std::string ProjectSuggestions::projectRoot(const std::string& path, const std::
 
 std::optional<std::string> ProjectSuggestions::mainRepository(const std::string& gitFile)
 {
-    const int fd = ::open(gitFile.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openRegular(gitFile);
     if (fd < 0) return std::nullopt;
     std::string head(4096, '\0');
     size_t filled = 0;

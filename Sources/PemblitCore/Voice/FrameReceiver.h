@@ -27,6 +27,7 @@ struct FrameReceiver {
     using Result = std::variant<Frame, Progress>;
 
     size_t maxPayload = 104857600;
+    static constexpr size_t largeFrame = 1024 * 1024;
     Bytes buffer;
     Bytes fragments;
     int fragmented = 0;
@@ -131,6 +132,21 @@ struct FrameReceiver {
             if (!isValidUTF8(payload + 2, size - 2))
                 throw FrameError{"Invalid WebSocket frame: invalid UTF-8 sequence", 1007};
             return Frame{Frame::Kind::close, Bytes(payload + 2, payload + size), code};
+        }
+        if (opcode != 0 && fin) {
+            // A whole message in one frame needs no assembly. A large one takes the buffer's
+            // storage itself, so a 100 MB message is not held twice.
+            const Frame::Kind kind = opcode == 1 ? Frame::Kind::text : Frame::Kind::binary;
+            const size_t rest = buffer.size() - offset;
+            if (size < largeFrame || rest > 65536) return Frame{kind, Bytes(payload, payload + size)};
+            const size_t start = offset - size;
+            Bytes remainder(buffer.begin() + static_cast<std::ptrdiff_t>(offset), buffer.end());
+            Bytes taken = std::move(buffer);
+            taken.resize(offset);
+            taken.erase(taken.begin(), taken.begin() + static_cast<std::ptrdiff_t>(start));
+            buffer = std::move(remainder);
+            offset = 0;
+            return Frame{kind, std::move(taken)};
         }
         if (opcode != 0) fragmented = opcode;
         fragments.insert(fragments.end(), payload, payload + size);

@@ -19,6 +19,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -41,6 +42,7 @@ struct StreamTaskByteStream::Core {
     std::unique_ptr<SerialQueue> events = std::make_unique<SerialQueue>("pemblit.voice.stream");
     StreamState state;
     std::deque<PendingWrite> writes; // guarded by state.lock
+    size_t unconsumed = 0;           // guarded by state.lock: data reported, not yet handled
     int wake = -1;
 
     int fd = -1;
@@ -213,8 +215,13 @@ struct StreamTaskByteStream::Core {
             return false;
         }
         SSL_CTX_set_default_verify_paths(context);
-        if (std::optional<std::string> extra = ServiceSettings::caFile())
-            SSL_CTX_load_verify_locations(context, extra->c_str(), nullptr);
+        // A trusted file that cannot be loaded fails the connection, as it fails every fetch.
+        if (std::optional<std::string> extra = ServiceSettings::caFile()) {
+            if (SSL_CTX_load_verify_locations(context, extra->c_str(), nullptr) != 1) {
+                fail("Unable to load the trusted certificate file " + *extra);
+                return false;
+            }
+        }
         SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
         SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
         SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
@@ -298,11 +305,12 @@ struct StreamTaskByteStream::Core {
         std::vector<uint8_t> buffer(65536);
         std::optional<PendingWrite> current;
         for (;;) {
-            bool readDone, writeEnded, haveWrites;
+            bool readDone, writeEnded, haveWrites, readPaused;
             {
                 std::lock_guard<std::mutex> guard(state.lock);
                 if (state.closed) return;
                 readDone = state.readDone;
+                readPaused = unconsumed >= maxUnconsumed;
                 writeEnded = state.writeEnded;
                 haveWrites = !writes.empty();
             }
@@ -341,13 +349,15 @@ struct StreamTaskByteStream::Core {
                 ::shutdown(fd, SHUT_WR);
             }
             bool wantWrite = false;
-            if (!readDone) {
+            if (!readDone && !readPaused) {
                 ssize_t n = readSome(buffer.data(), buffer.size(), wantWrite);
                 if (n == -2) return;
                 if (n > 0) {
                     std::lock_guard<std::mutex> guard(state.lock);
-                    if (!state.destroyed && !state.closed)
+                    if (!state.destroyed && !state.closed) {
+                        unconsumed += static_cast<size_t>(n);
                         report(ByteStreamEvent::data(std::vector<uint8_t>(buffer.begin(), buffer.begin() + n)));
+                    }
                     continue;
                 }
                 if (n == 0) {
@@ -358,8 +368,9 @@ struct StreamTaskByteStream::Core {
                     continue;
                 }
             }
+            // While paused, only consumed() (through the wake descriptor) or writes wake us.
             short wanted = 0;
-            if (!readDone) wanted |= POLLIN;
+            if (!readDone && !readPaused) wanted |= POLLIN;
             if (blockedOnWrite || wantWrite) wanted |= POLLOUT;
             if (!waitFor(wanted)) return;
         }
@@ -389,6 +400,14 @@ void StreamTaskByteStream::write(std::vector<uint8_t> bytes, std::function<void(
     }
     m_core->writes.push_back({std::move(bytes), 0, std::move(completion)});
     m_core->signal();
+}
+
+void StreamTaskByteStream::consumed(size_t count)
+{
+    std::lock_guard<std::mutex> guard(m_core->state.lock);
+    const bool wasPaused = m_core->unconsumed >= maxUnconsumed;
+    m_core->unconsumed -= std::min(count, m_core->unconsumed);
+    if (wasPaused && m_core->unconsumed < maxUnconsumed) m_core->signal();
 }
 
 void StreamTaskByteStream::end()

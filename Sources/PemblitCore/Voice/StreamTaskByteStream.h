@@ -29,6 +29,10 @@ public:
     void write(std::vector<uint8_t> bytes, std::function<void(bool)> completion) override;
     void end() override;
     void destroy() override;
+    void consumed(size_t count) override;
+
+    // Delivered data that may wait for the reader before reading pauses.
+    static constexpr size_t maxUnconsumed = 4 * 1024 * 1024;
 
     struct Core;
 

@@ -228,6 +228,7 @@ void WebSocketClient::handle(const ByteStreamEvent& event)
         case Kind::data:
             m_response.insert(m_response.end(), event.bytes.begin(), event.bytes.end());
             checkHandshake();
+            if (m_stream) m_stream->consumed(event.bytes.size());
             break;
         case Kind::error: requestFailure(JSString(event.message)); break;
         case Kind::end:
@@ -236,7 +237,10 @@ void WebSocketClient::handle(const ByteStreamEvent& event)
         return;
     }
     switch (event.kind) {
-    case Kind::data: receive(event.bytes); break;
+    case Kind::data:
+        receive(event.bytes);
+        if (m_stream) m_stream->consumed(event.bytes.size());
+        break;
     case Kind::error:
         m_readyState = WebSocketState::closing;
         m_stream->destroy();
@@ -499,7 +503,15 @@ void WebSocketClient::receive(const std::vector<uint8_t>& bytes)
             if (m_events.message) m_events.message(JSString::fromUTF8(frame.payload.data(), frame.payload.size()));
             break;
         case Kind::ping:
-            if (m_readyState == WebSocketState::open) writeFrame(10, frame.payload);
+            // A peer that pings faster than its socket takes our answers gets only the latest
+            // one answered, so pongs never pile up in memory.
+            if (m_readyState == WebSocketState::open && m_pongsInFlight < maxPongsInFlight) {
+                ++m_pongsInFlight;
+                std::weak_ptr<WebSocketClient> weak = weak_from_this();
+                writeFrame(10, frame.payload, [weak](bool) {
+                    if (auto client = weak.lock()) --client->m_pongsInFlight;
+                });
+            }
             break;
         case Kind::pong: break;
         case Kind::close:

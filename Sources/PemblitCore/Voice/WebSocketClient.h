@@ -98,6 +98,8 @@ private:
     bool m_receiving = true;
     bool m_receiverFailed = false;
     bool m_closeFrameSent = false;
+    int m_pongsInFlight = 0;
+    static constexpr int maxPongsInFlight = 2;
     bool m_closeFrameReceived = false;
     int64_t m_closeCode = 1006;
     JSString m_closeReason;

@@ -219,6 +219,35 @@ TEST_F(HelperProcessTest, ChoosesItsDataFolder)
     }
 }
 
+TEST_F(HelperProcessTest, AFailedStartEndsAsAnUncaughtError)
+{
+    // A relative data folder cannot be resolved once the working folder has gone.
+    const std::string gone = folder("gone");
+    HelperProcess::Environment env = environment("state/here");
+    process::ChildProcess helper({"/bin/sh", "-c", "cd \"$1\" && rmdir \"$1\" && exec \"$2\" 2>&1", "sh", gone,
+                                  PEMBLIT_HELPER_PATH},
+                                 env, root.path);
+    helper.closeInput();
+    const auto line = helper.nextLine([](const std::string& line) { return line.rfind("Uncaught ", 0) == 0; }, 10s);
+    ASSERT_TRUE(line);
+    EXPECT_NE(line->find("uv_cwd"), std::string::npos) << *line;
+    EXPECT_EQ(helper.exitStatus(10s), 1);
+}
+
+TEST_F(HelperProcessTest, TheParityHarnessStopsOnSigterm)
+{
+    // Nobody opens the other ends, so the harness waits in its first open until the signal.
+    const std::string requests = root / "requests", replies = root / "replies";
+    ASSERT_EQ(::mkfifo(requests.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(replies.c_str(), 0600), 0);
+    HelperProcess::Environment env = environment(data);
+    env["PEMBLIT_PARITY_WORLD"] = requests + ":" + replies;
+    HelperProcess helper(env, root.path);
+    std::this_thread::sleep_for(100ms);
+    helper.signal(SIGTERM);
+    EXPECT_EQ(helper.exitStatus(10s), -SIGTERM);
+}
+
 // Killed at random moments while it saves over and over, the helper leaves a session file
 // that always holds one whole state: the one before or the one after a save.
 TEST_F(HelperProcessTest, SessionSurvivesKillsDuringSaves)

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <pwd.h>
 
 using namespace pemblit;
@@ -128,10 +132,12 @@ TEST(AgentsDiscoveryTest, FindsClaudeAtEachCandidate)
     }
     std::filesystem::create_directories(home.path() + "/.local/bin/claude");
     EXPECT_EQ(Agents::findClaude(environment), JSString(home.path() + "/.local/bin/claude"));
-    // An empty HOME makes the first candidate relative to the working folder.
+    // An empty HOME would make candidates relative (found later in the project folder): they are skipped.
     std::string previous = std::filesystem::current_path();
     std::filesystem::current_path(home.path());
-    EXPECT_EQ(Agents::findClaude({{JSString("HOME"), JSString("")}}), JSString(".local/bin/claude"));
+    if (!systemCandidates) {
+        EXPECT_EQ(Agents::findClaude({{JSString("HOME"), JSString("")}}), JSString("claude"));
+    }
     std::filesystem::current_path(previous);
 }
 
@@ -209,3 +215,32 @@ TEST(JSAddTest, AddsAsJavaScriptDoes)
 }
 
 } // namespace
+
+TEST_F(AgentsCheckTest, ChecksStillRunningEndWithTheirOwner)
+{
+    // A status command that hangs, with a child of its own.
+    RunningChecks running;
+    std::optional<AgentStatus> status;
+    const std::string marker = "/tmp/pemblit-check-" + std::to_string(::getpid());
+    Agents::check("/bin/sh", {"-c", JSString("sleep 60 & echo $! > " + marker + "; wait")}, spawner,
+                  {{JSString("PATH"), JSString("/usr/bin:/bin")}}, driver.loop, 60000,
+                  [](int32_t, const JSString&) { return AgentStatus::ready(); }, &running)
+        .observe([&](const auto& result) { status = result.value(); });
+    pid_t grandchild = 0;
+    ASSERT_TRUE(driver.until([&] {
+        std::ifstream file(marker);
+        return static_cast<bool>(file >> grandchild);
+    }));
+    std::filesystem::remove(marker);
+    running.endAll();
+    EXPECT_TRUE(driver.until([&] { return status.has_value() && spawner.allClosed(); }));
+    EXPECT_EQ(status, AgentStatus::error("SIGKILL"));
+    // Its child went with it (a reparented zombie counts as gone).
+    EXPECT_TRUE(driver.until([&] {
+        if (::kill(grandchild, 0) != 0) return true;
+        std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
+        std::string pid, name, state;
+        stat >> pid >> name >> state;
+        return state == "Z";
+    }));
+}

@@ -2,11 +2,13 @@
 
 #include "PemblitCore/Agents/PosixChild.h"
 #include "PemblitCore/Agents/PosixSpawner.h"
-#include "PemblitCore/Agents/Signals.h"
+#include "PemblitCore/JS/JSON.h"
+#include "PemblitCore/Engine/Shell/Signals.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -144,11 +146,49 @@ TEST_F(PosixChildTest, ResolveSearchesPathLikeNode)
     EXPECT_EQ(resolved("tool", basicEnvironment(folder.path() + "/plain")), "errno " + std::to_string(EACCES));
     EXPECT_EQ(resolved("sh", {}), "/usr/bin/sh");
     EXPECT_EQ(resolved("tool", basicEnvironment("")), "errno " + std::to_string(ENOENT));
-    // An empty entry means the helper's working folder.
+    // An empty or relative entry means the helper's working folder, resolved to an absolute path
+    // before the child changes to the project's folder.
     std::string previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    const std::string here = std::filesystem::current_path();
+    EXPECT_EQ(resolved("tool", basicEnvironment("/nowhere:bin")), here + "/bin/tool");
     std::filesystem::current_path(folder.path() + "/bin");
-    EXPECT_EQ(resolved("tool", basicEnvironment("/nowhere::")), "tool");
+    EXPECT_EQ(resolved("tool", basicEnvironment("/nowhere::")), here + "/bin/tool");
+    EXPECT_EQ(resolved("./tool", {}), here + "/bin/./tool");
     std::filesystem::current_path(previous);
+}
+
+TEST_F(PosixChildTest, ASignalReachesWhatTheChildStarted)
+{
+    // A launcher that starts a grandchild and waits; the grandchild would outlive a signal to the
+    // launcher alone. Also after the launcher has gone, the group is still reached.
+    for (const bool launcherGoneFirst : {false, true}) {
+        recorder = Recorder();
+        const std::string script = launcherGoneFirst ? "sleep 30 & echo $!; exit 0" : "sleep 30 & echo $!; wait";
+        auto child = spawn("sh", {"-c", script});
+        ASSERT_TRUE(driver.until([&] { return recorder.out.find('\n') != std::string::npos; }));
+        const pid_t grandchild = std::stoi(recorder.out);
+        // The grandchild holds the output open, so the launcher's end shows as "exit", not "close".
+        const auto exited = [&] {
+            for (const std::string& entry : recorder.log)
+                if (entry.rfind("exit:", 0) == 0) return true;
+            return false;
+        };
+        if (launcherGoneFirst) {
+            ASSERT_TRUE(driver.until(exited));
+        }
+        child->kill(SIGTERM);
+        // Reparented, the grandchild may stay a zombie until its new parent reaps it: that counts as ended.
+        const auto ended = [grandchild] {
+            if (::kill(grandchild, 0) != 0) return true;
+            std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
+            std::string pid, name, state;
+            stat >> pid >> name >> state;
+            return state == "Z";
+        };
+        EXPECT_TRUE(driver.until(ended)) << launcherGoneFirst;
+        EXPECT_TRUE(waitForClose());
+    }
 }
 
 TEST_F(PosixChildTest, NulInArgumentsOrFolderThrowsNodeText)
@@ -303,6 +343,16 @@ TEST(SignalsTest, NamesBySymbolicConstant)
     EXPECT_EQ(Signals::name(SIGBUS), JSString("SIGBUS"));
     EXPECT_EQ(Signals::name(0), JSString("SIG0"));
     EXPECT_EQ(Signals::name(99), JSString("SIG99"));
+}
+
+TEST(SignalsTest, NamesAgreeWithNode)
+{
+    const std::string answer = runNode(oraclesFolder() + "/signal_names.js", "");
+    if (answer.empty()) GTEST_SKIP() << "node not found";
+    const JSValue expected = JSON::parse(JSString(answer));
+    ASSERT_TRUE(expected.isObject());
+    for (const auto& [number, name] : expected.objectValue()->entries())
+        EXPECT_EQ(Signals::name(std::stoi(number.utf8())), name.jsString()) << number.utf8();
 }
 
 TEST(SignalsTest, ErrnoNamesBySymbolicConstant)

@@ -203,7 +203,12 @@ JSPromise<void> HelperFiles::writeFile(const JSString& path, Bytes bytes, uint16
 {
     auto shared = std::make_shared<const Bytes>(std::move(bytes));
     auto work = [path, shared, mode, flush] {
-        int fd = ::open(systemPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+        // Always a new file of our own: a stale one (or a link planted in its place) is removed first,
+        // and the create is exclusive, so nothing is written through a link and the mode is ours.
+        const std::string target = systemPath(path);
+        // A failure here is the open failing, as Node words it for a write.
+        if (::unlink(target.c_str()) != 0 && errno != ENOENT) throw NodeError::fromErrno(errno, "open", path);
+        int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0) throw NodeError::fromErrno(errno, "open", path);
         const uint8_t* next = shared->data();
         size_t left = shared->size();

@@ -64,12 +64,13 @@ std::shared_ptr<HelperTranscript> HelperTranscript::open(const std::string& path
     return std::shared_ptr<HelperTranscript>(new HelperTranscript(fd, full, loop));
 }
 
-std::shared_ptr<HelperTranscript> HelperTranscript::fromEnvironment(JSLoop& loop)
+std::shared_ptr<HelperTranscript> HelperTranscript::fromEnvironment(const std::map<JSString, JSString>& environment,
+                                                                   JSLoop& loop)
 {
-    const char* path = std::getenv("PEMBLIT_RECORD");
-    if (!path || !*path) return nullptr;
-    const char* full = std::getenv("PEMBLIT_RECORD_FULL");
-    return open(path, full && std::string(full) == "1", loop);
+    const auto path = environment.find(JSString("PEMBLIT_RECORD"));
+    if (path == environment.end() || path->second.isEmpty()) return nullptr;
+    const auto full = environment.find(JSString("PEMBLIT_RECORD_FULL"));
+    return open(path->second.utf8(), full != environment.end() && full->second == JSString("1"), loop);
 }
 
 HelperTranscript::~HelperTranscript()

@@ -17,6 +17,7 @@
 #include "PemblitCore/JS/JSError.h"
 
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,7 +35,8 @@ public:
     static std::shared_ptr<HelperTranscript> open(const std::string& path, bool full, JSLoop& loop);
     // The transcript the environment asks for: PEMBLIT_RECORD names the file (unset or empty:
     // none), full mode exactly when PEMBLIT_RECORD_FULL is "1".
-    static std::shared_ptr<HelperTranscript> fromEnvironment(JSLoop& loop);
+    static std::shared_ptr<HelperTranscript> fromEnvironment(const std::map<JSString, JSString>& environment,
+                                                             JSLoop& loop);
 
     ~HelperTranscript() override;
     HelperTranscript(const HelperTranscript&) = delete;

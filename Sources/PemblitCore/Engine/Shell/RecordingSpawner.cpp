@@ -1,5 +1,7 @@
 #include "PemblitCore/Engine/Shell/RecordingSpawner.h"
 
+#include "PemblitCore/Engine/Shell/Signals.h"
+
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -29,8 +31,7 @@ JSValue optionalSignal(const std::optional<JSString>& signal)
 
 JSString RecordingSpawner::RecordedChild::signalName(int32_t signal)
 {
-    if (const char* abbreviation = ::sigabbrev_np(signal)) return JSString(std::string("SIG") + abbreviation);
-    return JSString("SIG" + std::to_string(signal));
+    return Signals::name(signal);
 }
 
 RecordingSpawner::RecordedChild::RecordedChild(std::shared_ptr<ChildProcess> base, int64_t p,

@@ -65,8 +65,8 @@ TEST_F(EngineClosing, AnUnfinishedTaskCannotBeDeleted)
 TEST_F(EngineClosing, ADeleteWhoseSaveFailsRejectsWithTheSaveError)
 {
     withCapture("t", "done");
-    engine->sessionKept = true;
-    EXPECT_EQ(outcome(engine->deleteTask(JSValue("t"))), Engine::keptSessionText().utf8());
+    std::filesystem::create_directories(data / "session.json.next/inside");
+    EXPECT_NE(outcome(engine->deleteTask(JSValue("t"))), "");
     EXPECT_TRUE(engine->tasks.empty());
     EXPECT_TRUE(publishedIds().empty());
     EXPECT_TRUE(exists(data / "captures/t.jpg"));
@@ -134,8 +134,8 @@ TEST_F(EngineClosing, CloseStopsEverythingSavesAndOnlyThenRemovesLooseCaptures)
 TEST_F(EngineClosing, AFailedFinalSaveKeepsEveryCapture)
 {
     engine->contextList.push_back(Context(screen(capture("screen"))));
-    engine->sessionKept = true;
-    EXPECT_EQ(outcome(engine->close()), Engine::keptSessionText().utf8());
+    std::filesystem::create_directories(data / "session.json.next/inside");
+    EXPECT_NE(outcome(engine->close()), "");
     EXPECT_TRUE(exists(data / "captures/screen.jpg"));
 }
 

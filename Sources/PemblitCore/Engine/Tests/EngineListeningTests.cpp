@@ -382,3 +382,27 @@ TEST_F(EngineListening, AStopBeforeTheFinishEndsSettlesTheWaitingRequest)
 }
 
 } // namespace
+
+TEST_F(EngineListening, ClosingEndsAStopThatWaitsForItsMarks)
+{
+    listen("r");
+    speak("r", loop.now(), loop.now() + 500);
+    scripted->answer("make the heading bigger");
+    advanceBy(1000);
+    const size_t before = engine->tasks.size();
+    engine->stopListening(JSValue("r"), loop.now(), false, JSValue(2));
+    advanceBy(500);
+    EXPECT_EQ(outcome(engine->close()), "");
+    const size_t writes = log->sessionWrites().size();
+    events.clear();
+    // Nothing of the stopped request goes on: no task, no state, no save.
+    advanceBy(10000);
+    settle();
+    EXPECT_EQ(engine->tasks.size(), before);
+    EXPECT_EQ(log->sessionWrites().size(), writes);
+    EXPECT_TRUE(states().empty());
+    engine->publish(true);
+    advanceBy(5000);
+    EXPECT_EQ(log->sessionWrites().size(), writes);
+    EXPECT_TRUE(states().empty());
+}

@@ -22,6 +22,10 @@ TEST_F(EngineProjects, RefusesFoldersThatAreNoUsableProject)
         EXPECT_EQ(outcome(engine.addProject(path)), text) << JSON::stringifyUTF8(path);
     writeText(data / "file.txt", "x");
     EXPECT_EQ(outcome(engine.addProject(JSValue(data / "file.txt"))), "Choose a project folder.");
+    // The root folder under other names.
+    std::filesystem::create_symlink("/", data / "rootlink");
+    EXPECT_EQ(outcome(engine.addProject(JSValue(data / "rootlink"))), "Choose a project folder.");
+    EXPECT_EQ(outcome(engine.addProject(JSValue("/tmp/.."))), "Choose a project folder.");
     EXPECT_TRUE(engine.projects.empty());
 }
 
@@ -180,16 +184,41 @@ TEST_F(EngineLoad, AnUnreadableSessionFileIsNeverSavedOver)
     ASSERT_FALSE(states().empty());
     EXPECT_EQ(states().back()["error"].jsString(), Engine::keptSessionText());
 
+    EXPECT_NE(engine.error().utf8().find("session.json.unsaved"), std::string::npos);
+
+    // This run's work is saved beside the kept file, owner-only, and the save succeeds.
     addFolderProject("site");
     advanceBy(200);
     settle();
-    EXPECT_TRUE(log->sessionWrites().empty());
+    EXPECT_EQ(outcome(engine.save()), "");
     EXPECT_EQ(engine.error(), Engine::keptSessionText());
-    EXPECT_EQ(outcome(engine.save()), Engine::keptSessionText().utf8());
     if (::geteuid() == 0)
         EXPECT_EQ(readText(data / "session.json/inside"), "kept");
     else
         EXPECT_TRUE(exists(data / "session.json"));
+    const std::string unsaved = readText(data / "session.json.unsaved");
+    EXPECT_NE(unsaved.find("\"site\""), std::string::npos);
+    struct stat info {};
+    ASSERT_EQ(::stat((data / "session.json.unsaved").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(EngineLoad, AnEarlierRunsUnsavedWorkIsMovedAsideNotReplaced)
+{
+    std::filesystem::create_directories(data / "session.json");
+    writeText(data / "session.json.unsaved", "earlier run");
+    Engine& engine = make();
+    EXPECT_EQ(outcome(engine.load()), "");
+    addFolderProject("site");
+    advanceBy(200);
+    settle();
+    EXPECT_EQ(outcome(engine.save()), "");
+    int earlier = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(data.path))
+        if (entry.path().filename().string().rfind("session.json.unsaved-", 0) == 0)
+            earlier += readText(entry.path().string()) == "earlier run";
+    EXPECT_EQ(earlier, 1);
+    EXPECT_NE(readText(data / "session.json.unsaved").find("\"site\""), std::string::npos);
 }
 
 TEST_F(EngineLoad, ACorruptFileThatCannotBeCopiedAsideIsNeverSavedOver)
@@ -210,8 +239,9 @@ TEST_F(EngineLoad, ACorruptFileThatCannotBeCopiedAsideIsNeverSavedOver)
     advanceBy(200);
     settle();
     EXPECT_EQ(readText(deep + "/session.json"), "{not json");
-    EXPECT_TRUE(log->sessionWrites().empty());
     EXPECT_EQ(engine.error(), Engine::keptSessionText());
-    for (const auto& entry : std::filesystem::directory_iterator(deep))
-        EXPECT_EQ(entry.path().filename().string(), "session.json");
+    for (const auto& entry : std::filesystem::directory_iterator(deep)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "session.json" || name == "session.json.unsaved") << name;
+    }
 }

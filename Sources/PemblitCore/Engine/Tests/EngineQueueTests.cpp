@@ -281,3 +281,32 @@ TEST_F(EnginePump, LosingCodexInterruptsItsTask)
 
     EXPECT_EQ(outcome(engine.finish("done", "")), "");
 }
+
+TEST_F(EnginePump, ATurnThatStopsAnsweringFailsRestartsCodexAndTheQueueGoesOn)
+{
+    Engine& engine = *this->engine;
+    Engine::Ref stuck = addTask("stuck", (*site)["id"], "queued");
+    Engine::Ref next = addTask("next", (*site)["id"], "queued");
+    outcome(engine.pump());
+    ASSERT_EQ(engine.active, stuck);
+    const int starts = codex->starts;
+
+    // Progress keeps it going; errors the agent retries on its own do not count as progress.
+    advanceBy(Engine::stallLimit - 1000);
+    notify("item/agentMessage/delta", JSObject{{"delta", "working"}});
+    advanceBy(Engine::stallLimit - 1000);
+    EXPECT_EQ(text((*stuck)["status"]), "editing");
+    notify("error", JSObject{{"error", JSObject{{"message", "Reconnecting… 1/5"}}}, {"willRetry", true}});
+    advanceBy(1000);
+    settle();
+    EXPECT_EQ(text((*stuck)["status"]), "failed");
+    EXPECT_EQ((*stuck)["result"].jsString(), Engine::stalledText());
+    EXPECT_TRUE(codex->closed);
+
+    // Codex goes and is started again; the next task then runs.
+    codex->disconnectedListener("Coding session stopped");
+    settle();
+    EXPECT_EQ(codex->starts, starts + 1);
+    EXPECT_EQ(engine.active, next);
+    EXPECT_EQ(text((*next)["status"]), "editing");
+}

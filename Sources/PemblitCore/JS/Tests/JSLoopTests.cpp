@@ -751,15 +751,7 @@ TEST(SerialQueueTest, CancelledJobsNeverStart)
     EXPECT_TRUE(item.isCancelled());
     queue.asyncAfter(std::chrono::milliseconds(3), [&] { finished.count_down(); });
     held.count_down();
-    // The pool cannot be held; a long delay keeps cancel ahead of the deadline.
-    SerialQueue::WorkItem pooled =
-        SerialQueue::concurrentAfter(std::chrono::milliseconds(100), [&] { ++ran; });
-    pooled.cancel();
-    auto pooledFinished = std::make_shared<std::latch>(1);
-    SerialQueue::concurrentAfter(std::chrono::milliseconds(120),
-                                 [pooledFinished] { pooledFinished->count_down(); });
     finished.wait();
-    pooledFinished->wait();
     EXPECT_EQ(ran, 0);
 }
 
@@ -810,21 +802,6 @@ TEST(SerialQueueTest, ConcurrentPoolRunsJobsSideBySide)
         });
     }
     finished.wait();
-}
-
-TEST(SerialQueueTest, SignalSourceRunsItsHandlerOnTheQueue)
-{
-    SerialQueue queue("pemblit.test.signal");
-    std::atomic<int> onQueue{0};
-    std::latch twice(2);
-    queue.handleSignal(SIGUSR2, [&] {
-        if (queue.isCurrent()) ++onQueue;
-        twice.count_down();
-    });
-    std::raise(SIGUSR2);
-    std::raise(SIGUSR2);
-    twice.wait();
-    EXPECT_EQ(onQueue, 2);
 }
 
 } // namespace

@@ -159,6 +159,20 @@ TEST(LocatorPatterns, PrivateAndBuildPathsAreSkipped)
         {"home/.ssh/id", true},
         {"x/.git/config", true},
         {"src/App.tsx", false},
+        {"home/.netrc", true},
+        {".git-credentials", true},
+        {"db/.pgpass", true},
+        {".pypirc", true},
+        {"deploy/id_rsa", true},
+        {"deploy/id_ed25519", true},
+        {"deploy/id_ecdsa", true},
+        {"deploy/id_dsa", true},
+        {"deploy/id_rsa.pub", false},
+        {"certs/client.P12", true},
+        {"certs/client.pfx", true},
+        {"home/.aws/credentials", true},
+        {".docker/config.json", true},
+        {".kube/config", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Locator::skipped(JSString(c.path)), c.skipped) << c.path;

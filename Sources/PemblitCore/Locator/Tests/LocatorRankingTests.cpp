@@ -247,5 +247,16 @@ TEST(LocatorRanking, PrivateFilesAndLinksOutOfTheProjectAreNeverRead)
     EXPECT_TRUE(Locator::readSource(project.root(), JSString("src/App.js")));
 }
 
+TEST(LocatorRanking, APrivateFolderReachedThroughALinkInsideTheProjectIsNotRead)
+{
+    TempProject project;
+    project.write(".ssh/config", "Host pay invoice now");
+    project.link("sshlink", project.path() / ".ssh");
+    EXPECT_FALSE(Locator::readSource(project.root(), JSString("sshlink/config")));
+    const auto excerpts = Locator::finish(project.root(), words({"pay invoice now"}), listed({"sshlink/config"}),
+                                          nullptr, noSpawn());
+    EXPECT_TRUE(pathsOf(excerpts).empty());
+}
+
 } // namespace
 } // namespace pemblit

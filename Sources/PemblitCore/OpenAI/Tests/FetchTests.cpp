@@ -200,7 +200,7 @@ TEST_F(CardTitleOverHTTP, ScriptedReplies)
         EXPECT_EQ(titleFrom(scripted.server.url()), c.result);
     }
     EXPECT_EQ(titleFrom("http://127.0.0.1:" + std::to_string(LocalServer::closedPort())), "error: fetch failed");
-    EXPECT_EQ(titleFrom("http://bad host"), "error: Failed to parse URL from http://bad host/v1/responses");
+    EXPECT_EQ(titleFrom("https://bad host"), "error: Failed to parse URL from https://bad host/v1/responses");
 }
 
 TEST_F(CardTitleOverHTTP, BodyArrivesByteForByte)

@@ -49,6 +49,18 @@ TEST(FileIORead, DirectoryFailsAtRead)
     EXPECT_TRUE(error.description().ends_with(std::strerror(EISDIR)));
 }
 
+TEST(FileIORead, OnlyRegularFilesAreRead)
+{
+    // A FIFO would block the open and /dev/zero never ends: both fail at once instead.
+    ScratchFolder folder;
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (folder / "zero").c_str()), 0);
+    for (const char* name : {"fifo", "zero"}) {
+        const JSString path(folder / name);
+        EXPECT_EQ(failure([&] { FileIO::read(path); }), FileError(EINVAL, "read", path)) << name;
+    }
+}
+
 TEST(FileIORead, PathWithNulIsRefused)
 {
     ScratchFolder folder;

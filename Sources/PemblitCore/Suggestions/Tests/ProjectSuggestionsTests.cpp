@@ -180,6 +180,11 @@ TEST(ProjectSuggestionsRoots, ContainsAndProjectRoot)
     world.folder(home + "/real/.git/worktrees/w");
     world.write(home + "/ok/.git", "\n\ngitdir: \t" + home + "/real/.git/worktrees/w \n");
     EXPECT_EQ(ProjectSuggestions::mainRepository(home + "/ok/.git"), home + "/real");
+    // A ".git" that is a FIFO is not read (reading it would block for good).
+    world.folder(home + "/fifo");
+    ASSERT_EQ(::mkfifo((home + "/fifo/.git").c_str(), 0600), 0);
+    EXPECT_EQ(ProjectSuggestions::mainRepository(home + "/fifo/.git"), std::nullopt);
+    EXPECT_EQ(ProjectSuggestions::projectRoot(world.folder(home + "/fifo/x"), home), home + "/fifo");
 }
 
 class LineReading : public ::testing::Test {

@@ -141,3 +141,36 @@ TEST(FrameReceiverParsing, ValidatesUTF8)
                   c.valid)
             << c.bytes;
 }
+
+TEST(FrameReceiverParsing, WholeMessagesLargeAndSmallArriveIntact)
+{
+    // Large frames take the buffer's storage; what follows them must survive that.
+    std::string large(3 * 1024 * 1024, 'L');
+    for (size_t i = 0; i < large.size(); i += 4096)
+        large[i] = static_cast<char>('a' + (i / 4096) % 26);
+    const Bytes stream = frame(0x81, "first") + frame(0x82, large) + frame(0x81, "after") +
+                         frame(0x01, "frag") + frame(0x80, "mented") + frame(0x82, large);
+    for (size_t chunk : {stream.size(), size_t(65536), size_t(1000003)}) {
+        FrameReceiver receiver;
+        std::vector<std::pair<FrameReceiver::Frame::Kind, std::string>> got;
+        for (size_t at = 0; at < stream.size(); at += chunk) {
+            receiver.append(stream.data() + at, std::min(chunk, stream.size() - at));
+            for (;;) {
+                FrameReceiver::Result result = receiver.nextFrame();
+                if (auto* message = std::get_if<FrameReceiver::Frame>(&result)) {
+                    got.emplace_back(message->kind, std::string(message->payload.begin(), message->payload.end()));
+                    continue;
+                }
+                if (std::get<FrameReceiver::Progress>(result) == FrameReceiver::Progress::needMore) break;
+            }
+        }
+        using Kind = FrameReceiver::Frame::Kind;
+        ASSERT_EQ(got.size(), 5u) << chunk;
+        EXPECT_EQ(got[0], std::make_pair(Kind::text, std::string("first")));
+        EXPECT_EQ(got[1].first, Kind::binary);
+        EXPECT_TRUE(got[1].second == large) << chunk;
+        EXPECT_EQ(got[2], std::make_pair(Kind::text, std::string("after")));
+        EXPECT_EQ(got[3], std::make_pair(Kind::text, std::string("fragmented")));
+        EXPECT_TRUE(got[4].second == large) << chunk;
+    }
+}

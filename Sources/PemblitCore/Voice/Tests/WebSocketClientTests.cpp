@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace pemblit;
 using namespace pemblit::testing;
 
@@ -82,13 +85,19 @@ public:
         int ends = 0;
         int destroys = 0;
         bool failWrites = false;
+        // Completions held back, as a peer that never reads would hold back a real socket.
+        bool holdCompletions = false;
+        std::vector<std::function<void(bool)>> held;
     };
     FakeStream(std::shared_ptr<Log> log) : m_log(std::move(log)) {}
     void write(Bytes bytes, std::function<void(bool)> completion) override
     {
         Bytes& into = m_log->writes++ == 0 ? m_log->request : m_log->frames;
         into.insert(into.end(), bytes.begin(), bytes.end());
-        if (completion) completion(!m_log->failWrites);
+        if (completion && m_log->holdCompletions)
+            m_log->held.push_back(std::move(completion));
+        else if (completion)
+            completion(!m_log->failWrites);
     }
     void end() override { ++m_log->ends; }
     void destroy() override { ++m_log->destroys; }
@@ -282,6 +291,26 @@ TEST_F(WebSocketOverFakeStream, AnswersPingsBetweenFragments)
     EXPECT_EQ(frames[0].payload, "beat");
 }
 
+TEST_F(WebSocketOverFakeStream, PingsFasterThanTheSocketTakesPongsAreNotAllAnswered)
+{
+    handshake();
+    log->holdCompletions = true;
+    Bytes pings;
+    for (int i = 0; i < 1000; ++i)
+        pings = pings + serverFrame(0x89, "p" + std::to_string(i));
+    data(pings);
+    EXPECT_EQ(clientFrames(log->frames).size(), 2u);
+    // Once the socket takes them, later pings are answered again.
+    for (auto& completion : log->held)
+        completion(true);
+    log->held.clear();
+    loop.runUntilIdle();
+    data(serverFrame(0x89, "later"));
+    std::vector<ClientFrame> frames = clientFrames(log->frames);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames.back().payload, "later");
+}
+
 TEST_F(WebSocketOverFakeStream, EchoesThePeersClose)
 {
     handshake();
@@ -409,16 +438,81 @@ TEST(WebSocketOverTLS, HandshakeMessageAndClose)
     EXPECT_NE(requestHead.find("\r\nHost: localhost:" + std::to_string(server.port()) + "\r\n"), std::string::npos);
 }
 
-TEST(WebSocketOverTLS, UntrustedCertificateFails)
+// Trust failures end the connection with one error: an untrusted certificate, and a trusted
+// file that cannot be loaded (which fails every fetch just the same).
+TEST(WebSocketOverTLS, TrustFailuresEndTheConnection)
 {
-    ScopedEnv noExtra("PEMBLIT_CA_FILE", "");
-    LocalServer server([](ServerConnection&) {}, true);
+    const std::string missing = TestCertificate::shared().pemPath() + ".missing";
+    const struct {
+        std::string trusted, error;
+    } cases[] = {
+        {"", "self-signed certificate"},
+        {missing, "Unable to load the trusted certificate file " + missing},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv trusted("PEMBLIT_CA_FILE", c.trusted);
+        LocalServer server([](ServerConnection&) {}, true);
+        JSLoop loop(0.0);
+        LoopPump pump(loop);
+        std::vector<std::string> seen;
+        auto client = WebSocketClient::make(JSString("wss://127.0.0.1:" + std::to_string(server.port())), {}, loop);
+        client->events().error = [&](const JSError& error) { seen.push_back(error.message.utf8()); };
+        ASSERT_TRUE(pump.until([&] { return client->readyState() == WebSocketState::closed; }));
+        EXPECT_EQ(seen, std::vector<std::string>{c.error}) << c.trusted;
+    }
+}
+
+// A peer that floods faster than the loop reads is held back by the socket, not by memory:
+// while the loop is not run, the server gets only a bounded amount written.
+TEST(WebSocketOverTCP, AFloodingPeerIsHeldBackWhileTheLoopIsBehind)
+{
+    // 128 MiB: more than the loopback socket buffers (up to 32 MiB received, 4 MiB sent) can hold.
+    constexpr size_t frames = 4096;
+    const std::string payload(32 * 1024, 'x');
+    Bytes one = serverFrame(0x82, "");
+    one[1] = 126;
+    one.push_back(static_cast<uint8_t>(payload.size() >> 8));
+    one.push_back(static_cast<uint8_t>(payload.size()));
+    one.insert(one.end(), payload.begin(), payload.end());
+    const std::string frame(one.begin(), one.end());
+    std::atomic<size_t> written{0};
+    std::atomic<bool> handshaken{false};
+    LocalServer server(
+        [&](ServerConnection& connection) {
+            std::string head = connection.readHead();
+            std::string key = head.substr(head.find("Sec-WebSocket-Key: ") + 19, 24);
+            connection.write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                             "Sec-WebSocket-Accept: " + WebSocketClient::acceptValue(key) + "\r\n\r\n");
+            handshaken = true;
+            for (size_t i = 0; i < frames; ++i) {
+                if (!connection.write(frame)) return;
+                ++written;
+            }
+            connection.waitForEnd();
+        },
+        false);
     JSLoop loop(0.0);
     LoopPump pump(loop);
-    std::vector<std::string> seen;
-    auto client = WebSocketClient::make(JSString("wss://127.0.0.1:" + std::to_string(server.port())), {}, loop);
-    client->events().error = [&](const JSError& error) { seen.push_back(error.message.utf8()); };
-    ASSERT_TRUE(pump.until([&] { return client->readyState() == WebSocketState::closed; }));
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0], "self-signed certificate");
+    size_t received = 0;
+    auto client = WebSocketClient::make(JSString("ws://127.0.0.1:" + std::to_string(server.port())), {}, loop);
+    client->events().message = [&](const JSString&) { ++received; };
+    ASSERT_TRUE(pump.until([&] { return client->readyState() == WebSocketState::open; }));
+    ASSERT_TRUE(handshaken);
+
+    // Without the loop running, the writer stalls once the stream pauses and the socket buffers fill.
+    size_t before = 0;
+    for (int still = 0; still < 20;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        const size_t now = written;
+        still = now == before ? still + 1 : 0;
+        before = now;
+        if (now == frames) break;
+    }
+    EXPECT_LT(written.load() * frame.size(), 64u * 1024 * 1024);
+
+    // Once the loop catches up, reading goes on.
+    const size_t stalledAt = written;
+    EXPECT_TRUE(pump.until([&] { return received > 200 && written > stalledAt; }));
+    // Dropping the client closes the socket, which ends the server's writing.
+    client.reset();
 }

@@ -170,9 +170,25 @@ TEST_F(HelperFilesTest, WriteFileRecordsFlushAndSessionContentOnlyWhenAsked)
                                              "b");
         EXPECT_EQ(fs::status(folder / c.name).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     }
-    // An existing file is truncated, not appended to.
+    // An existing file is replaced, not appended to.
     run(files.writeFile(at("capture.png"), {'z'}, 0600));
     EXPECT_EQ(readText(folder / "capture.png"), "z");
+}
+
+TEST_F(HelperFilesTest, WriteFileNeverWritesThroughALinkAndAlwaysGivesItsOwnMode)
+{
+    // A link planted where the file goes, and a stale file with a wider mode.
+    testsupport::FileContents::write(folder / "target", "precious");
+    fs::create_symlink(folder / "target", folder / "session.json.next");
+    testsupport::FileContents::write(folder / "stale", "old");
+    fs::permissions(folder / "stale", fs::perms::all);
+    for (const char* name : {"session.json.next", "stale"}) {
+        run(files.writeFile(at(name), {'n', 'e', 'w'}, 0600));
+        EXPECT_FALSE(fs::is_symlink(folder / name)) << name;
+        EXPECT_EQ(readText(folder / name), "new") << name;
+        EXPECT_EQ(fs::status(folder / name).permissions(), fs::perms::owner_read | fs::perms::owner_write) << name;
+    }
+    EXPECT_EQ(readText(folder / "target"), "precious");
 }
 
 TEST_F(HelperFilesTest, FailureLinesCarryThePathAndError)

@@ -209,16 +209,15 @@ TEST_F(HelperTranscriptTest, EnvironmentChoosesFileAndFullMode)
         {path.c_str(), "01", true, false},    {path.c_str(), "yes", true, false},
     };
     for (const Case& c : cases) {
-        c.record ? ::setenv("PEMBLIT_RECORD", c.record, 1) : ::unsetenv("PEMBLIT_RECORD");
-        c.full ? ::setenv("PEMBLIT_RECORD_FULL", c.full, 1) : ::unsetenv("PEMBLIT_RECORD_FULL");
-        auto transcript = HelperTranscript::fromEnvironment(loop);
+        std::map<JSString, JSString> environment;
+        if (c.record) environment[JSString("PEMBLIT_RECORD")] = JSString(c.record);
+        if (c.full) environment[JSString("PEMBLIT_RECORD_FULL")] = JSString(c.full);
+        auto transcript = HelperTranscript::fromEnvironment(environment, loop);
         EXPECT_EQ(transcript != nullptr, c.exists) << (c.record ? c.record : "(unset)");
         if (transcript) {
             EXPECT_EQ(transcript->full(), c.fullMode) << (c.full ? c.full : "(unset)");
         }
     }
-    ::unsetenv("PEMBLIT_RECORD");
-    ::unsetenv("PEMBLIT_RECORD_FULL");
 }
 
 TEST(HelperTranscriptErrorsTest, ErrorObjects)

@@ -1,4 +1,4 @@
-#include "PemblitCore/Agents/Signals.h"
+#include "PemblitCore/Engine/Shell/Signals.h"
 
 #include <csignal>
 #include <string>
@@ -16,7 +16,7 @@ JSString Signals::name(int32_t signal)
         {SIGTSTP, "SIGTSTP"},     {SIGCONT, "SIGCONT"}, {SIGCHLD, "SIGCHLD"},   {SIGTTIN, "SIGTTIN"},
         {SIGTTOU, "SIGTTOU"},     {SIGIO, "SIGIO"},     {SIGXCPU, "SIGXCPU"},   {SIGXFSZ, "SIGXFSZ"},
         {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"}, {SIGWINCH, "SIGWINCH"}, {SIGUSR1, "SIGUSR1"},
-        {SIGUSR2, "SIGUSR2"},
+        {SIGUSR2, "SIGUSR2"},     {SIGSTKFLT, "SIGSTKFLT"}, {SIGPWR, "SIGPWR"},
     };
     for (const auto& [number, text] : table)
         if (number == signal) return JSString(text);
