@@ -99,12 +99,7 @@ const JSString& ClaudeCode::instructions()
     return text;
 }
 
-const JSString& ClaudeCode::signedOutMessage()
-{
-    static const JSString text(
-        "Claude Code isn't signed in. Run `claude` in Terminal and sign in, then try again.");
-    return text;
-}
+const JSString& ClaudeCode::signedOutMessage() { return ClaudeClient::signedOutText(); }
 
 void ClaudeCode::onEvent(std::function<void(const CoderEvent&)> listener)
 {

@@ -21,11 +21,7 @@ const JSString& Engine::codexSignedOut()
     return text;
 }
 
-const JSString& Engine::claudeSignedOut()
-{
-    static const JSString text("Claude Code isn't signed in. Run `claude` in Terminal and sign in, then try again.");
-    return text;
-}
+const JSString& Engine::claudeSignedOut() { return ClaudeClient::signedOutText(); }
 
 const JSString& Engine::keptSessionText() { return SessionStore::loadFailedKept(); }
 

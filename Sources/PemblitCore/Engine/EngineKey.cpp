@@ -14,8 +14,7 @@ const JSString& Engine::interpreterModel()
 
 const JSString& Engine::voiceModel()
 {
-    // The realtime transcription client's default model.
-    static const JSString model("gpt-live-transcribe");
+    static const JSString model(VoiceClient::defaultModel);
     return model;
 }
 

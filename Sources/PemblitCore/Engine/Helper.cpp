@@ -2,8 +2,8 @@
 
 #include "PemblitCore/JS/JSError.h"
 #include "PemblitCore/JS/JSON.h"
+#include "PemblitCore/Models/AppMessage.h"
 
-#include <cmath>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -15,26 +15,6 @@ namespace {
 
 template <class X> struct IsOptionalPromise : std::false_type {};
 template <class X> struct IsOptionalPromise<std::optional<JSPromise<X>>> : std::true_type {};
-
-bool flag(const JSValue& value)
-{
-    return value.isBool() && *value.boolValue();
-}
-
-// Absent: no time; a number: that number; anything else: NaN.
-std::optional<double> stopTime(const JSValue& value)
-{
-    if (value.isUndefined()) return std::nullopt;
-    if (value.isNumber()) return *value.numberValue();
-    return std::nan("");
-}
-
-double markCount(const JSValue& value)
-{
-    if (!value.isNumber()) return 0;
-    const double number = *value.numberValue();
-    return std::isfinite(number) && std::trunc(number) == number ? number : 0;
-}
 
 } // namespace
 
@@ -241,16 +221,16 @@ void Helper::dispatch(const JSValue& message, const JSString& kind)
     } else if (name == u"setProjectAgent") {
         engine.setAgent(id, message["agent"]);
     } else if (name == u"listen") {
-        watch(message, engine.startListening(id, flag(message["pushToTalk"])));
+        watch(message, engine.startListening(id, AppMessage::flag(message["pushToTalk"])));
     } else if (name == u"stop") {
-        const JSValue marks(markCount(message["marks"]));
-        watch(message, engine.stopListening(id, stopTime(message["at"]), false, marks));
+        const JSValue marks(AppMessage::markCount(message["marks"]));
+        watch(message, engine.stopListening(id, AppMessage::stopTime(message["at"]), false, marks));
     } else if (name == u"speechStart") {
         engine.beginSpeech(message["at"], id);
     } else if (name == u"audio") {
         engine.voice->append(message["data"]);
     } else if (name == u"speechEnd") {
-        engine.endSpeech(message["at"], message["lastVoicedAt"], id, JSValue(markCount(message["marks"])));
+        engine.endSpeech(message["at"], message["lastVoicedAt"], id, JSValue(AppMessage::markCount(message["marks"])));
     } else if (name == u"screen" || name == u"mark") {
         const JSObject object = message.isObject() ? *message.objectValue() : JSObject();
         watch(message, name == u"screen" ? engine.addScreen(object) : engine.addMark(object));
@@ -260,7 +240,7 @@ void Helper::dispatch(const JSValue& message, const JSString& kind)
     } else if (name == u"deleteTask") {
         watch(message, engine.deleteTask(id));
     } else if (name == u"setReview") {
-        engine.setReview(flag(message["on"]));
+        engine.setReview(AppMessage::flag(message["on"]));
     } else if (name == u"approveTask") {
         engine.approveTask(id);
     } else if (name == u"cancelTask") {

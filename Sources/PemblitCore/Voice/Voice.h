@@ -17,7 +17,7 @@ namespace pemblit {
 
 class Voice : public VoiceClient, public std::enable_shared_from_this<Voice> {
 public:
-    static constexpr const char* defaultModel = "gpt-live-transcribe";
+    static constexpr const char* defaultModel = VoiceClient::defaultModel;
     static constexpr double connectTimeout = 15000;
     static constexpr const char* transcriptionFailed = "Speech transcription failed. Please repeat that thought.";
     // The service's socket address: the base address setting with its WebSocket scheme,

@@ -17,6 +17,14 @@ class ClaudeClient {
 public:
     virtual ~ClaudeClient() = default;
 
+    // The one sentence for a Claude Code that is not signed in: the driver reports it and the
+    // engine recognises it by equality.
+    static const JSString& signedOutText()
+    {
+        static const JSString text("Claude Code isn't signed in. Run `claude` in Terminal and sign in, then try again.");
+        return text;
+    }
+
     virtual JSPromise<AgentStatus> status() = 0;
     // Starts a run in the folder with the agent choice's keys plus "schema"; returns its id.
     // Throws when the process cannot be started.

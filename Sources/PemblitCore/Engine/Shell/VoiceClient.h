@@ -17,6 +17,9 @@ class VoiceClient {
 public:
     virtual ~VoiceClient() = default;
 
+    // The transcription model used unless the configuration names another.
+    static constexpr const char* defaultModel = "gpt-live-transcribe";
+
     virtual const std::vector<JSObject>& pending() const = 0;
     virtual void setPending(std::vector<JSObject> pending) = 0;
     virtual const JSMap& items() const = 0;
