@@ -1,5 +1,6 @@
 #include "PemblitCore/Agents/PosixChild.h"
 
+#include "PemblitCore/Agents/PosixLaunch.h"
 #include "PemblitCore/Agents/PosixSpawner.h"
 #include "PemblitCore/Engine/Shell/Signals.h"
 #include "PemblitCore/JS/JSLoop.h"
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -28,21 +28,6 @@ void closeAll(int (&pipes)[3][2])
                 fd = -1;
             }
 }
-
-// NUL-terminated copies for posix_spawn; the pointers live as long as the strings.
-struct CStrings {
-    std::vector<std::string> strings;
-    std::vector<char*> pointers;
-    void add(std::string text) { strings.push_back(std::move(text)); }
-    char* const* vector()
-    {
-        pointers.clear();
-        for (std::string& text : strings)
-            pointers.push_back(text.data());
-        pointers.push_back(nullptr);
-        return pointers.data();
-    }
-};
 
 } // namespace
 
@@ -84,56 +69,30 @@ void PosixChild::start(const std::vector<JSString>& args, const SpawnOptions& op
     const std::string& path = std::get<std::string>(resolved);
 
     int pipes[3][2] = {{-1, -1}, {-1, -1}, {-1, -1}};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
+    PosixLaunch launch;
     if (m_piped) {
         for (auto& pipe : pipes) {
             if (::pipe2(pipe, O_CLOEXEC) != 0) {
                 int error = errno;
                 closeAll(pipes);
-                posix_spawn_file_actions_destroy(&actions);
                 fail(error);
                 return;
             }
         }
-        posix_spawn_file_actions_adddup2(&actions, pipes[0][0], 0);
-        posix_spawn_file_actions_adddup2(&actions, pipes[1][1], 1);
-        posix_spawn_file_actions_adddup2(&actions, pipes[2][1], 2);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        launch.input = pipes[0][0];
+        launch.output = pipes[1][1];
+        launch.error = pipes[2][1];
     }
-    std::string cwd;
-    if (options.cwd) {
-        cwd = options.cwd->utf8();
-        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    }
-    // Only descriptors 0, 1 and 2 reach the child.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    // Each child leads a process group of its own, so that a signal reaches whatever it started too.
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
-    CStrings argv, envp;
-    argv.add(m_command.utf8());
+    launch.program = path;
+    if (options.cwd) launch.folder = options.cwd->utf8();
+    launch.arguments.push_back(m_command.utf8());
     for (const JSString& arg : args)
-        argv.add(arg.utf8());
+        launch.arguments.push_back(arg.utf8());
     for (const auto& [key, value] : options.environment)
-        envp.add(key.utf8() + "=" + value.utf8());
+        launch.environment.push_back(key.utf8() + "=" + value.utf8());
 
     pid_t pid = 0;
-    int result = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.vector(), envp.vector());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    int result = launch.spawn(pid);
 
     if (m_piped) {
         ::close(pipes[0][0]);

@@ -1,6 +1,7 @@
 #include "PemblitCore/Locator/GitSearch.h"
 
 #include "PemblitCore/Agents/NodeArguments.h"
+#include "PemblitCore/Agents/PosixLaunch.h"
 #include "PemblitCore/Engine/Shell/Signals.h"
 #include "PemblitCore/JS/SerialQueue.h"
 
@@ -9,7 +10,6 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -122,44 +122,17 @@ std::shared_ptr<GitSearch::Child> GitSearch::Child::spawn(const JSString& execut
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return nullptr;
 
-    const std::string program = executable.utf8();
-    const std::string folder = cwd.utf8();
-    std::vector<std::string> argStrings;
-    argStrings.reserve(args.size() + 1);
-    argStrings.push_back(program);
+    PosixLaunch launch;
+    launch.program = executable.utf8();
+    launch.folder = cwd.utf8();
+    launch.arguments.push_back(launch.program);
     for (const JSString& arg : args)
-        argStrings.push_back(arg.utf8());
-    std::vector<char*> argv;
-    for (std::string& arg : argStrings)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStrings = childEnvironment(environment);
-    std::vector<char*> envp;
-    for (std::string& entry : envStrings)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    sigset_t empty;
-    sigset_t all;
-    sigemptyset(&empty);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &empty);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        launch.arguments.push_back(arg.utf8());
+    launch.environment = childEnvironment(environment);
+    launch.output = fds[1];
 
     pid_t pid = 0;
-    const int failed = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    const int failed = launch.spawn(pid);
     ::close(fds[1]);
     if (failed != 0) {
         ::close(fds[0]);
@@ -220,7 +193,8 @@ std::shared_ptr<GitSearch> GitSearch::start(const JSString& root, const std::vec
         {
             std::lock_guard<std::mutex> hold(child->lock);
             if (child->reaped) return;
-            ::kill(child->pid, SIGTERM);
+            // The group: whatever git started goes too.
+            ::kill(-child->pid, SIGTERM);
         }
         if (run) run->killed();
     });
