@@ -25,15 +25,6 @@ void appendHex(std::u16string& out, unsigned value, int digits, bool upper)
         out.push_back(static_cast<char16_t>(table[(value >> shift) & 0xF]));
 }
 
-bool isHigh(char16_t unit)
-{
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool isLow(char16_t unit)
-{
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
 } // namespace
 
 std::optional<JSError> NodeArguments::spawnError(const std::vector<JSString>& args, const JSString& cwd)
@@ -131,10 +122,10 @@ JSString NodeArguments::quoted(const JSString& text)
         } else if (unit < 0x20 || (unit >= 0x7F && unit <= 0x9F)) {
             out += u"\\x";
             appendHex(out, unit, 2, true);
-        } else if (isHigh(unit) && i + 1 < units.size() && isLow(units[i + 1])) {
+        } else if (JSString::isHighSurrogate(unit) && i + 1 < units.size() && JSString::isLowSurrogate(units[i + 1])) {
             out.push_back(unit);
             out.push_back(units[++i]);
-        } else if (isHigh(unit) || isLow(unit)) {
+        } else if (JSString::isSurrogate(unit)) {
             out += u"\\u";
             appendHex(out, unit, 4, false);
         } else {

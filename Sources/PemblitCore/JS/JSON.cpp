@@ -724,12 +724,8 @@ inline size_t shortEscape(char16_t u, char* out) {
     return 2;
 }
 
-inline bool isHigh(char16_t u) {
-    return u >= 0xD800 && u <= 0xDBFF;
-}
-inline bool isLow(char16_t u) {
-    return u >= 0xDC00 && u <= 0xDFFF;
-}
+inline bool isHigh(char16_t u) { return JSString::isHighSurrogate(u); }
+inline bool isLow(char16_t u) { return JSString::isLowSurrogate(u); }
 
 void UnitSink::quote(const char16_t* s, size_t n) {
     out.push_back(u'"');
@@ -760,7 +756,7 @@ void UnitSink::quote(const char16_t* s, size_t n) {
 #endif
         while (run < n) {
             char16_t u = s[run];
-            if (u < 0x20 || u == u'"' || u == u'\\' || (u >= 0xD800 && u <= 0xDFFF)) break;
+            if (u < 0x20 || u == u'"' || u == u'\\' || JSString::isSurrogate(u)) break;
             ++run;
         }
 #if defined(__SSE2__)
@@ -775,7 +771,7 @@ void UnitSink::quote(const char16_t* s, size_t n) {
             continue;
         }
         char text[6];
-        size_t len = (u >= 0xD800 && u <= 0xDFFF) ? (escapeUnit(u, text), 6) : shortEscape(u, text);
+        size_t len = JSString::isSurrogate(u) ? (escapeUnit(u, text), 6) : shortEscape(u, text);
         ascii(text, len);
         i = run + 1;
     }
@@ -836,12 +832,12 @@ void ByteSink::quote(const char16_t* s, size_t n) {
             char b[2] = {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))};
             out.append(b, 2);
         } else if (isHigh(u) && run + 1 < n && isLow(s[run + 1])) {
-            uint32_t cp = 0x10000 + ((uint32_t(u) - 0xD800) << 10) + (uint32_t(s[run + 1]) - 0xDC00);
+            uint32_t cp = JSString::codePoint(u, s[run + 1]);
             char b[4] = {static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
                          static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
             out.append(b, 4);
             i = run + 2;
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
+        } else if (JSString::isSurrogate(u)) {
             char text[6];
             escapeUnit(u, text);
             out.append(text, 6);

@@ -159,23 +159,6 @@ double parseDecimal(const char16_t* p, const char16_t* end)
     return value;
 }
 
-void appendRepaired(const JSString& key, std::u16string& out)
-{
-    const char16_t* u = key.data();
-    size_t n = key.length();
-    for (size_t i = 0; i < n; ++i) {
-        char16_t c = u[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
-            out.push_back(c);
-            out.push_back(u[++i]);
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            out.push_back(0xFFFD);
-        } else {
-            out.push_back(c);
-        }
-    }
-}
-
 JSString indexKey(size_t i)
 {
     char buf[24];
@@ -242,7 +225,7 @@ JSValue JSValue::property(const JSString& key) const
     if (isNullish()) {
         std::u16string message = isNull() ? u"Cannot read properties of null (reading '"
                                           : u"Cannot read properties of undefined (reading '";
-        appendRepaired(key, message);
+        JSString::appendWellFormed(key.view(), message);
         message += u"')";
         throw JSError(JSString(message));
     }

@@ -12,9 +12,6 @@ namespace pemblit {
 
 namespace {
 
-bool isHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool isLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
 // One search over one string: the engine's view of the text and a matcher of its own
 // (ICU matchers are not thread-safe; the pattern is).
 class Search {
@@ -25,20 +22,15 @@ public:
         size_t n = s.length();
         for (size_t i = 0; i < n; ++i) {
             char16_t u = units[i];
-            if (isHigh(u) && i + 1 < n && isLow(units[i + 1])) {
+            if (JSString::isHighSurrogate(u) && i + 1 < n && JSString::isLowSurrogate(units[i + 1])) {
                 ++i;
                 continue;
             }
-            if (isHigh(u) || isLow(u)) {
+            if (JSString::isSurrogate(u)) {
                 // The engine sees U+FFFD in place of each lone surrogate; offsets stay put.
-                m_repaired.assign(units, n);
-                for (size_t k = i; k < n; ++k) {
-                    char16_t c = m_repaired[k];
-                    if (isHigh(c) && k + 1 < n && isLow(m_repaired[k + 1]))
-                        ++k;
-                    else if (isHigh(c) || isLow(c))
-                        m_repaired[k] = 0xFFFD;
-                }
+                m_repaired.clear();
+                m_repaired.reserve(n);
+                JSString::appendWellFormed(std::u16string_view(units, n), m_repaired);
                 units = m_repaired.data();
                 break;
             }

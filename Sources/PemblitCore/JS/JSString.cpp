@@ -229,8 +229,8 @@ void JSString::appendUTF8(std::string& out) const
             out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
             continue;
         }
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
-            uint32_t cp = 0x10000 + ((c - 0xD800) << 10) + (u[i + 1] - 0xDC00);
+        if (isHighSurrogate(c) && i + 1 < n && isLowSurrogate(u[i + 1])) {
+            uint32_t cp = codePoint(c, u[i + 1]);
             ++i;
             out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
             out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
@@ -238,7 +238,7 @@ void JSString::appendUTF8(std::string& out) const
             out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
             continue;
         }
-        if (c >= 0xD800 && c <= 0xDFFF)
+        if (isSurrogate(c))
             c = 0xFFFD;
         out.push_back(static_cast<char>(0xE0 | (c >> 12)));
         out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
@@ -431,10 +431,21 @@ JSString JSString::replacingAll(const JSString& search, const JSString& replacem
     return joined(split(search), replacement);
 }
 
-namespace {
+void JSString::appendWellFormed(std::u16string_view units, std::u16string& out)
+{
+    const size_t n = units.size();
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t c = units[i];
+        if (isHighSurrogate(c) && i + 1 < n && isLowSurrogate(units[i + 1])) {
+            out.push_back(c);
+            out.push_back(units[++i]);
+        } else {
+            out.push_back(isSurrogate(c) ? u'\uFFFD' : c);
+        }
+    }
+}
 
-bool isHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool isLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+namespace {
 
 // Applies `transform` to each maximal well-formed run and keeps every lone surrogate in
 // its place, so no transformation ever sees text across one. `transform` appends the
@@ -448,11 +459,11 @@ template <typename Transform> std::u16string mapValidRuns(std::u16string_view un
     size_t i = 0;
     while (i < n) {
         char16_t u = units[i];
-        if (isHighSurrogate(u) && i + 1 < n && isLowSurrogate(units[i + 1])) {
+        if (JSString::isHighSurrogate(u) && i + 1 < n && JSString::isLowSurrogate(units[i + 1])) {
             i += 2;
             continue;
         }
-        if (!isHighSurrogate(u) && !isLowSurrogate(u)) {
+        if (!JSString::isSurrogate(u)) {
             ++i;
             continue;
         }

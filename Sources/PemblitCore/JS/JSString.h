@@ -43,6 +43,17 @@ public:
     // never needs more units than bytes); gives the number of units written.
     static size_t decodeUTF8(const char* bytes, size_t count, Unit* out) noexcept;
 
+    // UTF-16 surrogates: the pair test and its code point, and the well-formed copy of units in
+    // which every lone surrogate is U+FFFD (pairs and everything else as they are).
+    static constexpr bool isHighSurrogate(char32_t u) noexcept { return u >= 0xD800 && u <= 0xDBFF; }
+    static constexpr bool isLowSurrogate(char32_t u) noexcept { return u >= 0xDC00 && u <= 0xDFFF; }
+    static constexpr bool isSurrogate(char32_t u) noexcept { return u >= 0xD800 && u <= 0xDFFF; }
+    static constexpr char32_t codePoint(char32_t high, char32_t low) noexcept
+    {
+        return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+    }
+    static void appendWellFormed(std::u16string_view units, std::u16string& out);
+
     JSString(const JSString& other) noexcept : m_buffer(other.m_buffer) { retain(); }
     JSString(JSString&& other) noexcept : m_buffer(other.m_buffer) { other.m_buffer = nullptr; }
     JSString& operator=(const JSString& other) noexcept;

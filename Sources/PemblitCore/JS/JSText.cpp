@@ -16,8 +16,6 @@ const char* const nonSpaceClass =
 
 namespace {
 
-bool isSurrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
-
 // Walks the units; a high surrogate directly followed by a low one is one code point,
 // every other unit (lone surrogates included) stands for itself.
 template <typename Visit> void forEachCodePoint(const JSString& s, Visit&& visit)
@@ -26,8 +24,8 @@ template <typename Visit> void forEachCodePoint(const JSString& s, Visit&& visit
     size_t n = s.length();
     for (size_t i = 0; i < n; ++i) {
         uint32_t c = u[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (u[i + 1] - 0xDC00u);
+        if (JSString::isHighSurrogate(c) && i + 1 < n && JSString::isLowSurrogate(u[i + 1])) {
+            c = JSString::codePoint(c, u[i + 1]);
             ++i;
         }
         visit(c);
@@ -46,7 +44,7 @@ std::vector<uint32_t> codePoints(const JSString& s)
 
 bool isLetter(uint32_t c)
 {
-    if (c > 0x10FFFF || isSurrogate(c))
+    if (c > 0x10FFFF || JSString::isSurrogate(c))
         return false;
     switch (u_charType(static_cast<UChar32>(c))) {
     case U_UPPERCASE_LETTER:
@@ -62,7 +60,7 @@ bool isLetter(uint32_t c)
 
 bool isNumber(uint32_t c)
 {
-    if (c > 0x10FFFF || isSurrogate(c))
+    if (c > 0x10FFFF || JSString::isSurrogate(c))
         return false;
     switch (u_charType(static_cast<UChar32>(c))) {
     case U_DECIMAL_DIGIT_NUMBER:
@@ -86,7 +84,7 @@ size_t countLetters(const JSString& s, bool numbers)
 
 char16_t canonicalize(char16_t unit)
 {
-    if (isSurrogate(unit))
+    if (JSString::isSurrogate(unit))
         return unit;
     if (unit < 0x80)
         return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - 0x20) : unit;

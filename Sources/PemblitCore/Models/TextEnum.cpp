@@ -8,27 +8,12 @@ namespace pemblit {
 
 namespace {
 
-bool isHigh(char16_t u)
-{
-    return u >= 0xD800 && u <= 0xDBFF;
-}
-bool isLow(char16_t u)
-{
-    return u >= 0xDC00 && u <= 0xDFFF;
-}
-
 // The text with every lone surrogate replaced by U+FFFD, as it reaches platform text.
 std::u16string wellFormed(const JSString& text)
 {
-    std::u16string units(text.view());
-    for (size_t i = 0; i < units.size(); ++i) {
-        char16_t u = units[i];
-        if (isHigh(u) && i + 1 < units.size() && isLow(units[i + 1])) {
-            ++i;
-        } else if (isHigh(u) || isLow(u)) {
-            units[i] = 0xFFFD;
-        }
-    }
+    std::u16string units;
+    units.reserve(text.length());
+    JSString::appendWellFormed(text.view(), units);
     return units;
 }
 

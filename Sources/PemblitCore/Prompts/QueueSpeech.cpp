@@ -44,7 +44,7 @@ bool isBoundary(const JSString& text, size_t position)
 char16_t folded(char16_t unit)
 {
     if (unit < 0x80) return (unit >= u'a' && unit <= u'z') ? static_cast<char16_t>(unit - 32) : unit;
-    if (unit >= 0xD800 && unit <= 0xDFFF) return unit;
+    if (JSString::isSurrogate(unit)) return unit;
     const UChar32 upper = u_toupper(unit);
     return upper < 0x80 ? static_cast<char16_t>(upper) : unit;
 }
@@ -203,12 +203,11 @@ std::vector<JSString> Queue::words(const JSValue& value)
         char16_t unit = kept[i];
         uint32_t point = unit;
         size_t width = 1;
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < kept.size() && kept[i + 1] >= 0xDC00 &&
-            kept[i + 1] <= 0xDFFF) {
-            point = 0x10000 + ((unit - 0xD800u) << 10) + (kept[i + 1] - 0xDC00u);
+        if (JSString::isHighSurrogate(unit) && i + 1 < kept.size() && JSString::isLowSurrogate(kept[i + 1])) {
+            point = JSString::codePoint(unit, kept[i + 1]);
             width = 2;
         }
-        const bool surrogate = width == 1 && unit >= 0xD800 && unit <= 0xDFFF;
+        const bool surrogate = width == 1 && JSString::isSurrogate(unit);
         if (!surrogate && (JSText::isLetter(point) || JSText::isNumber(point)))
             word.append(kept, i, width);
         else

@@ -476,14 +476,16 @@ TEST(WebSocketOverTCP, AFloodingPeerIsHeldBackWhileTheLoopIsBehind)
     one.insert(one.end(), payload.begin(), payload.end());
     const std::string frame(one.begin(), one.end());
     std::atomic<size_t> written{0};
-    std::atomic<bool> handshaken{false};
+    std::atomic<bool> flood{false};
     LocalServer server(
         [&](ServerConnection& connection) {
             std::string head = connection.readHead();
             std::string key = head.substr(head.find("Sec-WebSocket-Key: ") + 19, 24);
             connection.write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                              "Sec-WebSocket-Accept: " + WebSocketClient::acceptValue(key) + "\r\n\r\n");
-            handshaken = true;
+            // The flood starts once the test has stopped running the loop.
+            while (!flood)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             for (size_t i = 0; i < frames; ++i) {
                 if (!connection.write(frame)) return;
                 ++written;
@@ -496,8 +498,9 @@ TEST(WebSocketOverTCP, AFloodingPeerIsHeldBackWhileTheLoopIsBehind)
     size_t received = 0;
     auto client = WebSocketClient::make(JSString("ws://127.0.0.1:" + std::to_string(server.port())), {}, loop);
     client->events().message = [&](const JSString&) { ++received; };
-    ASSERT_TRUE(pump.until([&] { return client->readyState() == WebSocketState::open; }));
-    ASSERT_TRUE(handshaken);
+    const bool opened = pump.until([&] { return client->readyState() == WebSocketState::open; });
+    flood = true;
+    ASSERT_TRUE(opened);
 
     // Without the loop running, the writer stalls once the stream pauses and the socket buffers fill.
     size_t before = 0;
