@@ -4,6 +4,7 @@
 #include "PemblitCore/Agents/JSAdd.h"
 #include "PemblitCore/Agents/LineReader.h"
 #include "PemblitCore/Agents/NodeFS.h"
+#include "PemblitCore/Engine/Shell/NodeBase64.h"
 #include "PemblitCore/JS/JSON.h"
 #include "PemblitCore/JS/JSRuntime.h"
 
@@ -16,30 +17,7 @@ namespace {
 
 std::string base64(const std::vector<uint8_t>& bytes)
 {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        uint32_t n = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += alphabet[(n >> 6) & 63];
-        out += alphabet[n & 63];
-    }
-    if (i + 1 == bytes.size()) {
-        uint32_t n = bytes[i] << 16;
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += "==";
-    } else if (i + 2 == bytes.size()) {
-        uint32_t n = (bytes[i] << 16) | (bytes[i + 1] << 8);
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += alphabet[(n >> 6) & 63];
-        out += '=';
-    }
-    return out;
+    return NodeBase64::encode(bytes.data(), bytes.size());
 }
 
 JSString compactJSON(const JSValue& value)

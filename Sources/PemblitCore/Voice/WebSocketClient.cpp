@@ -1,5 +1,7 @@
 #include "PemblitCore/Voice/WebSocketClient.h"
 
+#include "PemblitCore/Engine/Shell/NodeBase64.h"
+
 #include "PemblitCore/JS/JSError.h"
 #include "PemblitCore/OpenAI/HeaderCheck.h"
 #include "PemblitCore/Voice/SHA1.h"
@@ -86,18 +88,7 @@ std::shared_ptr<WebSocketConnection> WebSocketClient::Connector::connect(const J
 
 std::string WebSocketClient::base64(const uint8_t* bytes, size_t count)
 {
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < count; i += 3) {
-        uint32_t chunk = uint32_t(bytes[i]) << 16;
-        if (i + 1 < count) chunk |= uint32_t(bytes[i + 1]) << 8;
-        if (i + 2 < count) chunk |= bytes[i + 2];
-        out += alphabet[chunk >> 18 & 63];
-        out += alphabet[chunk >> 12 & 63];
-        out += i + 1 < count ? alphabet[chunk >> 6 & 63] : '=';
-        out += i + 2 < count ? alphabet[chunk & 63] : '=';
-    }
-    return out;
+    return NodeBase64::encode(bytes, count);
 }
 
 std::string WebSocketClient::acceptValue(const std::string& key)

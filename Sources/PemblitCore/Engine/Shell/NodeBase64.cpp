@@ -1,5 +1,9 @@
 #include "PemblitCore/Engine/Shell/NodeBase64.h"
 
+#include <openssl/evp.h>
+
+#include <algorithm>
+
 namespace pemblit {
 
 namespace {
@@ -41,6 +45,22 @@ std::vector<uint8_t> NodeBase64::decode(const JSString& text)
     } else if (count == 2) {
         out.push_back(static_cast<uint8_t>(group >> 4));
     }
+    return out;
+}
+
+std::string NodeBase64::encode(const uint8_t* bytes, size_t count)
+{
+    std::string out(4 * ((count + 2) / 3), '\0');
+    // One call for the whole input: EVP_EncodeBlock takes an int length, so large inputs go in
+    // pieces of whole three-byte groups.
+    constexpr size_t piece = 3 * (1 << 28);
+    size_t written = 0;
+    for (size_t at = 0; at < count; at += piece) {
+        const size_t length = std::min(piece, count - at);
+        written += static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + written),
+                                                       bytes + at, static_cast<int>(length)));
+    }
+    out.resize(written);
     return out;
 }
 

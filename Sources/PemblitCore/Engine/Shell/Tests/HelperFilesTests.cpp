@@ -274,6 +274,20 @@ TEST(NodeErrorTest, DescribeMapsKnownErrnoValuesAndFallsBackToEIO)
               R"({"name":"Error","message":"ENOENT: no such file or directory, open '/x'","code":"ENOENT"})");
 }
 
+TEST(NodeBase64Test, EncodesTheStandardVectorsAndRoundTrips)
+{
+    const std::pair<std::string, std::string> vectors[] = {
+        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {std::string("\xff\xfe\x00", 3), "//4A"},
+    };
+    for (const auto& [plain, encoded] : vectors) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(plain.data());
+        EXPECT_EQ(NodeBase64::encode(bytes, plain.size()), encoded) << encoded;
+        const std::vector<uint8_t> back = NodeBase64::decode(JSString(encoded));
+        EXPECT_EQ(std::string(back.begin(), back.end()), plain) << encoded;
+    }
+}
+
 TEST(NodeBase64Test, DecodesLeniently)
 {
     struct Case {
