@@ -55,4 +55,19 @@ private:
     JSMap m_items;
 };
 
+// The engine's required parts for a benchmark: nothing is titled or found, files are real.
+inline Engine::Options idleOptions(JSLoop& loop)
+{
+    Engine::Options options;
+    options.summarize = [&loop](const JSString&, const JSValue&, const JSValue&, const std::vector<Context>&) {
+        return JSPromise<JSString>::resolved(JSString(), loop);
+    };
+    options.lookup = [&loop](const JSString&, const std::vector<Context>&) {
+        return JSPromise<Engine::Excerpts>::resolved(Engine::Excerpts(), loop);
+    };
+    options.files = std::make_shared<HelperFiles>(loop);
+    options.agents = AgentDefaults::drivers();
+    return options;
+}
+
 } // namespace pemblit::bench

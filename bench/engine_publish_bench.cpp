@@ -11,6 +11,7 @@
 
 using namespace pemblit;
 using bench::IdleClaude;
+using bench::idleOptions;
 using bench::IdleVoice;
 
 namespace {
@@ -73,7 +74,7 @@ void BM_PublishStateWith200Tasks(benchmark::State& state)
 {
     JSLoop loop(0);
     Engine engine("/data", loop, std::make_shared<IdleCodex>(loop), std::make_shared<IdleClaude>(loop),
-                  std::make_shared<IdleVoice>(loop));
+                  std::make_shared<IdleVoice>(loop), idleOptions(loop));
     engine.projects.push_back(JSRef::make(JSObject{{"id", "project-1"}, {"cwd", "/Users/someone/site"}, {"name", "site"}}));
     engine.activeProjectId = "project-1";
     for (int i = 0; i < 200; ++i)

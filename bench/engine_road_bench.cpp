@@ -16,6 +16,7 @@
 
 using namespace pemblit;
 using bench::IdleClaude;
+using bench::idleOptions;
 using bench::IdleVoice;
 
 namespace {
@@ -95,7 +96,7 @@ void BM_TranscriptToTurnRequest(benchmark::State& state)
     JSLoop loop(1000);
     auto codex = std::make_shared<CountingCodex>(loop);
     Engine engine(JSString(folder), loop, codex, std::make_shared<IdleClaude>(loop),
-                  std::make_shared<IdleVoice>(loop));
+                  std::make_shared<IdleVoice>(loop), idleOptions(loop));
     engine.projects.push_back(
         JSRef::make(JSObject{{"id", "project-1"}, {"cwd", JSString(folder)}, {"name", "site"}}));
     engine.activeProjectId = "project-1";

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Sets up and starts the helper, which speaks JSON lines on standard input and output.
+# Sets up a fresh machine, builds, and starts the application on the person's X display; the
+# application starts its helper. Arguments go to the application (for example --demo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
-bash scripts/build.sh
-helper=${PEMBLIT_BUILD_DIR:-build}/bin/PemblitHelper
-if [ ! -x "$helper" ]; then
-  echo "PemblitHelper is not part of this build yet." >&2
+if [ -z "${DISPLAY:-}" ]; then
+  echo "Pemblit needs an X display: DISPLAY is not set." >&2
   exit 1
 fi
-exec "$helper" "$@"
+bash scripts/deps.sh
+bash scripts/build.sh
+app=${PEMBLIT_BUILD_DIR:-build}/bin/Pemblit
+if [ ! -x "$app" ]; then
+  echo "The build made no $app." >&2
+  exit 1
+fi
+exec "$app" "$@"

@@ -32,18 +32,6 @@ struct Assembly {
     std::unique_ptr<Helper> helper;
 };
 
-AgentDefaults driverDefaults()
-{
-    AgentDefaults defaults;
-    defaults.resultSchema = [] { return Agents::resultSchema(); };
-    defaults.titledResultSchema = [] { return Agents::titledResultSchema(); };
-    defaults.claudeModels = [] { return Agents::claudeModels(); };
-    defaults.appendCodexModels = [](const JSValue& result, std::vector<AgentModel>& models) {
-        Agents::appendCodexModels(result, models);
-    };
-    return defaults;
-}
-
 } // namespace
 
 JSString HelperStartup::dataDirectory(const Environment& environment)
@@ -88,7 +76,7 @@ std::shared_ptr<Helper> HelperStartup::makeHelper(const Parts& parts, const Envi
         });
     options.lookup = LoopSeams::sourceLookup(loop, recorder, startSourceLookup);
     options.files = std::make_shared<HelperFiles>(loop, recorder);
-    options.agents = driverDefaults();
+    options.agents = AgentDefaults::drivers();
     auto engine = std::make_unique<Engine>(directory, loop, codex, claude, voice, options);
 
     Helper::Terminate ending = [recorder, terminate](int32_t status) {

@@ -1,6 +1,7 @@
 #include "PemblitCore/Agents/Agents.h"
 
 #include "PemblitCore/JS/JSPath.h"
+#include "PemblitCore/JS/JSRuntime.h"
 
 #include <csignal>
 #include <pwd.h>
@@ -137,10 +138,9 @@ void RunningChecks::endAll()
 
 JSString Agents::homeDirectory(const Environment& environment)
 {
-    auto found = environment.find(JSString("HOME"));
-    if (found != environment.end()) return found->second;
-    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) return JSString(entry->pw_dir);
-    return JSString();
+    const auto found = environment.find(JSString("HOME"));
+    return JSString(JSRuntime::homeDirectory(found == environment.end() ? std::nullopt
+                                                                        : std::optional(found->second.utf8())));
 }
 
 JSString Agents::findClaude(const Environment& environment)

@@ -2,52 +2,12 @@
 
 #include "PemblitCore/Agents/NodeArguments.h"
 #include "PemblitCore/Agents/PosixChild.h"
+#include "PemblitCore/Saving/FileIO.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace pemblit {
-
-namespace {
-
-struct ReadFailure {
-    int code;
-    const char* call;
-};
-
-std::vector<uint8_t> readWhole(const std::string& path)
-{
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) throw ReadFailure{errno, "open"};
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) throw ReadFailure{errno, "fstat"};
-    if (S_ISDIR(info.st_mode)) throw ReadFailure{EISDIR, "read"};
-    std::vector<uint8_t> bytes;
-    if (info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
-    uint8_t buffer[65536];
-    while (true) {
-        ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count > 0) {
-            bytes.insert(bytes.end(), buffer, buffer + count);
-        } else if (count == 0) {
-            return bytes;
-        } else if (errno != EINTR) {
-            throw ReadFailure{errno, "read"};
-        }
-    }
-}
-
-} // namespace
 
 JSString NodeFS::description(int32_t error)
 {
@@ -81,11 +41,11 @@ std::vector<uint8_t> NodeFS::readFile(const JSString& path)
                                "Received ") +
                       NodeArguments::inspected(path));
     try {
-        return readWhole(path.utf8());
-    } catch (const ReadFailure& failure) {
+        return FileIO::read(path);
+    } catch (const FileError& failure) {
         if (failure.code == EISDIR) throw JSError("EISDIR: illegal operation on a directory, read");
         throw JSError(PosixChild::errnoName(failure.code) + JSString(": ") + description(failure.code) +
-                      JSString(", ") + JSString(failure.call) + JSString(" '") + path + JSString("'"));
+                      JSString(", ") + failure.call + JSString(" '") + path + JSString("'"));
     }
 }
 

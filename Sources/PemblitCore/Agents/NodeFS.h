@@ -1,7 +1,7 @@
 #pragma once
 
-// NodeFS: whole-file reading that fails with the messages of Node.js's fs.readFile, so a
-// missing or unreadable image ends a turn with a familiar text.
+// NodeFS: whole-file reading (FileIO::read: regular files only) that fails with the messages
+// of Node.js's fs.readFile, so a missing or unreadable image ends a turn with a familiar text.
 
 #include "PemblitCore/JS/JSError.h"
 

@@ -53,6 +53,7 @@ JSString PosixChild::errnoName(int32_t error)
         {EPERM, "EPERM"},   {ENOENT, "ENOENT"}, {E2BIG, "E2BIG"},     {ENOEXEC, "ENOEXEC"},
         {ENOMEM, "ENOMEM"}, {EACCES, "EACCES"}, {ENOTDIR, "ENOTDIR"}, {ENFILE, "ENFILE"},
         {EMFILE, "EMFILE"}, {EAGAIN, "EAGAIN"}, {ELOOP, "ELOOP"},     {ENAMETOOLONG, "ENAMETOOLONG"},
+        {EINVAL, "EINVAL"},
     };
     for (const auto& [number, name] : table)
         if (number == error) return JSString(name);

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the engine needs of the agent drivers' shared tables: the result schemas, Claude's
-// models and the reading of Codex's model list. The helper's start-up passes the drivers'
-// own; `standIn()` gives small equivalents so the engine works and tests without them.
+// models and the reading of Codex's model list. `drivers()` gives the drivers' own; the
+// engine takes nothing less than all four.
 
 #include "PemblitCore/JS/JSValue.h"
 #include "PemblitCore/Models/AgentModel.h"
@@ -19,7 +19,10 @@ struct AgentDefaults {
     // Appends the visible models of a "model/list" result; throws on a wrong shape.
     std::function<void(const JSValue&, std::vector<AgentModel>&)> appendCodexModels;
 
-    static AgentDefaults standIn();
+    // True when every part is there.
+    bool complete() const { return resultSchema && titledResultSchema && claudeModels && appendCodexModels; }
+
+    static AgentDefaults drivers();
 };
 
 } // namespace pemblit

@@ -6,6 +6,8 @@
 #include "PemblitCore/Saving/SessionStore.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace pemblit {
 
@@ -31,19 +33,19 @@ Engine::Engine(JSString directory, JSLoop& loop, std::shared_ptr<CodexClient> co
       voice(std::move(voice)), thoughtChain(JSPromise<void>::resolved(loop)), config(JSRef::make()),
       routeChain(JSPromise<void>::resolved(loop))
 {
-    // Without the card-title client and the source locator a title stays empty and a
-    // lookup finds nothing; the start-up passes the real ones.
-    summarize = options.summarize ? *options.summarize
-                                  : Summarizer([&loop](const JSString&, const JSValue&, const JSValue&,
-                                                       const std::vector<Context>&) {
-                                        return JSPromise<JSString>::resolved(JSString(), loop);
-                                    });
-    lookup = options.lookup ? *options.lookup
-                            : SourceLookup([&loop](const JSString&, const std::vector<Context>&) {
-                                  return JSPromise<Excerpts>::resolved(Excerpts(), loop);
-                              });
-    files = options.files ? options.files : std::make_shared<HelperFiles>(loop);
-    agentDefaults = options.agents ? *options.agents : AgentDefaults::standIn();
+    // Throws std::invalid_argument naming the first missing part.
+    const auto require = [](bool present, const char* part) {
+        if (!present) throw std::invalid_argument(std::string("Engine: the ") + part + " is required");
+    };
+    require(this->codex && this->claude && this->voice, "agent and voice clients");
+    require(static_cast<bool>(options.summarize), "summarizer");
+    require(static_cast<bool>(options.lookup), "source lookup");
+    require(options.files != nullptr, "file layer");
+    require(options.agents.complete(), "agent tables");
+    summarize = std::move(options.summarize);
+    lookup = std::move(options.lookup);
+    files = std::move(options.files);
+    agentDefaults = std::move(options.agents);
     findSuggestions = [](const std::vector<ProjectSuggestions::Source>& sources,
                          const std::vector<JSString>& existing) {
         return ProjectSuggestions::find(sources, ProjectSuggestions::processEnvironment(), existing, 5);
@@ -157,6 +159,14 @@ void Engine::setMarks(std::vector<Context> list)
     release(before, markList);
 }
 
+void Engine::dropMarks(const JSValue& requestId)
+{
+    std::vector<Context> rest;
+    for (const Context& mark : markList)
+        if (!mark["requestId"].strictEquals(requestId)) rest.push_back(mark);
+    setMarks(std::move(rest));
+}
+
 void Engine::release(const std::vector<Context>& before, const std::vector<Context>& after)
 {
     const std::vector<JSString> kept = capturePaths(after);
@@ -207,32 +217,6 @@ JSPromise<std::pair<JSValue, Engine::Excerpts>> Engine::all(const JSPromise<JSVa
     return result;
 }
 
-std::vector<Context> Engine::contexts(const Ref& task)
-{
-    std::vector<Context> list;
-    if (!task) return list;
-    if (const JSValue arrayHeld = (*task)["contexts"]; const JSArray* array = arrayHeld.arrayValue())
-        for (const JSValue& element : *array)
-            list.emplace_back(element.objectValue() ? *element.objectValue() : JSObject());
-    return list;
-}
-
-JSObject Engine::schemaFor(const Ref& task) const
-{
-    const JSValue kind = task ? (*task)["sourceKind"] : JSValue();
-    if (kind.isString() && *kind.stringValue() == JSString("pushToTalk")) return agentDefaults.titledResultSchema();
-    return agentDefaults.resultSchema();
-}
-
-void Engine::setLatency(const Ref& task, const JSString& key, bool onlyIfMissing)
-{
-    JSValue latency = (*task)["latency"];
-    if (!latency.truthy() || !latency.isObject()) return;
-    if (onlyIfMissing && !latency[key].isNullish()) return;
-    latency.mutableObject()->set(key, loop.now());
-    task->set("latency", latency);
-}
-
 void Engine::noteSignedOut(bool codexAgent)
 {
     (codexAgent ? codexStatus : claudeStatus) = AgentStatus::signedOut();
@@ -258,10 +242,10 @@ bool Engine::isCodexSignedOut(const JSValue& error)
     return false;
 }
 
-bool Engine::isClaudeTask(const Ref& task) const
+bool Engine::sameId(const JSValue& a, const JSValue& b)
 {
-    const JSValue agent = (*task)["agent"]["agent"];
-    return agent.isString() && *agent.stringValue() == JSString("claude");
+    if (a.isArray() || a.isObject() || b.isArray() || b.isObject()) return false;
+    return a.strictEquals(b);
 }
 
 void Engine::discard(const std::shared_ptr<Prepared>& entry)

@@ -93,11 +93,13 @@ public:
     // An opened thread's id, or the promise of a thread still opening.
     using Conversation = std::variant<JSValue, JSPromise<JSValue>>;
 
+    // Every part is required: an engine without its card-title client, source locator, file
+    // layer or agent tables would only seem to work.
     struct Options {
-        std::optional<Summarizer> summarize;
-        std::optional<SourceLookup> lookup;
+        Summarizer summarize;
+        SourceLookup lookup;
         std::shared_ptr<HelperFiles> files;
-        std::optional<AgentDefaults> agents;
+        AgentDefaults agents;
     };
 
     static const std::set<JSString>& efforts();
@@ -107,7 +109,7 @@ public:
     static const JSString& claudeSignedOut();
 
     Engine(JSString directory, JSLoop& loop, std::shared_ptr<CodexClient> codex,
-           std::shared_ptr<ClaudeClient> claude, std::shared_ptr<VoiceClient> voice, Options options = {});
+           std::shared_ptr<ClaudeClient> claude, std::shared_ptr<VoiceClient> voice, Options options);
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -235,7 +237,14 @@ public:
     void forget(const JSValue& id);
     // Starts the task's source lookup and, when its agent is ready, its conversation.
     void prepare(const Ref& task);
+    // The agent choice (or a task's "agent") names Claude.
     static bool isClaude(const JSValue& choice);
+    // Ids match by ===; an array or object id never names a record.
+    static bool sameId(const JSValue& a, const JSValue& b);
+    // The folder a task's turn runs in: the one it was made for, else its project's.
+    static JSString taskFolder(const Ref& task, const Ref& owner);
+    // Drops the marks of one request from the mark list (through setMarks).
+    void dropMarks(const JSValue& requestId);
     // Refused while the task is unfinished; settles with the save that drops it.
     JSPromise<void> deleteTask(const JSValue& id);
     static JSPromise<void> awaited(const JSPromise<void>& promise);

@@ -119,9 +119,7 @@ void Engine::setAgent(const JSValue& id, const JSValue& choice)
 {
     const Ref owner = project(id);
     if (!owner) return;
-    const JSValue agent = choice["agent"];
-    const bool claudeChoice = agent.isString() && *agent.stringValue() == JSString("claude");
-    JSObject normal{{"agent", claudeChoice ? "claude" : "codex"}};
+    JSObject normal{{"agent", isClaude(choice) ? "claude" : "codex"}};
     const JSValue model = choice["model"];
     if (model.isString() && !model.stringValue()->isEmpty()) normal.set("model", model.stringValue()->slice(0, 100));
     const JSValue effort = choice["effort"];

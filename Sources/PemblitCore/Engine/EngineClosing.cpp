@@ -15,11 +15,8 @@ JSPromise<void> Engine::awaited(const JSPromise<void>& promise)
 
 JSPromise<void> Engine::deleteTask(const JSValue& id)
 {
-    const auto found = std::find_if(tasks.begin(), tasks.end(), [&](const Ref& task) {
-        const JSValue taskId = (*task)["id"];
-        return !taskId.isArray() && !taskId.isObject() && !id.isArray() && !id.isObject() &&
-               taskId.strictEquals(id);
-    });
+    const auto found =
+        std::find_if(tasks.begin(), tasks.end(), [&](const Ref& task) { return sameId((*task)["id"], id); });
     if (found == tasks.end()) return JSPromise<void>::resolved(loop);
     if (!Queue::isTerminal((**found)["status"]))
         return JSPromise<void>::rejected(JSError("Wait for this edit to finish before deleting it."), loop);

@@ -4,6 +4,8 @@
 
 #include "PemblitCore/Engine/Engine.h"
 
+#include "PemblitCore/OpenAI/HeaderCheck.h"
+
 namespace pemblit {
 
 const JSString& Engine::interpreterModel()
@@ -42,13 +44,9 @@ void Engine::setKey(const JSValue& value)
 
 std::exception_ptr Engine::keyError(const std::exception_ptr& error) const
 {
-    // The key travels as "Authorization: Bearer <key>"; a header value takes only tab and the
-    // units 32 to 126 and 128 to 255.
-    const JSString header = JSString("Bearer ") + key.jsString();
-    for (char16_t unit : header.view()) {
-        const bool valid = unit == 9 || (unit >= 32 && unit <= 126) || (unit >= 128 && unit <= 255);
-        if (!valid) return std::make_exception_ptr(JSError(invalidKeyCharacter()));
-    }
+    // The key travels as "Authorization: Bearer <key>", under the check every header value gets.
+    if (!HeaderCheck::validValue(JSString("Bearer ") + key.jsString()))
+        return std::make_exception_ptr(JSError(invalidKeyCharacter()));
     return error;
 }
 

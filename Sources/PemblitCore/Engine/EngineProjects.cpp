@@ -14,17 +14,6 @@
 
 namespace pemblit {
 
-namespace {
-
-// Strict equality where two arrays or two objects never match.
-bool sameId(const JSValue& a, const JSValue& b)
-{
-    if (a.isArray() || a.isObject() || b.isArray() || b.isObject()) return false;
-    return a.strictEquals(b);
-}
-
-} // namespace
-
 // An earlier run's unsaved work is moved aside under its own name before this run saves there.
 void Engine::keepEarlierUnsaved()
 {
@@ -158,8 +147,7 @@ JSPromise<Engine::Ref> Engine::addProject(const JSValue& path)
             }
             if (!chosen) {
                 chosen = createProject(real);
-                const JSValue agent = agentFor(chosen)["agent"];
-                const bool namesClaude = agent.isString() && *agent.stringValue() == JSString("claude");
+                const bool namesClaude = isClaude(agentFor(chosen));
                 const bool codexUnusable = codexStatus && codexStatus->kind() != AgentStatus::Kind::ready;
                 const bool claudeUsable = claudeStatus && claudeStatus->kind() == AgentStatus::Kind::ready;
                 if (!namesClaude && codexUnusable && claudeUsable) chosen->set("agent", JSObject{{"agent", "claude"}});

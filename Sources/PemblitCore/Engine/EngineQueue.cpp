@@ -1,4 +1,4 @@
-// The queue pump, which runs one task at a time, and the agent conversations it hands out.
+// The queue pump, which starts one task at a time, and the agent conversations it hands out.
 
 #include "PemblitCore/Engine/Engine.h"
 
@@ -6,16 +6,6 @@
 #include "PemblitCore/Prompts/Queue.h"
 
 namespace pemblit {
-
-namespace {
-
-bool namesClaude(const JSValue& choice)
-{
-    const JSValue agent = choice["agent"];
-    return agent.isString() && *agent.stringValue() == JSString("claude");
-}
-
-} // namespace
 
 JSPromise<void> Engine::pump()
 {
@@ -31,7 +21,7 @@ JSPromise<void> Engine::pump()
     if (!task) return JSPromise<void>::resolved(loop);
     const Ref owner = project((*task)["projectId"]);
     const JSValue choice = owner ? agentFor(owner) : JSValue();
-    if (!(owner && namesClaude(choice)) && !connected) return JSPromise<void>::resolved(loop);
+    if (!(owner && isClaude(choice)) && !connected) return JSPromise<void>::resolved(loop);
 
     task->remove("turnId");
     active = task;
@@ -53,8 +43,7 @@ JSPromise<void> Engine::pump()
     }
 
     const JSObject schema = schemaFor(task);
-    const JSValue storedFolder = (*task)["projectFolder"];
-    const JSString folder = (storedFolder.isNullish() ? (*owner)["cwd"] : storedFolder).jsString();
+    const JSString folder = taskFolder(task, owner);
     const std::shared_ptr<Prepared> entry = prepared.get((*task)["id"]).value_or(nullptr);
     prepared.remove((*task)["id"]);
     const JSString key = conversationKey(owner, choice, schema);
@@ -92,47 +81,6 @@ JSPromise<void> Engine::pump()
     return result;
 }
 
-JSPromise<void> Engine::runTurn(const JSValue& thread, const Excerpts& excerpts, const Ref& task,
-                                const JSValue& choice, const JSObject& schema, const JSString& folder)
-{
-    if (active != task) {
-        release(choice, thread);
-        return JSPromise<void>::resolved(loop);
-    }
-    activeThread = thread;
-    setLatency(task, "sourceReadyAt", false);
-
-    const std::vector<InputItem> input = Queue::taskInput(EditTask(task->object), excerpts);
-    task->set("prompt", !input.empty() && input.front().kind() == InputItem::Kind::text
-                            ? input.front().payload()
-                            : JSString());
-    JSArray images;
-    for (const PromptImage& image : Queue::promptImages(contexts(task)))
-        images.push_back(JSValue(image.object));
-    task->set("promptImages", JSValue(std::move(images)));
-    setLatency(task, "turnRequestedAt", false);
-
-    // The run options: the choice's own keys, then the task's result schema.
-    JSObject options = choice.isObject() ? *choice.objectValue() : JSObject();
-    options.set("schema", schema);
-    JSPromise<JSValue> started(loop);
-    try {
-        started = isClaude(choice) ? claude->run(thread.jsString(), input, folder, options)
-                                   : codex->run(thread, input, folder, options);
-    } catch (...) {
-        started = JSPromise<JSValue>::rejected(std::current_exception(), loop);
-    }
-    return started.then([this, task, choice](const JSValue& turnId) {
-        // The task may have ended while its run was starting; its turn is then no one's.
-        if (active != task) return;
-        const JSValue agent = choice["agent"];
-        if (agent.isString() && *agent.stringValue() == JSString("codex")) codex->setTurn(turnId);
-        task->set("turnId", turnId);
-        prepareConversation();
-        publish(true);
-    });
-}
-
 JSString Engine::conversationKey(const Ref& owner, const JSValue& choice, const JSObject& schema) const
 {
     const JSValue parts = JSValue::array({(*owner)["cwd"], choice, JSValue(schema), (*config)["codingModel"]});
@@ -142,7 +90,7 @@ JSString Engine::conversationKey(const Ref& owner, const JSValue& choice, const 
 Engine::Conversation Engine::openConversation(const Ref& owner, const JSValue& choice, const JSObject& schema)
 {
     const JSString folder = (*owner)["cwd"].jsString();
-    if (namesClaude(choice)) {
+    if (isClaude(choice)) {
         JSObject options = choice.isObject() ? *choice.objectValue() : JSObject();
         options.set("schema", schema);
         return Conversation(JSValue(claude->open(folder, options)));
@@ -215,42 +163,10 @@ void Engine::prepareConversation()
 
 void Engine::release(const JSValue& choice, const JSValue& thread)
 {
-    if (namesClaude(choice))
+    if (isClaude(choice))
         claude->release(thread.jsString());
     else
         codex->release(thread);
-}
-
-const JSString& Engine::stalledText()
-{
-    static const JSString text("The coding agent stopped answering, so this edit was stopped. Try it again.");
-    return text;
-}
-
-void Engine::watchForStall()
-{
-    loop.clearTimeout(stallTimer);
-    stallTimer.reset();
-    if (!active || closing) return;
-    const Ref task = active;
-    stallTimer = loop.setTimeout(stallLimit, weakly([this, task] {
-        stallTimer.reset();
-        if (active == task && !closing) stalled(task);
-    }));
-}
-
-void Engine::stalled(const Ref& task)
-{
-    const bool claudeTask = isClaudeTask(task);
-    // Finishing releases a Claude run (its process is ended). Codex's one server is restarted
-    // once it has gone, since another turn may be just as stuck on it; until then no Codex task
-    // starts on it.
-    if (!claudeTask) {
-        connected = false;
-        restartCodexWhenGone = true;
-    }
-    finish("failed", stalledText()).catchError([this](std::exception_ptr error) { report(error); });
-    if (!claudeTask) codex->close();
 }
 
 } // namespace pemblit

@@ -8,13 +8,6 @@ namespace pemblit {
 
 namespace {
 
-// Ids match by ===; an array or object id never names a task.
-bool sameId(const JSValue& a, const JSValue& b)
-{
-    if (a.isArray() || a.isObject() || b.isArray() || b.isObject()) return false;
-    return a.strictEquals(b);
-}
-
 bool isTrue(const JSValue& value)
 {
     return value.boolValue().value_or(false);
@@ -53,6 +46,12 @@ Engine::Ref Engine::pendingTask(const JSValue& id) const
     for (const Ref& task : tasks)
         if (sameId((*task)["id"], id) && isPending(task)) return task;
     return nullptr;
+}
+
+// Only tasks submitted from now on read the setting; pending cards keep their countdowns.
+void Engine::setReview(bool on)
+{
+    review = on;
 }
 
 void Engine::approveTask(const JSValue& id)

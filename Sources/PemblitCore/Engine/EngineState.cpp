@@ -15,12 +15,6 @@ bool is(const JSValue& value, const char* text)
     return value.isString() && *value.stringValue() == JSString(text);
 }
 
-bool strictlyEqual(const JSValue& a, const JSValue& b)
-{
-    if (a.isArray() || a.isObject() || b.isArray() || b.isObject()) return false;
-    return a.strictEquals(b);
-}
-
 } // namespace
 
 JSObject Engine::state() const
@@ -100,7 +94,7 @@ JSValue Engine::partialVoiceRequestId() const
     if (pushToTalk && pushToTalk->projectId.truthy()) targets.push_back(pushToTalk->projectId);
     if (targets.empty()) return JSValue();
     for (const JSValue& target : targets)
-        if (!strictlyEqual(target, activeProjectId)) return JSValue();
+        if (!sameId(target, activeProjectId)) return JSValue();
     return voiceRequest->id;
 }
 
@@ -144,7 +138,7 @@ JSValue Engine::taskDetails(const JSValue& id) const
 {
     Ref found;
     for (const Ref& task : tasks)
-        if (strictlyEqual((*task)["id"], id)) {
+        if (sameId((*task)["id"], id)) {
             found = task;
             break;
         }

@@ -26,11 +26,6 @@ JSValue lastVoiced(const JSObject& segment)
     return voiced.isNullish() ? segment["end"] : voiced;
 }
 
-bool isMarkOf(const Context& mark, const JSValue& requestId)
-{
-    return mark["requestId"].strictEquals(requestId);
-}
-
 } // namespace
 
 const JSRegex& Engine::politePrefix()
@@ -74,10 +69,7 @@ JSPromise<void> Engine::sendPushToTalk(double at)
     for (const Context& screen : contextList)
         if (screen["at"].toNumber() >= request->startedAt) screens.push_back(screen);
     const std::vector<Context> picked = Queue::marksForRequest(markList, request->id.jsString(), start);
-    std::vector<Context> rest;
-    for (const Context& mark : markList)
-        if (!isMarkOf(mark, request->id)) rest.push_back(mark);
-    setMarks(std::move(rest));
+    dropMarks(request->id);
 
     std::vector<Context> gathered = Queue::contextsForRange(screens, start, end);
     gathered.insert(gathered.end(), picked.begin(), picked.end());
@@ -116,10 +108,7 @@ void Engine::sendThought(const JSObject& item, const JSValue& projectId, const J
                            {"transcriptReadyAt", item["transcriptReadyAt"]}};
     const JSPromise<void> submitted = submitTranscript(text, gathered, latency, projectId);
     if (!thought.truthy()) return;
-    std::vector<Context> rest;
-    for (const Context& mark : markList)
-        if (!isMarkOf(mark, thought)) rest.push_back(mark);
-    setMarks(std::move(rest));
+    dropMarks(thought);
     submitted.observe([this, thought](const JSPromise<void>::Result& outcome) {
         if (outcome.ok()) settleThought(thought);
     });
@@ -129,10 +118,7 @@ void Engine::settleThought(const JSValue& thought)
 {
     thoughtMarks.remove(thought);
     failedMarks.remove(thought);
-    std::vector<Context> rest;
-    for (const Context& mark : markList)
-        if (!isMarkOf(mark, thought)) rest.push_back(mark);
-    setMarks(std::move(rest));
+    dropMarks(thought);
     settleMarks(thought);
 }
 

@@ -1,9 +1,118 @@
-// The head start of a task: its source lookup and, when the agent is ready, its conversation,
-// begun as soon as the task exists so that the turn itself does not wait for them.
+// A task's turn: the step that starts the agent once its conversation and excerpts are
+// ready, the stall watch over it, and the small rules about a task's agent, folder, schema
+// and latency that the turn reads.
 
 #include "PemblitCore/Engine/Engine.h"
 
+#include "PemblitCore/JS/JSON.h"
+#include "PemblitCore/Prompts/Queue.h"
+
 namespace pemblit {
+
+JSPromise<void> Engine::runTurn(const JSValue& thread, const Excerpts& excerpts, const Ref& task,
+                                const JSValue& choice, const JSObject& schema, const JSString& folder)
+{
+    if (active != task) {
+        release(choice, thread);
+        return JSPromise<void>::resolved(loop);
+    }
+    activeThread = thread;
+    setLatency(task, "sourceReadyAt", false);
+
+    const std::vector<InputItem> input = Queue::taskInput(EditTask(task->object), excerpts);
+    task->set("prompt", !input.empty() && input.front().kind() == InputItem::Kind::text
+                            ? input.front().payload()
+                            : JSString());
+    JSArray images;
+    for (const PromptImage& image : Queue::promptImages(contexts(task)))
+        images.push_back(JSValue(image.object));
+    task->set("promptImages", JSValue(std::move(images)));
+    setLatency(task, "turnRequestedAt", false);
+
+    // The run options: the choice's own keys, then the task's result schema.
+    JSObject options = choice.isObject() ? *choice.objectValue() : JSObject();
+    options.set("schema", schema);
+    JSPromise<JSValue> started(loop);
+    try {
+        started = isClaude(choice) ? claude->run(thread.jsString(), input, folder, options)
+                                   : codex->run(thread, input, folder, options);
+    } catch (...) {
+        started = JSPromise<JSValue>::rejected(std::current_exception(), loop);
+    }
+    return started.then([this, task, choice](const JSValue& turnId) {
+        // The task may have ended while its run was starting; its turn is then no one's.
+        if (active != task) return;
+        const JSValue agent = choice["agent"];
+        if (agent.isString() && *agent.stringValue() == JSString("codex")) codex->setTurn(turnId);
+        task->set("turnId", turnId);
+        prepareConversation();
+        publish(true);
+    });
+}
+
+const JSString& Engine::stalledText()
+{
+    static const JSString text("The coding agent stopped answering, so this edit was stopped. Try it again.");
+    return text;
+}
+
+void Engine::watchForStall()
+{
+    loop.clearTimeout(stallTimer);
+    stallTimer.reset();
+    if (!active || closing) return;
+    const Ref task = active;
+    stallTimer = loop.setTimeout(stallLimit, weakly([this, task] {
+                                     stallTimer.reset();
+                                     if (active == task && !closing) stalled(task);
+                                 }));
+}
+
+void Engine::stalled(const Ref& task)
+{
+    const bool claudeTask = isClaudeTask(task);
+    // Finishing releases a Claude run (its process is ended). Codex's one server is restarted
+    // once it has gone, since another turn may be just as stuck on it; until then no Codex task
+    // starts on it.
+    if (!claudeTask) {
+        connected = false;
+        restartCodexWhenGone = true;
+    }
+    finish("failed", stalledText()).catchError([this](std::exception_ptr error) { report(error); });
+    if (!claudeTask) codex->close();
+}
+
+std::vector<Context> Engine::contexts(const Ref& task)
+{
+    std::vector<Context> list;
+    if (!task) return list;
+    if (const JSValue arrayHeld = (*task)["contexts"]; const JSArray* array = arrayHeld.arrayValue())
+        for (const JSValue& element : *array)
+            list.emplace_back(element.objectValue() ? *element.objectValue() : JSObject());
+    return list;
+}
+
+JSObject Engine::schemaFor(const Ref& task) const
+{
+    const JSValue kind = task ? (*task)["sourceKind"] : JSValue();
+    if (kind.isString() && *kind.stringValue() == JSString("pushToTalk"))
+        return agentDefaults.titledResultSchema();
+    return agentDefaults.resultSchema();
+}
+
+void Engine::setLatency(const Ref& task, const JSString& key, bool onlyIfMissing)
+{
+    JSValue latency = (*task)["latency"];
+    if (!latency.truthy() || !latency.isObject()) return;
+    if (onlyIfMissing && !latency[key].isNullish()) return;
+    latency.mutableObject()->set(key, loop.now());
+    task->set("latency", latency);
+}
+
+bool Engine::isClaudeTask(const Ref& task) const
+{
+    return isClaude((*task)["agent"]);
+}
 
 bool Engine::isClaude(const JSValue& choice)
 {
@@ -11,37 +120,10 @@ bool Engine::isClaude(const JSValue& choice)
     return agent.isString() && *agent.stringValue() == JSString("claude");
 }
 
-void Engine::prepare(const Ref& task)
+JSString Engine::taskFolder(const Ref& task, const Ref& owner)
 {
-    const Ref owner = project((*task)["projectId"]);
-    if (!owner) return;
-    const JSValue storedFolder = (*task)["projectFolder"];
-    const JSString folder = (storedFolder.isNullish() ? (*owner)["cwd"] : storedFolder).jsString();
-
-    JSPromise<Excerpts> sources(loop);
-    try {
-        sources = lookup(folder, contexts(task));
-    } catch (...) {
-        sources = JSPromise<Excerpts>::rejected(std::current_exception(), loop);
-    }
-    // The record keeps the lookup itself, so the turn still sees a failure.
-    sources.observe([](const JSPromise<Excerpts>::Result&) {});
-    auto record = std::make_shared<Prepared>(Prepared{loop.now(), sources, std::nullopt});
-
-    const JSValue choice = agentFor(owner);
-    if (isClaude(choice) || connected) {
-        const JSObject schema = schemaFor(task);
-        std::weak_ptr<int> token = m_alive;
-        JSPromise<JSValue> opened = openedLater([this, token, owner, choice, schema]() -> Conversation {
-            if (!token.lock()) throw JSError("Coding session is not connected");
-            Conversation conversation = takeConversation(owner, choice, schema);
-            prepareConversation();
-            return conversation;
-        });
-        opened.observe([](const JSPromise<JSValue>::Result&) {});
-        record->conversation = PreparedConversation{conversationKey(owner, choice, schema), choice, opened};
-    }
-    prepared.set((*task)["id"], record);
+    const JSValue stored = (*task)["projectFolder"];
+    return (stored.isNullish() ? (*owner)["cwd"] : stored).jsString();
 }
 
 } // namespace pemblit

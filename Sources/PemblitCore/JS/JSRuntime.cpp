@@ -7,6 +7,9 @@
 #include <mutex>
 #include <random>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace pemblit {
 
 std::function<double()> JSRuntime::now = &JSRuntime::defaultNow;
@@ -48,6 +51,13 @@ JSString JSRuntime::defaultUUID()
         text.push_back(digits[bytes[i] & 0x0f]);
     }
     return JSString(text);
+}
+
+std::string JSRuntime::homeDirectory(const std::optional<std::string>& homeVariable)
+{
+    if (homeVariable) return *homeVariable;
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) return entry->pw_dir;
+    return {};
 }
 
 } // namespace pemblit

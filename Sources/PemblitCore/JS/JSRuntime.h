@@ -8,6 +8,8 @@
 #include "PemblitCore/JS/JSString.h"
 
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace pemblit {
 
@@ -19,6 +21,10 @@ public:
     static std::function<double()> now;
     // A fresh random version-4 UUID in lower case (36 characters, hyphens at 9/14/19/24).
     static std::function<JSString()> uuid;
+
+    // The home folder: the HOME value when there is one, else the password database's entry
+    // for this user, else "".
+    static std::string homeDirectory(const std::optional<std::string>& homeVariable);
 
     static double defaultNow();
     static JSString defaultUUID();

@@ -431,6 +431,50 @@ JSString JSString::replacingAll(const JSString& search, const JSString& replacem
     return joined(split(search), replacement);
 }
 
+bool JSString::isValidUTF8(const void* bytes, size_t count) noexcept
+{
+    const auto* s = static_cast<const uint8_t*>(bytes);
+    size_t i = 0;
+    while (i < count) {
+        const uint8_t c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length;
+        uint8_t lower = 0x80, upper = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0) lower = 0xA0;
+            if (c == 0xED) upper = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0) lower = 0x90;
+            if (c == 0xF4) upper = 0x8F;
+        } else {
+            return false;
+        }
+        if (count - i < length) return false;
+        if (s[i + 1] < lower || s[i + 1] > upper) return false;
+        for (size_t k = 2; k < length; ++k)
+            if (s[i + k] < 0x80 || s[i + k] > 0xBF) return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string JSString::latin1() const
+{
+    const std::u16string_view units = view();
+    std::string bytes;
+    bytes.reserve(units.size());
+    for (char16_t unit : units)
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+    return bytes;
+}
+
 void JSString::appendWellFormed(std::u16string_view units, std::u16string& out)
 {
     const size_t n = units.size();

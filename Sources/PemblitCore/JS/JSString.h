@@ -42,6 +42,8 @@ public:
     // Decodes UTF-8 as the constructor does into `out`, which has room for `count` units (UTF-8
     // never needs more units than bytes); gives the number of units written.
     static size_t decodeUTF8(const char* bytes, size_t count, Unit* out) noexcept;
+    // Strict UTF-8: no overlong forms, surrogates or values past U+10FFFF, no cut sequence.
+    static bool isValidUTF8(const void* bytes, size_t count) noexcept;
 
     // UTF-16 surrogates: the pair test and its code point, and the well-formed copy of units in
     // which every lone surrogate is U+FFFD (pairs and everything else as they are).
@@ -53,6 +55,8 @@ public:
         return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
     }
     static void appendWellFormed(std::u16string_view units, std::u16string& out);
+    // One byte per code unit, its low 8 bits: header text as the wire carries it.
+    std::string latin1() const;
 
     JSString(const JSString& other) noexcept : m_buffer(other.m_buffer) { retain(); }
     JSString(JSString&& other) noexcept : m_buffer(other.m_buffer) { other.m_buffer = nullptr; }

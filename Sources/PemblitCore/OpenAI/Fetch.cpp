@@ -92,16 +92,6 @@ CURLcode addTrustedFile(CURL*, void* context, void* path)
     return CURLE_OK;
 }
 
-// Header text as the wire carries it: one byte per code unit (all are below 256 once checked).
-std::string latin1(const JSString& text)
-{
-    std::string bytes;
-    bytes.reserve(text.length());
-    for (char16_t unit : text.view())
-        bytes.push_back(static_cast<char>(unit & 0xFF));
-    return bytes;
-}
-
 bool sameName(const JSString& name, std::string_view lower)
 {
     if (name.length() != lower.size()) return false;
@@ -150,9 +140,9 @@ FetchResponse Fetch::urlSession(const FetchRequest& request)
     bool hasContentType = false;
     for (const FetchRequest::Header& header : request.headers) {
         hasContentType = hasContentType || sameName(header.name, "content-type");
-        std::string value = latin1(header.value);
+        std::string value = header.value.latin1();
         // curl drops a header given as "Name:"; "Name;" sends it with an empty value.
-        addHeader(value.empty() ? latin1(header.name) + ";" : latin1(header.name) + ": " + value);
+        addHeader(value.empty() ? header.name.latin1() + ";" : header.name.latin1() + ": " + value);
     }
     addHeader("Expect:");
     if (!hasContentType) addHeader("Content-Type:");

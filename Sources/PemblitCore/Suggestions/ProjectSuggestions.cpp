@@ -1,6 +1,7 @@
 #include "PemblitCore/Suggestions/ProjectSuggestions.h"
 
 #include "PemblitCore/JS/JSON.h"
+#include "PemblitCore/JS/JSRuntime.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -116,43 +117,6 @@ std::optional<JSValue> parseLine(const std::string& line)
     } catch (...) {
         return std::nullopt;
     }
-}
-
-// Strict UTF-8: no overlong forms, surrogates or values past U+10FFFF, no cut sequence.
-bool isValidUTF8(const std::string& text)
-{
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        size_t extra = 0;
-        uint32_t scalar = 0;
-        if (byte < 0x80) {
-            ++i;
-            continue;
-        } else if (byte >= 0xC2 && byte <= 0xDF) {
-            extra = 1;
-            scalar = byte & 0x1F;
-        } else if (byte >= 0xE0 && byte <= 0xEF) {
-            extra = 2;
-            scalar = byte & 0x0F;
-        } else if (byte >= 0xF0 && byte <= 0xF4) {
-            extra = 3;
-            scalar = byte & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= text.size()) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            scalar = (scalar << 6) | (next & 0x3F);
-        }
-        if ((extra == 2 && scalar < 0x800) || (extra == 3 && scalar < 0x10000) || scalar > 0x10FFFF ||
-            (scalar >= 0xD800 && scalar <= 0xDFFF))
-            return false;
-        i += extra + 1;
-    }
-    return true;
 }
 
 std::optional<std::string> environmentValue(const ProjectSuggestions::Environment& environment,
@@ -277,9 +241,7 @@ ProjectSuggestions::Environment ProjectSuggestions::processEnvironment()
 std::string ProjectSuggestions::homeDirectory(const Environment& environment)
 {
     const auto found = environment.find("HOME");
-    if (found != environment.end()) return found->second;
-    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) return entry->pw_dir;
-    return {};
+    return JSRuntime::homeDirectory(found == environment.end() ? std::nullopt : std::optional(found->second));
 }
 
 std::vector<std::string> ProjectSuggestions::rank(const std::vector<Session>& sessions,
@@ -521,7 +483,7 @@ std::optional<std::string> ProjectSuggestions::mainRepository(const std::string&
     }
     ::close(fd);
     head.resize(filled);
-    if (failed || !isValidUTF8(head)) return std::nullopt;
+    if (failed || !JSString::isValidUTF8(head.data(), head.size())) return std::nullopt;
 
     std::string first;
     for (size_t start = 0; start <= head.size();) {

@@ -4,6 +4,7 @@
 // arrive unmasked) and assembles fragmented messages. Kept free of the rest of the helper
 // (header only, standard library only) so the fuzz target can drive it directly.
 
+#include "PemblitCore/JS/JSString.h"
 #include "PemblitCore/Voice/FrameError.h"
 
 #include <cstdint>
@@ -45,39 +46,6 @@ struct FrameReceiver {
                (code >= 3000 && code <= 4999);
     }
 
-    static bool isValidUTF8(const uint8_t* s, size_t n)
-    {
-        size_t i = 0;
-        while (i < n) {
-            uint8_t c = s[i];
-            if (c < 0x80) {
-                ++i;
-                continue;
-            }
-            size_t length;
-            uint32_t lower = 0x80, upper = 0xBF;
-            if (c >= 0xC2 && c <= 0xDF) {
-                length = 2;
-            } else if (c >= 0xE0 && c <= 0xEF) {
-                length = 3;
-                if (c == 0xE0) lower = 0xA0;
-                if (c == 0xED) upper = 0x9F;
-            } else if (c >= 0xF0 && c <= 0xF4) {
-                length = 4;
-                if (c == 0xF0) lower = 0x90;
-                if (c == 0xF4) upper = 0x8F;
-            } else {
-                return false;
-            }
-            if (i + length > n) return false;
-            if (s[i + 1] < lower || s[i + 1] > upper) return false;
-            for (size_t k = 2; k < length; ++k)
-                if (s[i + k] < 0x80 || s[i + k] > 0xBF) return false;
-            i += length;
-        }
-        return true;
-    }
-    static bool isValidUTF8(const Bytes& bytes) { return isValidUTF8(bytes.data(), bytes.size()); }
 
     // The next frame, or what is missing. Throws FrameError.
     Result nextFrame()
@@ -129,7 +97,7 @@ struct FrameReceiver {
             int code = payload[0] << 8 | payload[1];
             if (!validStatus(code))
                 throw FrameError{"Invalid WebSocket frame: invalid status code " + std::to_string(code), 1002};
-            if (!isValidUTF8(payload + 2, size - 2))
+            if (!JSString::isValidUTF8(payload + 2, size - 2))
                 throw FrameError{"Invalid WebSocket frame: invalid UTF-8 sequence", 1007};
             return Frame{Frame::Kind::close, Bytes(payload + 2, payload + size), code};
         }

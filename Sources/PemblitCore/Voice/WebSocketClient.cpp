@@ -7,10 +7,14 @@
 #include "PemblitCore/Voice/SHA1.h"
 #include "PemblitCore/Voice/StreamTaskByteStream.h"
 
+#include <curl/curl.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
 namespace pemblit {
 
@@ -105,53 +109,51 @@ void WebSocketClient::validate(const Headers& headers)
 WebSocketClient::Target WebSocketClient::parse(const JSString& url)
 {
     auto invalid = [&] { return JSError(JSString("Invalid URL: ") + url); };
-    std::string text = url.utf8();
-    size_t schemeEnd = text.find("://");
-    if (schemeEnd == std::string::npos) throw invalid();
-    std::string scheme = lower(text.substr(0, schemeEnd));
-    if (scheme != "ws" && scheme != "wss") throw invalid();
+    const std::string text = url.utf8();
     for (unsigned char c : text)
         if (c <= 0x20 || c == 0x7F) throw invalid();
-    std::string rest = text.substr(schemeEnd + 3);
-    size_t authorityEnd = rest.find_first_of("/?#");
-    std::string authority = rest.substr(0, authorityEnd);
-    std::string tail = authorityEnd == std::string::npos ? "" : rest.substr(authorityEnd);
-    if (size_t at = authority.rfind('@'); at != std::string::npos) authority = authority.substr(at + 1);
+    // libcurl reads "ws:///path" as the host "path"; a URL of these schemes names its host.
+    const size_t authority = text.find("://");
+    if (authority == std::string::npos || authority + 3 >= text.size() ||
+        std::string_view("/?#").find(text[authority + 3]) != std::string_view::npos)
+        throw invalid();
+
+    // libcurl splits the URL; "ws" and "wss" are taken whether or not it speaks them itself.
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        throw invalid();
+    const auto part = [&](CURLUPart which) -> std::optional<std::string> {
+        char* value = nullptr;
+        if (curl_url_get(handle.get(), which, &value, 0) != CURLUE_OK || !value) return std::nullopt;
+        std::string copy(value);
+        curl_free(value);
+        return copy;
+    };
+    const std::string scheme = lower(part(CURLUPART_SCHEME).value_or(""));
+    if (scheme != "ws" && scheme != "wss") throw invalid();
+    const std::string host = part(CURLUPART_HOST).value_or("");
+    if (host.empty() || host == "[]") throw invalid();
 
     Target target;
     target.tls = scheme == "wss";
-    int defaultPort = target.tls ? 443 : 80;
-    std::string host = authority;
-    std::string portText;
-    if (!authority.empty() && authority[0] == '[') {
-        size_t close = authority.find(']');
-        if (close == std::string::npos) throw invalid();
-        host = authority.substr(0, close + 1);
-        std::string after = authority.substr(close + 1);
-        if (!after.empty()) {
-            if (after[0] != ':') throw invalid();
-            portText = after.substr(1);
-        }
-    } else if (size_t colon = authority.rfind(':'); colon != std::string::npos) {
-        host = authority.substr(0, colon);
-        portText = authority.substr(colon + 1);
-    }
-    if (host.empty() || host == "[]") throw invalid();
+    const int defaultPort = target.tls ? 443 : 80;
     int port = defaultPort;
-    if (!portText.empty()) {
-        if (portText.size() > 5 || !std::all_of(portText.begin(), portText.end(), ::isdigit)) throw invalid();
-        port = std::stoi(portText);
+    if (const std::optional<std::string> portText = part(CURLUPART_PORT)) {
+        if (portText->empty() || portText->size() > 5 ||
+            !std::all_of(portText->begin(), portText->end(), ::isdigit))
+            throw invalid();
+        port = std::stoi(*portText);
         if (port > 65535) throw invalid();
     }
     target.port = port;
+    // An IPv6 host comes back in its brackets, which the Host header keeps and the socket does not.
     target.host = host[0] == '[' ? host.substr(1, host.size() - 2) : host;
     target.hostHeader = port == defaultPort ? host : host + ":" + std::to_string(port);
 
-    std::string withoutFragment = tail.substr(0, tail.find('#'));
-    size_t question = withoutFragment.find('?');
-    std::string path = withoutFragment.substr(0, question);
+    const std::string path = part(CURLUPART_PATH).value_or("/");
     target.requestTarget = path.empty() ? "/" : encodedTarget(path);
-    if (question != std::string::npos) target.requestTarget += "?" + encodedTarget(withoutFragment.substr(question + 1));
+    if (const std::optional<std::string> query = part(CURLUPART_QUERY))
+        target.requestTarget += "?" + encodedTarget(*query);
     return target;
 }
 
@@ -195,14 +197,8 @@ void WebSocketClient::start(const Target& target, const Headers& headers, Stream
         m_stream = std::make_unique<StreamTaskByteStream>(target.host, target.port, target.tls, std::move(handler));
 
     std::string request = "GET " + target.requestTarget + " HTTP/1.1\r\n";
-    auto latin1 = [](const JSString& text) {
-        std::string out;
-        for (char16_t unit : text.view())
-            out.push_back(static_cast<char>(unit & 0xFF));
-        return out;
-    };
     for (const auto& [name, value] : headers)
-        request += latin1(name) + ": " + latin1(value) + "\r\n";
+        request += name.latin1() + ": " + value.latin1() + "\r\n";
     request += "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " + m_key +
                "\r\nConnection: Upgrade\r\nUpgrade: websocket\r\nHost: " + target.hostHeader + "\r\n\r\n";
     // The outcome of this write shows in the answer (or its absence) instead.
@@ -485,7 +481,7 @@ void WebSocketClient::receive(const std::vector<uint8_t>& bytes)
         using Kind = FrameReceiver::Frame::Kind;
         switch (frame.kind) {
         case Kind::text:
-            if (!FrameReceiver::isValidUTF8(frame.payload)) {
+            if (!JSString::isValidUTF8(frame.payload.data(), frame.payload.size())) {
                 frameFailure("Invalid WebSocket frame: invalid UTF-8 sequence", 1007);
                 return;
             }

@@ -21,6 +21,7 @@
 #include <poll.h>
 #include <random>
 #include <set>
+#include <sstream>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -232,6 +233,30 @@ TEST_F(HelperProcessTest, AFailedStartEndsAsAnUncaughtError)
     ASSERT_TRUE(line);
     EXPECT_NE(line->find("uv_cwd"), std::string::npos) << *line;
     EXPECT_EQ(helper.exitStatus(10s), 1);
+}
+
+TEST_F(HelperProcessTest, AnErrorNothingHandlesEndsWithStatus1AfterItsTranscriptExit)
+{
+    // The data folder cannot be made under a regular file, so the load fails.
+    const std::string blocker = root / "blocker";
+    std::ofstream(blocker) << "x";
+    const std::string transcript = root / "transcript.jsonl";
+    HelperProcess::Environment env = environment(blocker + "/data");
+    env["PEMBLIT_RECORD"] = transcript;
+    process::ChildProcess helper({"/bin/sh", "-c", "exec \"$1\" 2>&1", "sh", PEMBLIT_HELPER_PATH}, env, root.path);
+    const auto line = helper.nextLine([](const std::string& line) { return line.rfind("Uncaught ", 0) == 0; }, 10s);
+    ASSERT_TRUE(line);
+    EXPECT_NE(line->find("blocker"), std::string::npos) << *line;
+    EXPECT_EQ(helper.exitStatus(10s), 1);
+
+    std::vector<std::string> lines;
+    std::istringstream in(readFile(transcript));
+    for (std::string text; std::getline(in, text);)
+        lines.push_back(text);
+    ASSERT_FALSE(lines.empty());
+    const JSValue last = JSON::parse(std::string_view(lines.back()));
+    EXPECT_EQ(text(last["k"]), "exit");
+    EXPECT_EQ(last["code"].toNumber(), 1);
 }
 
 TEST_F(HelperProcessTest, TheParityHarnessStopsOnSigterm)

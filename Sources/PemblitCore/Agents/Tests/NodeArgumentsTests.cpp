@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace pemblit;
 using namespace pemblit::testing;
 
@@ -110,6 +112,10 @@ TEST(NodeFSTest, ReadsFilesAndReportsNodeErrors)
               "ENOENT: no such file or directory, open '" + folder.path() + "/missing.jpg'");
     EXPECT_EQ(failure(folder.path()), "EISDIR: illegal operation on a directory, read");
     EXPECT_EQ(failure(file + "/x"), "ENOTDIR: not a directory, open '" + file + "/x'");
+    // Only regular files are read: a FIFO in an image's place neither blocks nor is read.
+    const std::string fifo = folder.path() + "/pipe.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(failure(fifo), "EINVAL: invalid argument, read '" + fifo + "'");
     EXPECT_EQ(NodeFS::description(EIO), JSString("input/output error"));
 }
 

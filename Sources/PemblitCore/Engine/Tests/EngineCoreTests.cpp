@@ -3,6 +3,8 @@
 #include "PemblitCore/Engine/Shell/FetchError.h"
 
 #include <cmath>
+#include <functional>
+#include <stdexcept>
 
 using namespace pemblit;
 using namespace pemblit::testing;
@@ -23,6 +25,38 @@ TEST_F(EngineCore, FreshEnginePublishesItsInitialState)
               R"({"tasks":[],"reviewDelay":3000,"projects":[],"activeProjectId":null,"models":[],)"
               R"("claudeReady":false,"config":{"cwd":""},"listening":false,"connected":false,"partial":"",)"
               R"("status":"Add a project to begin","error":"","hasKey":false})");
+}
+
+TEST_F(EngineCore, RefusesToStartWithoutAnyOfItsParts)
+{
+    struct Case {
+        const char* missing;
+        std::function<void(Engine::Options&)> remove;
+    };
+    const std::vector<Case> cases = {
+        {"summarizer", [](Engine::Options& o) { o.summarize = nullptr; }},
+        {"source lookup", [](Engine::Options& o) { o.lookup = nullptr; }},
+        {"file layer", [](Engine::Options& o) { o.files = nullptr; }},
+        {"agent tables", [](Engine::Options& o) { o.agents.claudeModels = nullptr; }},
+        {"agent tables", [](Engine::Options& o) { o.agents.appendCodexModels = nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        Engine::Options options = testOptions(loop, nullptr);
+        c.remove(options);
+        try {
+            std::make_unique<Engine>(JSString(data.path), loop, codex, claude, voice, options);
+            ADD_FAILURE() << "started without its " << c.missing;
+        } catch (const std::invalid_argument& error) {
+            EXPECT_NE(std::string(error.what()).find(c.missing), std::string::npos) << error.what();
+        }
+    }
+    const auto start = [&](std::shared_ptr<ClaudeClient> withClaude) {
+        return std::make_unique<Engine>(JSString(data.path), loop, codex, withClaude, voice, testOptions(loop, nullptr));
+    };
+    EXPECT_THROW(start(nullptr), std::invalid_argument);
+    // With every part it starts.
+    EXPECT_NO_THROW(start(claude));
 }
 
 TEST_F(EngineCore, ListenersHearEventsInRegistrationOrder)

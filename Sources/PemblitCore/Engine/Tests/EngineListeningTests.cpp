@@ -406,3 +406,70 @@ TEST_F(EngineListening, ClosingEndsAStopThatWaitsForItsMarks)
     EXPECT_EQ(log->sessionWrites().size(), writes);
     EXPECT_TRUE(states().empty());
 }
+
+namespace {
+
+TEST_F(EngineListening, AVoiceErrorEndsTheRequestWhileListeningAndFailsOnlyTheSpeechDuringAFinish)
+{
+    auto fail = [this](const char* text) {
+        for (const auto& listener : scripted->error)
+            listener(JSError(text));
+    };
+
+    // While listening: the request ends at once and nothing of it is submitted.
+    listen("r1");
+    speak("r1", loop.now(), loop.now() + 500);
+    const int stopsBefore = scripted->stops;
+    events.clear();
+    fail("socket hang up");
+    EXPECT_FALSE(engine->listening);
+    EXPECT_FALSE(engine->voiceRequest);
+    EXPECT_FALSE(engine->pushToTalk);
+    EXPECT_EQ(scripted->stops, stopsBefore + 1);
+    EXPECT_EQ(engine->error().utf8(), "socket hang up");
+    EXPECT_EQ(voiceEvents(), std::vector<std::string>{"stop r1"});
+    // The stopped client drops the segments it still owed.
+    scripted->waiting.clear();
+    advanceBy(6000);
+    EXPECT_TRUE(engine->tasks.empty());
+
+    // During a finish: the finish still ends, the error shows, the speech is not submitted.
+    engine->clearError();
+    listen("r2");
+    speak("r2", loop.now(), loop.now() + 500);
+    scripted->answer("make the footer red");
+    auto finished = stop("r2");
+    ASSERT_TRUE(finished.has_value());
+    fail("connection reset");
+    EXPECT_EQ(engine->error().utf8(), "connection reset");
+    advanceBy(1000);
+    EXPECT_EQ(outcome(*finished), "");
+    EXPECT_TRUE(engine->tasks.empty());
+    EXPECT_FALSE(engine->stoppingVoice);
+
+    // With no request open, an error changes nothing.
+    engine->clearError();
+    fail("late error");
+    EXPECT_EQ(engine->error().utf8(), "");
+}
+
+TEST_F(EngineListening, SettingsAreRefusedUntilListeningHasEnded)
+{
+    const JSValue record = JSObject{{"codingModel", "other"}};
+    const auto configured = [&] { return outcome(engine->configure(record, JSValue("sk-new"))); };
+    const std::string refused = "Stop listening before changing settings.";
+
+    listen("r1");
+    EXPECT_EQ(configured(), refused);
+    auto finished = stop("r1");
+    // Still refused while the stop is finishing.
+    EXPECT_EQ(configured(), refused);
+    EXPECT_EQ(text(engine->key), "sk-test");
+    advanceBy(1000);
+    EXPECT_EQ(outcome(*finished), "");
+    EXPECT_EQ(configured(), "");
+    EXPECT_EQ(text(engine->key), "sk-new");
+    EXPECT_EQ(text((*engine->config)["codingModel"]), "other");
+}
+
+} // namespace

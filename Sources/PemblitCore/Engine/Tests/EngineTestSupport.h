@@ -210,6 +210,22 @@ inline std::string readText(const std::string& path)
 
 inline bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
+// The engine's required parts as the tests use them: a summarizer that titles nothing, a
+// lookup that finds nothing, the given file layer and the drivers' own tables.
+inline Engine::Options testOptions(JSLoop& loop, std::shared_ptr<HelperFiles> files)
+{
+    Engine::Options options;
+    options.summarize = [&loop](const JSString&, const JSValue&, const JSValue&, const std::vector<Context>&) {
+        return JSPromise<JSString>::resolved(JSString(), loop);
+    };
+    options.lookup = [&loop](const JSString&, const std::vector<Context>&) {
+        return JSPromise<Engine::Excerpts>::resolved(Engine::Excerpts(), loop);
+    };
+    options.files = files ? std::move(files) : std::make_shared<HelperFiles>(loop);
+    options.agents = AgentDefaults::drivers();
+    return options;
+}
+
 // An engine on a manual loop over fakes, with its data folder in a temporary directory.
 class EngineFixture : public ::testing::Test {
 protected:
@@ -221,8 +237,7 @@ protected:
     // The data folder is `data` unless another one is given.
     Engine& make(const std::string& directory = "")
     {
-        Engine::Options options;
-        options.files = std::make_shared<HelperFiles>(loop, log);
+        Engine::Options options = testOptions(loop, std::make_shared<HelperFiles>(loop, log));
         options.lookup = [this](const JSString& root, const std::vector<Context>&) {
             lookups.push_back(root);
             return JSPromise<Engine::Excerpts>::resolved(excerpts, loop);

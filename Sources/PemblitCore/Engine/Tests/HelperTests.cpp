@@ -3,11 +3,16 @@
 
 #include "PemblitCore/Engine/Helper.h"
 #include "PemblitCore/Engine/Tests/EngineTestSupport.h"
+#include "PemblitCore/Engine/Tests/EngineVoiceScript.h"
+#include "PemblitCore/Models/AppMessage.h"
 #include "PemblitCore/JS/JSON.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <set>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,8 +40,7 @@ protected:
 
     Helper& make(std::shared_ptr<HelperTranscript> recorder = nullptr, std::string directory = "")
     {
-        Engine::Options options;
-        options.files = std::make_shared<HelperFiles>(loop);
+        Engine::Options options = testOptions(loop, nullptr);
         auto engine = std::make_unique<Engine>(JSString(directory.empty() ? data.path : directory), loop,
                                                codex, claude, voice, options);
         helper = std::make_unique<Helper>(
@@ -343,4 +347,214 @@ TEST_F(HelperEndpoint, CloseWaitsBoundedlyForMessagesInProgress)
 }
 
 } // namespace
+// A scripted voice that also keeps the audio it is handed.
+class AudioVoice : public ScriptedVoice {
+public:
+    using ScriptedVoice::ScriptedVoice;
+    void append(const JSValue& data) override { audio.push_back(data.jsString().utf8()); }
+    std::vector<std::string> audio;
+};
+
+// Every kind of message, each sent as a line to a fresh started helper whose engine has two
+// projects ("a" selected), a key, a finished task "done1" and a held task "held1" counting
+// down: the line must reach the engine operation of its kind.
+TEST_F(HelperEndpoint, EveryMessageKindReachesItsOperation)
+{
+    struct World {
+        Engine* engine;
+        AudioVoice* voice;
+        JSValue a, b;
+        std::string otherFolder;
+    };
+    struct Case {
+        AppMessage::Kind kind;
+        // The line; "$A" and "$B" stand for the projects' ids, "$DIR" for a third folder.
+        std::string line;
+        std::function<void(World&)> arrange;
+        std::function<void(World&)> verify;
+    };
+    const auto has = [this](const char* kind) {
+        const std::vector<std::string> seen = kinds();
+        return std::find(seen.begin(), seen.end(), kind) != seen.end();
+    };
+    const auto find = [](Engine& engine, const char* id) -> Engine::Ref {
+        for (const Engine::Ref& task : engine.tasks)
+            if ((*task)["id"].jsString() == JSString(id)) return task;
+        return nullptr;
+    };
+    const auto listening = [](World& w) {
+        w.engine->startListening(JSValue("r1"), true);
+    };
+    const std::string png = R"("data":"iVBORw0KGgo=")";
+
+    using K = AppMessage::Kind;
+    const std::vector<Case> cases = {
+        {K::configure, R"({"type":"configure","config":{"codingModel":"m9"}})", {},
+         [&](World&) { EXPECT_TRUE(has("projectConnected")); }},
+        {K::setKey, R"({"type":"setKey","key":"sk-other"})", {},
+         [](World& w) { EXPECT_EQ(text(w.engine->key), "sk-other"); }},
+        {K::addProject, R"({"type":"addProject","cwd":"$DIR"})", {},
+         [](World& w) { EXPECT_EQ(w.engine->projects.size(), 3u); }},
+        {K::removeProject, R"({"type":"removeProject","id":$B})", {},
+         [](World& w) { EXPECT_FALSE(w.engine->project(w.b)); }},
+        {K::clearEdits, R"({"type":"clearEdits","id":$A})", {},
+         [&](World& w) {
+             EXPECT_FALSE(find(*w.engine, "done1"));
+             EXPECT_TRUE(find(*w.engine, "held1"));
+         }},
+        {K::selectProject, R"({"type":"selectProject","id":$B})", {},
+         [](World& w) { EXPECT_TRUE(w.engine->activeProjectId.strictEquals(w.b)); }},
+        {K::taskDetails, R"({"type":"taskDetails","id":"done1"})", {},
+         [this](World&) {
+             ASSERT_FALSE(events().empty());
+             EXPECT_EQ(text(events().back()["details"]["id"]), "done1");
+         }},
+        {K::deleteTask, R"({"type":"deleteTask","id":"done1"})", {},
+         [&](World& w) { EXPECT_FALSE(find(*w.engine, "done1")); }},
+        {K::approveTask, R"({"type":"approveTask","id":"held1"})", {},
+         [&](World& w) { EXPECT_NE(text((*find(*w.engine, "held1"))["status"]), "pending"); }},
+        {K::cancelTask, R"({"type":"cancelTask","id":"held1"})", {},
+         [&](World& w) {
+             EXPECT_FALSE(find(*w.engine, "held1"));
+             EXPECT_TRUE(w.engine->canceled.get(JSValue("held1")).has_value());
+         }},
+        {K::restoreTask, R"({"type":"restoreTask","id":"held1"})",
+         [](World& w) { w.engine->cancelTask(JSValue("held1")); },
+         [&](World& w) { EXPECT_TRUE(find(*w.engine, "held1")); }},
+        {K::pauseTask, R"({"type":"pauseTask","id":"held1"})", {},
+         [&](World& w) { EXPECT_EQ((*find(*w.engine, "held1"))["paused"].boolValue(), std::optional<bool>(true)); }},
+        {K::resumeTask, R"({"type":"resumeTask","id":"held1"})",
+         [](World& w) { w.engine->pauseTask(JSValue("held1")); },
+         [&](World& w) {
+             const Engine::Ref task = find(*w.engine, "held1");
+             EXPECT_TRUE((*task)["paused"].isUndefined());
+             EXPECT_TRUE((*task)["sendsAt"].isNumber());
+         }},
+        {K::setReview, R"({"type":"setReview","on":true})", {}, [](World& w) { EXPECT_TRUE(w.engine->review); }},
+        {K::connect, R"({"type":"connect"})", {}, [this](World& w) {
+             EXPECT_EQ(codex->starts, 1);
+             EXPECT_TRUE(w.engine->connected);
+         }},
+        {K::models, R"({"type":"models"})", [](World& w) { w.engine->connected = true; },
+         [this](World&) { EXPECT_EQ(codex->requests, std::vector<JSString>{JSString("model/list")}); }},
+        {K::dismissError, R"({"type":"dismissError"})", [](World& w) { w.engine->setError("old"); },
+         [&](World& w) {
+             EXPECT_EQ(w.engine->error().utf8(), "");
+             EXPECT_TRUE(has("state"));
+         }},
+        {K::setProjectAgent, R"({"type":"setProjectAgent","id":$A,"agent":{"agent":"claude"}})", {},
+         [](World& w) { EXPECT_EQ(text((*w.engine->project(w.a))["agent"]["agent"]), "claude"); }},
+        {K::listen, R"({"type":"listen","id":"r1","pushToTalk":true})", {},
+         [&](World& w) {
+             EXPECT_TRUE(w.engine->listening);
+             EXPECT_TRUE(w.engine->pushToTalk);
+             EXPECT_TRUE(has("audioStart"));
+         }},
+        {K::stop, R"({"type":"stop","id":"r1","marks":0})", listening,
+         [&](World& w) {
+             EXPECT_FALSE(w.engine->voiceRequest);
+             EXPECT_TRUE(has("audioStop"));
+         }},
+        {K::speechStart, R"({"type":"speechStart","id":"r1","at":1200})", listening,
+         [](World& w) {
+             ASSERT_TRUE(w.voice->open.has_value());
+             EXPECT_EQ((*w.voice->open)["start"].toNumber(), 1200);
+         }},
+        {K::audio, R"({"type":"audio","data":"AAAA"})", listening,
+         [](World& w) { EXPECT_EQ(w.voice->audio, std::vector<std::string>{"AAAA"}); }},
+        {K::speechEnd, R"({"type":"speechEnd","id":"r1","at":1900,"lastVoicedAt":1850})",
+         [&](World& w) {
+             listening(w);
+             w.engine->beginSpeech(JSValue(1200), JSValue("r1"));
+         },
+         [](World& w) {
+             ASSERT_EQ(w.voice->waiting.size(), 1u);
+             EXPECT_EQ(w.voice->waiting[0]["end"].toNumber(), 1900);
+         }},
+        {K::screen, R"({"type":"screen",)" + png + R"(,"at":1000})", listening,
+         [](World& w) {
+             ASSERT_EQ(w.engine->contexts().size(), 1u);
+             EXPECT_EQ(text(w.engine->contexts()[0]["kind"]), "screen");
+         }},
+        {K::mark, R"({"type":"mark",)" + png + R"(,"requestId":"r1","number":1,"at":1000})", listening,
+         [](World& w) {
+             ASSERT_EQ(w.engine->marks().size(), 1u);
+             EXPECT_EQ(text(w.engine->marks()[0]["requestId"]), "r1");
+         }},
+        {K::checkAgents, R"({"type":"checkAgents"})", {}, [&](World&) { EXPECT_TRUE(has("agents")); }},
+        {K::suggestProjects, R"({"type":"suggestProjects"})",
+         [](World& w) {
+             w.engine->codexStatus = AgentStatus::ready();
+             w.engine->findSuggestions = [](const std::vector<ProjectSuggestions::Source>&,
+                                            const std::vector<JSString>&) {
+                 return std::vector<JSString>{JSString("/found")};
+             };
+         },
+         [this](World&) {
+             // The search runs off the loop; its answer comes back through it.
+             while (!loop.isIdle()) {
+                 loop.runUntilIdle();
+                 std::this_thread::yield();
+             }
+             ASSERT_FALSE(events().empty());
+             EXPECT_EQ(JSON::stringifyUTF8(events().back()), R"({"type":"suggestions","projects":["/found"]})");
+         }},
+    };
+
+    std::set<AppMessage::Kind> covered;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        covered.insert(c.kind);
+        SCOPED_TRACE(c.line);
+        // Each case starts over in its own data folder.
+        if (helper) {
+            loop.runUntilIdle();
+            helper.reset();
+            loop.runUntilIdle();
+        }
+        codex = std::make_shared<FakeCodex>(loop);
+        auto recording = std::make_shared<AudioVoice>(loop);
+        voice = recording;
+        const std::string root = data / ("case" + std::to_string(i));
+        for (const char* name : {"a", "b", "c"})
+            std::filesystem::create_directories(root + "/" + name);
+        make(nullptr, root + "/data");
+        helper->start([] {});
+        loop.runUntilIdle();
+        Engine& engine = helper->engine();
+        World world{&engine, recording.get(), {}, {}, root + "/c"};
+        for (const char* name : {"b", "a"}) {
+            auto added = engine.addProject(JSValue(root + "/" + name));
+            loop.runUntilIdle();
+            ASSERT_TRUE(added.settled() && added.settled()->ok());
+            (name[0] == 'a' ? world.a : world.b) = (*added.settled()->value())["id"];
+        }
+        engine.selectProject(world.a);
+        engine.setKey(JSValue("sk-test"));
+        engine.tasks.push_back(JSRef::make(JSObject{{"id", "done1"}, {"projectId", world.a}, {"status", "done"}}));
+        const Engine::Ref held =
+            JSRef::make(JSObject{{"id", "held1"}, {"projectId", world.a}, {"status", "pending"}});
+        engine.tasks.push_back(held);
+        engine.countDown(held, 3000);
+        if (c.arrange) c.arrange(world);
+        loop.runUntilIdle();
+        output.clear();
+        codex->requests.clear();
+        codex->starts = 0;
+
+        std::string line = c.line;
+        for (const auto& [name, value] : {std::pair<std::string, std::string>{"$A", JSON::stringifyUTF8(world.a)},
+                                          {"$B", JSON::stringifyUTF8(world.b)},
+                                          {"$DIR", world.otherFolder}})
+            if (const size_t at = line.find(name); at != std::string::npos) line.replace(at, name.size(), value);
+        const auto message = AppMessage::parse(JSString(line));
+        ASSERT_TRUE(message && message->kind() == c.kind);
+        send(line + "\n");
+        c.verify(world);
+        EXPECT_EQ(engine.error().utf8(), "");
+        EXPECT_TRUE(uncaught.empty());
+    }
+    EXPECT_EQ(covered.size(), 27u);
+}
+
 } // namespace pemblit::testing

@@ -137,7 +137,7 @@ TEST(FrameReceiverParsing, ValidatesUTF8)
         {"\xC3", false}, {"\xF0\x9F\x98", false}, {"\x80", false}, {"\xFF", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FrameReceiver::isValidUTF8(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
+        EXPECT_EQ(JSString::isValidUTF8(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
                   c.valid)
             << c.bytes;
 }

@@ -180,6 +180,27 @@ TEST_F(WebSocketOverFakeStream, SendsTheOpeningRequest)
     std::string request(log->request.begin(), log->request.end());
     EXPECT_EQ(request.rfind("GET / HTTP/1.1\r\n", 0), 0u);
     EXPECT_NE(request.find("\r\nHost: [::1]:8080\r\n"), std::string::npos);
+
+    // How the URL's parts become the request line and the Host header.
+    struct Case {
+        const char* url;
+        const char* requestLine;
+        const char* hostHeader;
+    };
+    const Case cases[] = {
+        {"WSS://User:pw@Service.test/a?b=1#frag", "GET /a?b=1 HTTP/1.1", "Host: Service.test"},
+        {"ws://h.test:80/x/../y", "GET /y HTTP/1.1", "Host: h.test"},
+        {"wss://h.test:8443?q", "GET /?q HTTP/1.1", "Host: h.test:8443"},
+        {"ws://h.test/caf\u00e9", "GET /caf%C3%A9 HTTP/1.1", "Host: h.test"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        log = std::make_shared<FakeStream::Log>();
+        open(c.url);
+        const std::string sent(log->request.begin(), log->request.end());
+        EXPECT_EQ(sent.substr(0, sent.find("\r\n")), c.requestLine);
+        EXPECT_NE(sent.find(std::string("\r\n") + c.hostHeader + "\r\n"), std::string::npos) << sent;
+    }
 }
 
 TEST_F(WebSocketOverFakeStream, RefusesBadURLsAndHeaders)

@@ -1,0 +1,11 @@
+#pragma once
+
+class QImage;
+
+namespace Glimmet {
+
+// Gaussian-like blur (three box passes each way) of a premultiplied image, in place.
+// `sigma` is in the image's pixels; below half a pixel nothing changes.
+void blurImage(QImage& image, double sigma);
+
+} // namespace Glimmet

@@ -1,0 +1,285 @@
+#include "Glimmet/VoiceGlowBand.h"
+
+#include "Glimmet/GlowBlur.h"
+#include "Glimmet/OKLab.h"
+#include "Glimmet/VoiceColorMatrix.h"
+#include "Glimmet/VoiceGlowEngine.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Glimmet {
+
+namespace {
+
+double smoothstep01(double s)
+{
+    s = std::clamp(s, 0.0, 1.0);
+    return s * s * (3 - 2 * s);
+}
+
+QColor drawingColor(const VoiceColorMatrix::Channels& c, double opacity)
+{
+    return QColor::fromRgbF(c[0], c[1], c[2], static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
+}
+
+// An offscreen layer over `area` (points) at `ppp` pixels per point. A layer blurred by `blur`
+// points is drawn at a resolution of about two pixels per blur radius: the blur hides the rest.
+struct Layer {
+    QRectF area;
+    double ppp;
+    QImage image;
+
+    Layer(const QRectF& a, double p, double blur) : area(a), ppp(std::min(p, std::max(2 / std::max(blur, 1e-3), 0.2)))
+    {
+        const int w = std::max(1, static_cast<int>(std::ceil(a.width() * ppp)));
+        const int h = std::max(1, static_cast<int>(std::ceil(a.height() * ppp)));
+        image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+    }
+    void begin(QPainter& p)
+    {
+        p.begin(&image);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.scale(ppp, ppp);
+        p.translate(-area.topLeft());
+    }
+    void finish(QPainter& target, double blurRadius, double opacity)
+    {
+        blurImage(image, blurRadius * ppp);
+        const double saved = target.opacity();
+        target.setOpacity(saved * opacity);
+        target.drawImage(QRectF(area.topLeft(), QSizeF(image.width() / ppp, image.height() / ppp)), image);
+        target.setOpacity(saved);
+    }
+};
+
+// Stops must rise strictly; equal offsets are nudged apart so every gradient stays defined.
+QGradientStops risingStops(QGradientStops stops)
+{
+    for (std::size_t i = 1; i < static_cast<std::size_t>(stops.size()); ++i)
+        if (stops[i].first <= stops[i - 1].first)
+            stops[i].first = std::min(stops[i - 1].first + 1e-4, 1.0);
+    return stops;
+}
+
+} // namespace
+
+VoiceGlowBand::VoiceGlowBand(const VoiceGlowFrame& frame, const VoiceGlowConfig& config, QSizeF size)
+    : m_frame(frame), m_config(config), m_size(size)
+{
+}
+
+std::vector<QPointF> VoiceGlowBand::points(double cw, double ch) const
+{
+    const VoiceGeometry& g = m_config.g;
+    const VoiceGlowFrame& f = m_frame;
+    const double tail = g.bandTail * (1 - smoothstep01(std::min(4 * f.morph, 1.0)));
+    const double m = std::min(g.bandPosition * (64 * g.rangeHeight * f.h + f.lift), 0.82 * ch * std::min(g.scale, 1.0));
+    const double r = g.rangeWidth * 170 * f.w * f.maskWidth;
+    const double centre = cw / 2 + f.w * f.cx;
+    const double corner = std::max(std::min({m_config.cornerRadius, cw / 2, ch / 2}), 0.0);
+
+    double D = 0, start = centre - r, end = centre + r;
+    if (tail > 0.001) {
+        D = g.bandTailOverflow;
+        start = -D;
+        end = cw + D;
+    }
+    const double n0 = std::max(g.bandSpread, 0.0);
+    std::vector<QPointF> out;
+    out.reserve(57);
+    for (int i = 0; i <= 56; ++i) {
+        const double x = start + (end - start) * i / 56.0;
+        const double d = x - centre;
+        const double u = std::clamp(r < 1 ? d : d / r, -1.0, 1.0);
+        const double k = u < 0 ? 1 - g.bandSkew : 1 + g.bandSkew;
+        const double K = D + (x < centre ? centre : cw - centre);
+
+        const double n = std::max(n0 * k, 0.05);
+        const double e1 = std::exp(-std::pow(1 / n, g.bandCurve));
+        double q;
+        if (1 - e1 < 1e-9) // a very wide bell: its limit
+            q = 1 - std::pow(std::abs(u), g.bandCurve);
+        else
+            q = (std::exp(-std::pow(std::abs(u) / n, g.bandCurve)) - e1) / (1 - e1);
+        if (!std::isfinite(q))
+            q = 0;
+
+        if (tail > 0 && K > 0) {
+            double S = 0;
+            if (g.bandTailPosition >= 0.98)
+                S = 0.98 * K;
+            else if (g.bandTailPosition >= 0)
+                S = g.bandTailPosition * K;
+            if (std::abs(d) > S) {
+                const double run = K - S >= 1 ? (std::abs(d) - S) / (K - S) : std::abs(d) - S;
+                q += tail * std::pow(std::min(run, 1.0), std::max(g.bandTailCurve, 0.5));
+            }
+        }
+        const double c = f.morph > 0 ? f.morph * VoiceGlowEngine::drop(std::min(cw - x, x), corner) : 0;
+        out.emplace_back(x, ch - g.bandOffset - m * q - c);
+    }
+    return out;
+}
+
+double VoiceGlowBand::bandAmount() const { return std::min(m_config.g.bandStrength * 0.6 * m_frame.bendA, 1.0); }
+
+double VoiceGlowBand::washOpacity() const
+{
+    const double coreLight = std::min(m_config.g.coreLight, 3.0);
+    if (!(coreLight > 0))
+        return 0;
+    const double o = std::clamp(coreLight - 1, 0.0, 2.0);
+    const double opacity = m_frame.presence * std::min(m_frame.glow * std::min(coreLight, 1.0) * (1.6 + 1.4 * o), 1.0);
+    return opacity > 0.005 ? opacity : 0;
+}
+
+void VoiceGlowBand::paint(QPainter& painter, double ppp) const
+{
+    const double cw = m_size.width(), ch = m_size.height();
+    if (!(cw > 0) || !(ch > 0))
+        return;
+    const std::vector<QPointF> pts = points(cw, ch);
+    drawBand(painter, pts, ppp);
+    drawCoreWash(painter, pts, ppp);
+}
+
+void VoiceGlowBand::drawBand(QPainter& painter, const std::vector<QPointF>& pts, double ppp) const
+{
+    const VoiceGeometry& g = m_config.g;
+    const VoiceGlowFrame& f = m_frame;
+    const bool dark = m_config.dark;
+    const double u = bandAmount();
+    if (!(u >= 0.005) || !(g.bandWidth > 0) || pts.empty())
+        return;
+    const double fade = g.bandTail > 0 ? 0.015 : 0.18;
+    const double L = g.bandWidth * (1 + 0.35 * f.level) * 14;
+    const double a = g.bandAberration * (0.35 + 0.65 * f.level);
+    const double dx = g.scale * 4 * a, dy = g.scale * (12 * a + 4);
+    const double base = u * (dark ? 0.42 : 0.4);
+
+    QPolygonF line(static_cast<int>(pts.size()));
+    std::copy(pts.begin(), pts.end(), line.begin());
+    const double x0 = pts.front().x(), x1 = std::max(pts.back().x(), pts.front().x() + 1e-3);
+
+    auto stroke = [&](QPainter& p, const QPolygonF& poly, const QColor& color, double width) {
+        QPen pen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        pen.setMiterLimit(10);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(poly);
+    };
+    // Every stroke of a layer shares one horizontal fade at the band's ends, laid over the layer
+    // once instead of a gradient per stroke.
+    auto fadeEnds = [&](QPainter& p, const QRectF& area) {
+        QLinearGradient gradient(x0, 0, x1, 0);
+        const QColor opaque(0, 0, 0), clear(0, 0, 0, 0);
+        gradient.setStops(risingStops({{0, clear}, {fade, opaque}, {1 - fade, opaque}, {1, clear}}));
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.fillRect(area, gradient);
+    };
+
+    // Layers cover the band plus room for line width, offsets and blur; the canvas clip does the rest.
+    const double softBlur = 3 * g.bandWidth * 1.75, fringeBlur = g.bandWidth * 1.75;
+    const QRectF bounds = line.boundingRect();
+    const QRectF canvas(0, 0, m_size.width(), m_size.height());
+    auto area = [&](double margin) {
+        return bounds.adjusted(-margin, -margin, margin, margin).intersected(canvas.adjusted(-margin, -margin, margin, margin));
+    };
+
+    const VoiceGlowColor softBase = dark ? VoiceGlowColor(255, 255, 255) : VoiceGlowColor(197, 139, 255);
+    {
+        Layer layer(area(2.2 * L + 3 * softBlur), ppp, softBlur);
+        QPainter p;
+        layer.begin(p);
+        stroke(p, line, drawingColor(VoiceColorMatrix::apply(f.colorMatrix, softBase), base * 0.3), 2.2 * L);
+        fadeEnds(p, layer.area);
+        p.end();
+        layer.finish(painter, softBlur, 1);
+    }
+
+    struct Fringe {
+        VoiceGlowColor dark, light;
+        int mood; // -1: none
+        double opacity;
+        double ox, oy;
+    };
+    const Fringe fringes[4] = {{{255, 70, 80}, {255, 122, 182}, 1, 1, dx, -dy},
+                               {{90, 255, 150}, {126, 196, 255}, 0, 0.55, 0.35 * dx, -0.35 * dy},
+                               {{80, 140, 255}, {45, 255, 171}, 2, 1, -dx, dy},
+                               {{255, 255, 255}, {197, 139, 255}, -1, 0.9, 0, 0}};
+    const std::pair<double, double> passes[4] = {{1.0, 0.16}, {0.72, 0.2}, {0.46, 0.26}, {0.22, 0.34}};
+    Layer layer(area(L + std::abs(dx) + std::abs(dy) + 3 * fringeBlur), ppp, fringeBlur);
+    QPainter p;
+    layer.begin(p);
+    for (const Fringe& fringe : fringes) {
+        VoiceGlowColor colour = dark ? fringe.dark : fringe.light;
+        if (f.moodAmount > 0.001 && fringe.mood >= 0 && static_cast<std::size_t>(fringe.mood) < f.moodColors.size())
+            colour = OKLab(colour).mixed(OKLab(f.moodColors[static_cast<std::size_t>(fringe.mood)]), f.moodAmount * 0.75).color();
+        const auto channels = VoiceColorMatrix::apply(f.colorMatrix, colour);
+        const QPolygonF shifted = line.translated(fringe.ox, fringe.oy);
+        for (const auto& [widthFactor, opacityFactor] : passes)
+            stroke(p, shifted, drawingColor(channels, base * fringe.opacity * opacityFactor), std::max(L * widthFactor, 0.6));
+    }
+    fadeEnds(p, layer.area);
+    p.end();
+    layer.finish(painter, fringeBlur, 1);
+}
+
+void VoiceGlowBand::drawCoreWash(QPainter& painter, const std::vector<QPointF>& pts, double ppp) const
+{
+    const VoiceGeometry& g = m_config.g;
+    const VoiceGlowFrame& f = m_frame;
+    const double opacity = washOpacity();
+    if (opacity <= 0 || pts.empty())
+        return;
+    const double coreLight = std::min(g.coreLight, 3.0);
+    const double o = std::clamp(coreLight - 1, 0.0, 2.0), p = std::min(o, 1.0), q = std::clamp(o - 1, 0.0, 1.0);
+    const double R = f.w * g.scale * (1 + 0.3 * o) * g.coreLightWidth * 120;
+    const double V = f.lift + f.h * g.scale * (1 + 0.3 * o) * g.coreLightHeight * 70;
+    if (!(R > 0) || !(V > 0))
+        return;
+    const double ch = m_size.height();
+
+    QPolygonF region;
+    region << QPointF(pts.front().x(), ch + 40);
+    for (const QPointF& pt : pts)
+        region << pt;
+    region << QPointF(pts.back().x(), ch + 40);
+    QPainterPath clip;
+    clip.addPolygon(region);
+    clip.closeSubpath();
+
+    const double blur = std::max(g.glowSize * 8, 0.5);
+    const QPointF centre(f.w * f.cx + m_size.width() / 2, ch + f.cy);
+    const QRectF ellipse(centre.x() - R, centre.y() - V, 2 * R, 2 * V);
+    Layer layer(ellipse.adjusted(-3 * blur, -3 * blur, 3 * blur, 3 * blur)
+                    .intersected(QRectF(-3 * blur, -3 * blur, m_size.width() + 6 * blur, ch + 6 * blur)),
+                ppp, blur);
+    QPainter painterLayer;
+    layer.begin(painterLayer);
+    painterLayer.setClipPath(clip);
+    painterLayer.translate(centre);
+    painterLayer.scale(1, V / R);
+    QRadialGradient gradient(QPointF(0, 0), R);
+    QColor white(255, 255, 255), mid(255, 255, 255), clear(255, 255, 255, 0);
+    mid.setAlphaF(static_cast<float>(std::min(0.1 * q + 0.35 * p + 0.55, 1.0)));
+    gradient.setStops(risingStops({{0, white},
+                                   {(27 * q + 45 * p) / 100, white},
+                                   {(15 * q + 25 * p + 40) / 100, mid},
+                                   {(8 * q + 14 * p + 72) / 100, clear}}));
+    painterLayer.setPen(Qt::NoPen);
+    painterLayer.setBrush(gradient);
+    painterLayer.drawEllipse(QPointF(0, 0), R, R);
+    painterLayer.end();
+    layer.finish(painter, blur, opacity);
+}
+
+} // namespace Glimmet

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Glimmet/VoiceGlowConfig.h"
+#include "Glimmet/VoiceGlowFrame.h"
+
+#include <QPointF>
+#include <QSizeF>
+
+#include <vector>
+
+class QPainter;
+
+namespace Glimmet {
+
+// The light band that arcs over the glow, with its colour fringes and (light theme) core wash.
+class VoiceGlowBand {
+public:
+    VoiceGlowBand(const VoiceGlowFrame& frame, const VoiceGlowConfig& config, QSizeF size);
+
+    // The band's outline: 57 points across the canvas.
+    std::vector<QPointF> points(double cw, double ch) const;
+
+    // Band opacity u; the band is drawn only from 0.005 up.
+    double bandAmount() const;
+    // Opacity of the core wash, 0 when it is not drawn.
+    double washOpacity() const;
+
+    // Draws band and wash; `pixelsPerPoint` sets the resolution of the blurred layers.
+    void paint(QPainter& painter, double pixelsPerPoint) const;
+
+private:
+    void drawBand(QPainter& painter, const std::vector<QPointF>& points, double ppp) const;
+    void drawCoreWash(QPainter& painter, const std::vector<QPointF>& points, double ppp) const;
+
+    const VoiceGlowFrame& m_frame;
+    const VoiceGlowConfig& m_config;
+    QSizeF m_size;
+};
+
+} // namespace Glimmet

@@ -1,0 +1,22 @@
+#include "Glimmet/VoiceGlowOverlay.h"
+
+#include "Glimmet/VoiceGlow.h"
+
+#include <QPainter>
+
+namespace Glimmet {
+
+VoiceGlowOverlay::VoiceGlowOverlay(VoiceGlow* glow) : QWidget(glow), m_glow(glow)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void VoiceGlowOverlay::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    m_glow->paintGlow(painter);
+}
+
+} // namespace Glimmet

@@ -1,0 +1,219 @@
+#include "Glimmet/VoiceGlowShader.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace Glimmet {
+
+namespace {
+
+constexpr int maxLobes = 7;
+
+struct Lobe {
+    float x, y, w, h, r, g, b, a;
+};
+
+float at(const std::vector<float>& list, std::size_t i, float fallback = 0)
+{
+    return i < list.size() && std::isfinite(list[i]) ? list[i] : fallback;
+}
+
+// Signed distance to a rounded box of half size (hx, hy) centred at the origin; negative inside.
+float roundedBoxDistance(float px, float py, float hx, float hy, float r)
+{
+    const float qx = std::abs(px) - hx + r, qy = std::abs(py) - hy + r;
+    const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+    return std::min(std::max(qx, qy), 0.0f) + std::sqrt(ox * ox + oy * oy) - r;
+}
+
+float smoothstep(float e0, float e1, float x)
+{
+    if (e0 == e1)
+        return x < e0 ? 0.0f : 1.0f;
+    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+struct Range {
+    bool present = false;
+    float x = 0, y = 0, halfWidth = 1, height = 1, feather = 0.4f, fade = -1;
+
+    // 1 inside the half ellipse rising from the bottom, fading over `feather` of its radius.
+    float operator()(float px, float py) const
+    {
+        if (!present)
+            return 1;
+        const float ex = (px - x) / halfWidth;
+        const float ey = std::max(y - py, 0.0f) / height;
+        const float rho = std::sqrt(ex * ex + ey * ey);
+        float m = 1 - smoothstep(1 - feather, 1, rho);
+        if (fade > 0)
+            m *= 1 - fade * std::min(ey, 1.0f);
+        return std::max(m, 0.0f);
+    }
+};
+
+} // namespace
+
+VoiceGlowLayerImage voiceGlowLayer(const VoiceGlowShaderArguments& args, double pixelsPerPoint)
+{
+    const double ppp = std::isfinite(pixelsPerPoint) && pixelsPerPoint > 0 ? pixelsPerPoint : 1;
+    const float W = std::isfinite(args.width) ? std::max(args.width, 0.0f) : 0;
+    const float H = std::isfinite(args.height) ? std::max(args.height, 0.0f) : 0;
+
+    const auto& p = args.parameters;
+    const int kind = static_cast<int>(at(p, 0));
+    const float corner = std::clamp(at(p, 1), 0.0f, std::min(W, H) / 2);
+    const float softness = std::clamp(at(p, 3, 0.7f), 0.2f, 1.0f);
+    const float innerReach = std::max(at(p, 4, 28), 0.5f);
+    const float strokeReach = std::max(at(p, 5, 9), 0.5f);
+    const std::array<float, 3> tint{at(p, 6), at(p, 7), at(p, 8)};
+    const float tintAmount = at(p, 9);
+    const float opacity = std::clamp(at(p, 10), 0.0f, 1.0f);
+    if (opacity <= 0 || W <= 0 || H <= 0)
+        return {};
+
+    Range range;
+    if (args.range.size() >= 6) {
+        range.present = true;
+        range.x = at(args.range, 0);
+        range.y = at(args.range, 1);
+        range.halfWidth = std::max(at(args.range, 2), 1.0f);
+        range.height = std::max(at(args.range, 3), 1.0f);
+        range.feather = std::clamp(at(args.range, 4), 0.05f, 1.0f);
+        range.fade = at(args.range, 5);
+    }
+
+    // Lobes with no size show nothing; skipping them keeps every division sound.
+    std::array<Lobe, maxLobes> lobes{};
+    int lobeCount = 0;
+    for (std::size_t i = 0; i + 8 <= args.lobes.size() && lobeCount < maxLobes; i += 8) {
+        Lobe l{at(args.lobes, i), at(args.lobes, i + 1), at(args.lobes, i + 2), at(args.lobes, i + 3),
+               at(args.lobes, i + 4), at(args.lobes, i + 5), at(args.lobes, i + 6), at(args.lobes, i + 7)};
+        if (l.w > 0.01f && l.h > 0.01f && l.a > 0)
+            lobes[static_cast<std::size_t>(lobeCount++)] = l;
+    }
+
+    // Where the layer can show: the lobes' reach (a Gaussian below 1e-4 counts as nothing) or the
+    // range mask's half ellipse, within the view.
+    const float reach = 3.04f * softness;
+    float x0 = W, x1 = 0, y0 = H;
+    if (kind == VoiceGlowShaderArguments::rangeMask) {
+        if (!range.present)
+            return {};
+        x0 = range.x - range.halfWidth;
+        x1 = range.x + range.halfWidth;
+        y0 = range.y - range.height;
+    } else {
+        for (int i = 0; i < lobeCount; ++i) {
+            x0 = std::min(x0, lobes[i].x - reach * 0.5f * lobes[i].w);
+            x1 = std::max(x1, lobes[i].x + reach * 0.5f * lobes[i].w);
+            y0 = std::min(y0, lobes[i].y - reach * 0.5f * lobes[i].h);
+        }
+        if (range.present && kind != VoiceGlowShaderArguments::bloom) {
+            x0 = std::max(x0, range.x - range.halfWidth);
+            x1 = std::min(x1, range.x + range.halfWidth);
+            y0 = std::max(y0, range.y - range.height);
+        }
+    }
+    const int px0 = std::clamp(static_cast<int>(std::floor(x0 * ppp)), 0, static_cast<int>(std::ceil(W * ppp)));
+    const int px1 = std::clamp(static_cast<int>(std::ceil(x1 * ppp)), px0, static_cast<int>(std::ceil(W * ppp)));
+    const int py0 = std::clamp(static_cast<int>(std::floor(y0 * ppp)), 0, static_cast<int>(std::ceil(H * ppp)));
+    const int py1 = static_cast<int>(std::ceil(H * ppp));
+    const int pw = px1 - px0, ph = py1 - py0;
+    if (pw <= 0 || ph <= 0)
+        return {};
+    VoiceGlowLayerImage out;
+    out.area = QRectF(px0 / ppp, py0 / ppp, pw / ppp, ph / ppp);
+    out.image = QImage(pw, ph, QImage::Format_ARGB32_Premultiplied);
+    out.image.fill(Qt::transparent);
+
+    const bool hasHighlight = args.highlight.size() >= 11;
+    const float hx = at(args.highlight, 0), hy = at(args.highlight, 1);
+    const float hw = std::max(at(args.highlight, 2), 0.01f), hh = std::max(at(args.highlight, 3), 0.01f);
+    const std::array<float, 3> hc{at(args.highlight, 4), at(args.highlight, 5), at(args.highlight, 6)};
+    const float hCore = at(args.highlight, 7), hEdge = at(args.highlight, 8), hSpread = at(args.highlight, 9);
+    const float hMix = at(args.highlight, 10);
+    const float hotScale = 1.0f / std::max(2 * hSpread, 0.02f);
+
+    // Separable Gaussian lobes: one factor per column and one per row.
+    const float inv = 1.0f / (softness * softness);
+    const float scale = static_cast<float>(1 / ppp);
+    std::vector<float> fx(static_cast<std::size_t>(maxLobes * pw));
+    std::array<float, maxLobes> fy{};
+    for (int i = 0; i < lobeCount; ++i)
+        for (int x = 0; x < pw; ++x) {
+            const float px = (static_cast<float>(px0 + x) + 0.5f) * scale;
+            const float dx = (px - lobes[i].x) / (0.5f * lobes[i].w);
+            fx[static_cast<std::size_t>(i * pw + x)] = std::exp(-dx * dx * inv);
+        }
+
+    auto byte = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
+    for (int y = 0; y < ph; ++y) {
+        const float py = (static_cast<float>(py0 + y) + 0.5f) * scale;
+        for (int i = 0; i < lobeCount; ++i) {
+            const float dy = (py - lobes[i].y) / (0.5f * lobes[i].h);
+            fy[static_cast<std::size_t>(i)] = std::exp(-dy * dy * inv) * lobes[i].a;
+        }
+        auto* line = reinterpret_cast<std::uint32_t*>(out.image.scanLine(y));
+        for (int x = 0; x < pw; ++x) {
+            const float px = (static_cast<float>(px0 + x) + 0.5f) * scale;
+            float alpha = 0, cr = 0, cg = 0, cb = 0;
+            if (kind == VoiceGlowShaderArguments::rangeMask) {
+                alpha = range(px, py);
+                cr = cg = cb = alpha;
+            } else {
+                float sum = 0, sr = 0, sg = 0, sb = 0;
+                for (int i = 0; i < lobeCount; ++i) {
+                    const float f = fx[static_cast<std::size_t>(i * pw + x)] * fy[static_cast<std::size_t>(i)];
+                    sum += f;
+                    sr += f * lobes[i].r;
+                    sg += f * lobes[i].g;
+                    sb += f * lobes[i].b;
+                }
+                if (sum < 1e-4f)
+                    continue;
+                // The lobes' mean colour, at a strength that saturates softly where they overlap.
+                const float intensity = 1 - std::exp(-1.6f * sum);
+                float r = sr / sum, g = sg / sum, b = sb / sum;
+                if (kind == VoiceGlowShaderArguments::bloom) {
+                    alpha = intensity * intensity;
+                } else {
+                    const float mask = range(px, py);
+                    if (mask <= 0)
+                        continue;
+                    const float edge = std::max(-roundedBoxDistance(px - W / 2, py - H / 2, W / 2, H / 2, corner), 0.0f);
+                    if (kind == VoiceGlowShaderArguments::stroke) {
+                        const float rim = std::exp(-edge / strokeReach);
+                        alpha = intensity * rim * mask;
+                        if (hasHighlight) {
+                            const float ddx = (px - hx) / hw, ddy = (py - hy) / hh;
+                            const float hot = std::exp(-(ddx * ddx + ddy * ddy) * hotScale);
+                            const float lift = std::clamp(hot * (hCore + hEdge * rim) * intensity, 0.0f, 1.0f) * hMix;
+                            r += (hc[0] - r) * lift;
+                            g += (hc[1] - g) * lift;
+                            b += (hc[2] - b) * lift;
+                            alpha = std::max(alpha, lift * mask);
+                        }
+                    } else {
+                        alpha = intensity * std::exp(-edge / innerReach) * mask;
+                        r += (tint[0] - r) * tintAmount;
+                        g += (tint[1] - g) * tintAmount;
+                        b += (tint[2] - b) * tintAmount;
+                    }
+                }
+                cr = r * alpha;
+                cg = g * alpha;
+                cb = b * alpha;
+            }
+            const std::uint32_t a8 = byte(alpha * opacity);
+            line[x] = (a8 << 24) | (std::min(byte(cr * opacity), a8) << 16) | (std::min(byte(cg * opacity), a8) << 8) |
+                      std::min(byte(cb * opacity), a8);
+        }
+    }
+    return out;
+}
+
+} // namespace Glimmet

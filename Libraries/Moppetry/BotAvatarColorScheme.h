@@ -1,0 +1,7 @@
+#pragma once
+
+namespace Moppetry {
+
+enum class BotAvatarColorScheme { light, dark };
+
+} // namespace Moppetry

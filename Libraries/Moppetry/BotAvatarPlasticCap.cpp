@@ -1,0 +1,408 @@
+#include "Moppetry/BotAvatarPlasticCap.h"
+
+#include "Moppetry/BotAvatarForm.h"
+#include "Moppetry/ClearingCache.h"
+
+#include <QConicalGradient>
+#include <QLinearGradient>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace Moppetry {
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+constexpr Vec3 ENV = {0.92, 0.96, 1.0};
+constexpr Vec3 WARM = {1.0, 0.98, 0.95};
+
+double smooth(double u) { return u * u * (3 - 2 * u); }
+double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec3 unit(const Vec3& v) {
+    double l = std::sqrt(dot(v, v));
+    if (l == 0) l = 1;
+    return {v[0] / l, v[1] / l, v[2] / l};
+}
+Vec3 cross(const Vec3& a, const Vec3& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+const std::array<float, 2048>& toneLut() {
+    static const std::array<float, 2048> table = [] {
+        std::array<float, 2048> t{};
+        for (int i = 0; i < 2048; ++i) {
+            double a = (i + 0.5) / 819.2;
+            if (a > 0.75) a = 0.75 + 0.25 * (1 - std::exp(-4 * (a - 0.75)));
+            a = a <= 0.0031308 ? 12.92 * a : 1.055 * std::pow(a, 1 / 2.4) - 0.055;
+            t[size_t(i)] = float(a * 255);
+        }
+        return t;
+    }();
+    return table;
+}
+
+float tone(double v) {
+    const auto& lut = toneLut();
+    if (!(v > 0)) return lut[0];
+    if (v >= 2.5) return lut[2047];
+    return lut[std::min(size_t(819.2 * v), size_t(2047))];
+}
+
+// Slices of the plastic body share the extrusion geometry of the drawn finishes.
+QTransform sliceTransform(const PlasticRig& rig, int k) {
+    const int i = rig.facing >= 0 ? k : 16 - k;
+    const double z = 2.0 * i / 16 - 1;
+    const double r = rig.rimScale + (1 - rig.rimScale) * std::sqrt(std::max(0.0, 1 - z * z));
+    const double a = rig.cosYaw * r, b = rig.sinYaw * rig.sinPitch * r, d = rig.cosPitch * r;
+    const double D = rig.depthUnits;
+    return QTransform(a, b, 0, d, D * rig.sinYaw * z - 50 * a, -D * rig.sinPitch * rig.cosYaw * z - 50 * b - 50 * d);
+}
+
+} // namespace
+
+namespace {
+ClearingCache<int, std::shared_ptr<const std::vector<double>>>& powCache() {
+    static ClearingCache<int, std::shared_ptr<const std::vector<double>>> cache(16);
+    return cache;
+}
+} // namespace
+
+std::shared_ptr<const std::vector<double>> powLut(int k) {
+    return powCache().get(k, [k] {
+        auto table = std::make_shared<std::vector<double>>(1025);
+        for (int j = 0; j <= 1024; ++j) (*table)[size_t(j)] = std::pow(j / 1024.0, k);
+        return std::shared_ptr<const std::vector<double>>(std::move(table));
+    });
+}
+
+std::size_t powLutCacheSize() { return powCache().size(); }
+
+std::pair<int, int> specularExponents(double spread) {
+    const int k1 = int(std::min(std::round(110 / std::pow(spread, 1.3)), 90.0));
+    int k2 = int(std::round(8 / spread));
+    if (k2 < 3) k2 = 2;
+    return {k1, k2};
+}
+
+// The frame is built in the body's normal space (x right, y down, z toward a front-facing viewer):
+// body-to-view rotation R = yaw about y after pitch about x, so a body vector b is seen as R b and a
+// view-space vector w is R^T w in the body. The viewer is R^T (0, 0, 1); the key light is the
+// screen light direction raised by the fixed elevation; the window (the soft rectangular
+// highlight) sits on the light's side, turned 10 degrees toward the side the body faces (side sign
+// from sin yaw, full beyond 0.16), scaled 0.55 in the screen plane with depth 0.83; its side axes
+// are the in-plane perpendicular and their cross product; the sky comes from above the viewer.
+// Roles in the matcap: l = L, h = H, v = V, e = B, a = A, u = U, w = W.
+BotAvatarCapFrame capFrame(const PlasticRig& rig) {
+    const double cy = rig.cosYaw, sy = rig.sinYaw, cp = rig.cosPitch, sp = rig.sinPitch;
+    auto toBody = [&](const Vec3& w) {
+        // R^T = Rx(-pitch) Ry(-yaw) with Ry(t)(x, y, z) = (x cos t + z sin t, y, -x sin t + z cos t) and
+        // Rx(t)(x, y, z) = (x, y cos t - z sin t, y sin t + z cos t).
+        const Vec3 a = {w[0] * cy - w[2] * sy, w[1], w[0] * sy + w[2] * cy};
+        return unit(Vec3{a[0], a[1] * cp + a[2] * sp, -a[1] * sp + a[2] * cp});
+    };
+    BotAvatarCapFrame f;
+    f.V = toBody({0, 0, 1});
+    f.L = toBody({E_XY * rig.lightX, E_XY * rig.lightY, E_Z});
+    f.H = unit({f.L[0] + f.V[0], f.L[1] + f.V[1], f.L[2] + f.V[2]});
+    const double side = (sy < 0 ? -1 : 1) * std::min(std::abs(sy) / 0.16, 1.0);
+    const double c10 = 0.984807753012208, s10 = 0.17364817766693041 * side;
+    const double dx = rig.lightX * c10 - rig.lightY * s10, dy = rig.lightX * s10 + rig.lightY * c10;
+    const Vec3 windowAxis = unit({0.55 * dx, 0.55 * dy, std::sqrt(0.6889)});
+    const Vec3 sideAxis = unit({-dy, dx, 0});
+    f.A = toBody(windowAxis);
+    f.U = toBody(sideAxis);
+    f.W = toBody(cross(windowAxis, sideAxis));
+    f.B = toBody({0, -0.8, 0.6});
+    return f;
+}
+
+void buildMatcap(std::vector<float>& mc, const Vec3& base, const BotAvatarCapFrame& frame, const BotAvatarMaterial& mat) {
+    mc.assign(12288, 0.f);
+    const auto [k1, k2] = specularExponents(mat.spread);
+    const auto lobe1 = powLut(k1), lobe2 = powLut(k2);
+    const double ambient = std::max(0.3 - 0.15 * mat.shadow, 0.03);
+    const double top = std::max({base[0], base[1], base[2], 0.05});
+    const double wrap = 0.15 + 0.14 * mat.spread;
+    for (int row = 0; row < 64; ++row) {
+        for (int col = 0; col < 64; ++col) {
+            double x = col / 63.0 * 2 - 1, y = row / 63.0 * 2 - 1;
+            const double d2 = x * x + y * y;
+            if (d2 > 1.14) continue;
+            double z;
+            if (d2 > 1) {
+                const double l = std::sqrt(d2);
+                x /= l;
+                y /= l;
+                z = 0;
+            } else {
+                z = std::sqrt(1 - d2);
+            }
+            const Vec3 n = {x, y, z};
+            const size_t j = size_t(1024 * std::max(dot(n, frame.H), 0.0));
+            const double p1 = (*lobe1)[std::min(j, size_t(1024))], p2 = (*lobe2)[std::min(j, size_t(1024))];
+            const double diffuse = 0.85 * std::clamp((dot(n, frame.L) + wrap) / (1 + wrap), 0.0, 1.0);
+            const double f = std::max(dot(n, frame.V), 0.0);
+            const Vec3 r = {2 * f * n[0] - frame.V[0], 2 * f * n[1] - frame.V[1], 2 * f * n[2] - frame.V[2]};
+            const double g = 1 - f;
+            double s = dot(r, frame.B);
+            s = s < -0.4 ? 0 : s > 0.6 ? 1 : s + 0.4;
+            const double sky = smooth(s) * 0.55 + 0.45;
+            double window = 0;
+            const double ra = dot(r, frame.A);
+            if (ra > 0.5) {
+                const double q1 = std::abs(dot(r, frame.U) / ra), q2 = std::abs(dot(r, frame.W) / ra);
+                const double t1 = std::clamp((q1 - 0.22000000000000003) / 0.24, 0.0, 1.0);
+                const double t2 = std::clamp((q2 - 0.06) / 0.12, 0.0, 1.0);
+                window = (1 - smooth(t1)) * (1 - smooth(t2));
+            }
+            const double specular = (1 + 3 * std::pow(g, 5)) * (0.45 * mat.highlight * p1 + 0.1 * mat.highlight * p2);
+            const double sheen = 0.3 * mat.rim * g * g * g * sky + 0.11 * mat.highlight * window;
+            float* out = &mc[size_t((row * 64 + col) * 3)];
+            for (int c = 0; c < 3; ++c) {
+                const double ambientC = ambient * base[size_t(c)] / top;
+                const double v = base[size_t(c)] * (ambientC + diffuse) + specular * WARM[size_t(c)] + sheen * ENV[size_t(c)];
+                out[c] = tone(v);
+            }
+        }
+    }
+}
+
+Vec3 sampleMatcap(const std::vector<float>& mc, double x, double y) {
+    const double X = (0.5 * x + 0.5) * 63, Y = (0.5 * y + 0.5) * 63;
+    const int c = std::clamp(int(std::trunc(X)), 0, 62), r = std::clamp(int(std::trunc(Y)), 0, 62);
+    const double fx = X - c, fy = Y - r;
+    Vec3 out{};
+    for (int ch = 0; ch < 3; ++ch) {
+        auto M = [&](int rr, int cc) { return double(mc[size_t((rr * 64 + cc) * 3 + ch)]); };
+        out[size_t(ch)] = (1 - fy) * ((1 - fx) * M(r, c) + fx * M(r, c + 1)) + fy * ((1 - fx) * M(r + 1, c) + fx * M(r + 1, c + 1));
+    }
+    return out;
+}
+
+QBrush sideGradient(const std::vector<float>& mc, double z, double darken) {
+    // Qt's conical gradient turns the other way round: position 1 - i/24 holds stop i.
+    QConicalGradient gradient(QPointF(50, 50), 0);
+    const double radius = std::sqrt(std::max(1 - z * z, 0.0));
+    for (int i = 0; i <= 24; ++i) {
+        const double theta = 2 * pi * i / 24;
+        const Vec3 c = sampleMatcap(mc, radius * std::cos(theta), radius * std::sin(theta));
+        auto channel = [&](double v) { return std::clamp(int(std::floor((1 - darken) * v)), 0, 255); };
+        gradient.setColorAt(1 - i / 24.0, QColor(channel(c[0]), channel(c[1]), channel(c[2])));
+    }
+    return QBrush(gradient);
+}
+
+namespace {
+
+// Shades every pixel of the form and hands (r, g, b) bytes to `write`; undrawn pixels get nothing.
+template <typename Write, typename Clear>
+void shadeForm(const BotAvatarForm& form, const std::vector<float>& mc, const std::array<float, 256>& aoMul,
+               Write&& write, Clear&& clear) {
+    const int N = form.N;
+    for (int y = 0; y < N; ++y) {
+        for (int x = 0; x < N; ++x) {
+            const size_t i = size_t(y * N + x);
+            const uint8_t aoByte = form.ao[i];
+            if (aoByte == 0) {
+                clear(x, y);
+                continue;
+            }
+            const double k = aoMul[aoByte];
+            const double fx = form.wx[i] / 255.0, fy = form.wy[i] / 255.0;
+            const size_t cell = form.i00[i];
+            uint8_t rgb[3];
+            for (int ch = 0; ch < 3; ++ch) {
+                auto M = [&](size_t t) { return double(mc[t * 3 + size_t(ch)]); };
+                const double v = (1 - fx) * (1 - fy) * M(cell) + fx * (1 - fy) * M(cell + 1) + (1 - fx) * fy * M(cell + 64) +
+                                 fx * fy * M(cell + 65);
+                rgb[ch] = uint8_t(std::clamp(k * v + 0.5, 0.0, 255.0));
+            }
+            write(x, y, rgb);
+        }
+    }
+}
+
+// The texel image in Qt's native premultiplied format, so drawing it needs no conversion per frame.
+void shadeTexelImage(const BotAvatarForm& form, const std::vector<float>& mc, QImage& image,
+                     const std::array<float, 256>& aoMul) {
+    shadeForm(
+        form, mc, aoMul,
+        [&](int x, int y, const uint8_t* rgb) {
+            reinterpret_cast<QRgb*>(image.scanLine(y))[x] = qRgba(rgb[0], rgb[1], rgb[2], 255);
+        },
+        [&](int x, int y) { reinterpret_cast<QRgb*>(image.scanLine(y))[x] = 0; });
+}
+
+} // namespace
+
+void shadeTexels(const BotAvatarForm& form, const std::vector<float>& mc, uint8_t* out, std::size_t bytesPerLine,
+                 const std::array<float, 256>& aoMul) {
+    shadeForm(
+        form, mc, aoMul,
+        [&](int x, int y, const uint8_t* rgb) {
+            uint8_t* px = out + size_t(y) * bytesPerLine + size_t(x) * 4;
+            px[0] = rgb[0];
+            px[1] = rgb[1];
+            px[2] = rgb[2];
+            px[3] = 255;
+        },
+        [&](int x, int y) {
+            uint8_t* px = out + size_t(y) * bytesPerLine + size_t(x) * 4;
+            px[0] = px[1] = px[2] = px[3] = 0;
+        });
+}
+
+bool drawPlasticCap(QPainter& p, const QPainterPath& path, const std::string& key, const PlasticRig& rig,
+                    PlasticState& st, const BotColor& base, const BotAvatarMaterial& mat, bool merged) {
+    const int N = botAvatarTier(rig.pixels);
+    BotAvatarFormRef form = formFor(key, path, N, rig.depthUnits, rig.still);
+    if (!form) return false;
+
+    const BotAvatarCapFrame frame = capFrame(rig);
+    QPointF lightDir(frame.L[0], frame.L[1]);
+    const double lightLength = std::hypot(lightDir.x(), lightDir.y());
+    lightDir = lightLength < 0.05 ? QPointF(0, -50) : lightDir * (50 / lightLength);
+
+    auto close = [](const std::optional<Vec3>& a, const Vec3& b) {
+        if (!a) return false;
+        for (int i = 0; i < 3; ++i)
+            if (!(std::abs((*a)[size_t(i)] - b[size_t(i)]) < 1.0 / 48)) return false;
+        return true;
+    };
+    const bool same = close(st.L, frame.L) && close(st.V, frame.V) && st.lx == rig.lightX && st.ly == rig.lightY &&
+                      st.base == base && st.shadow == mat.shadow && st.highlight == mat.highlight &&
+                      st.spread == mat.spread && st.rim == mat.rim;
+    if (!same) {
+        if (st.version > 0) st.mcPrev = st.mcMix;
+        buildMatcap(st.mc, base.linear(), frame, mat);
+        ++st.matcapBuilds;
+        if (st.version > 0) {
+            st.blendFrames = std::clamp(st.sinceBuild, 1, 10);
+            st.blendT = 0;
+        } else {
+            st.mcMix = st.mc;
+            st.blendT = 1;
+        }
+        st.sinceBuild = 0;
+        st.L = frame.L;
+        st.V = frame.V;
+        st.lx = rig.lightX;
+        st.ly = rig.lightY;
+        st.base = base;
+        st.shadow = mat.shadow;
+        st.highlight = mat.highlight;
+        st.spread = mat.spread;
+        st.rim = mat.rim;
+        ++st.mixVersion;
+        ++st.version;
+        st.near.reset();
+        st.rimG.reset();
+        st.far.reset();
+    }
+    ++st.sinceBuild;
+    if (st.blendT < 1) {
+        st.blendT = std::min(st.blendT + 1.0 / st.blendFrames, 1.0);
+        const double s = smooth(st.blendT);
+        if (s >= 1) st.mcMix = st.mc; // exactly the new matcap at the end of the fade
+        else
+            for (size_t i = 0; i < st.mcMix.size(); ++i) st.mcMix[i] = float(st.mcPrev[i] + (st.mc[i] - st.mcPrev[i]) * s);
+        ++st.mixVersion;
+    }
+
+    const double k = std::min(1.2 * mat.shadow, 1.3);
+    if (k != st.aoK) {
+        for (int j = 0; j < 256; ++j) st.aoMul[size_t(j)] = float(std::max(1 - k * (1 - j / 255.0), 0.0));
+        st.aoK = k;
+    }
+
+    if (st.texels.isNull() || st.N != N) {
+        st.texels = QImage(N, N, QImage::Format_ARGB32_Premultiplied);
+        st.N = N;
+        st.imgVersion = -1;
+        st.near.reset(); // the side images are laid out on the grid too
+        st.rimG.reset();
+        st.far.reset();
+        if (st.texels.isNull()) return false;
+    }
+    if (st.imgVersion != st.mixVersion || st.imgAoK != st.aoK || st.imgForm != form) {
+        shadeTexelImage(*form, st.mcMix, st.texels, st.aoMul);
+        st.imgVersion = st.mixVersion;
+        st.imgAoK = st.aoK;
+        st.imgForm = form;
+        ++st.texelUpdates;
+    }
+
+    // A conic gradient costs an arctangent per pixel in Qt's rasteriser; each side shading is laid
+    // once into an image over the raster square (as the texels are) and drawn as a texture brush.
+    const QTransform rasterToBox = QTransform::fromScale(BOT_AVATAR_SPAN / N, BOT_AVATAR_SPAN / N) *
+                                   QTransform::fromTranslate(-BOT_AVATAR_PAD, -BOT_AVATAR_PAD);
+    // The shadings vary slowly with the angle, so half the grid's resolution is plenty.
+    const int M = std::max(N / 2, 32);
+    const QTransform sideToBox = QTransform::fromScale(BOT_AVATAR_SPAN / M, BOT_AVATAR_SPAN / M) *
+                                 QTransform::fromTranslate(-BOT_AVATAR_PAD, -BOT_AVATAR_PAD);
+    auto baked = [&](const QBrush& conic) {
+        QImage image(M, M, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter ip(&image);
+        ip.setTransform(sideToBox.inverted());
+        ip.fillRect(QRectF(-BOT_AVATAR_PAD, -BOT_AVATAR_PAD, BOT_AVATAR_SPAN, BOT_AVATAR_SPAN), conic);
+        ip.end();
+        QBrush brush(image);
+        brush.setTransform(sideToBox);
+        return brush;
+    };
+    if (!st.near) st.near = baked(sideGradient(st.mcMix, 0.55, 0));
+    if (!st.rimG) st.rimG = baked(sideGradient(st.mcMix, 0, 0));
+    if (!st.far) st.far = baked(sideGradient(st.mcMix, 0, std::min(0.25 * mat.shadow, 0.6)));
+
+    // Sides: 17 slices as in the drawn finishes, back to front; the back third in the darkened rim
+    // colours, the middle in the rim colours, the front in the colours a little inside the rim.
+    // The front slice is the cap: the outline filled with the texel image as a brush laid over the
+    // 106-unit raster square, so the outline's antialiased edge cuts the image cleanly.
+    p.save();
+    p.setPen(Qt::NoPen);
+    auto shadingOf = [&](int slice) -> const QBrush& { return slice < 6 ? *st.far : slice < 11 ? *st.rimG : *st.near; };
+    auto classOf = [](int slice) { return slice < 6 ? 0 : slice < 11 ? 1 : 2; };
+    int slice = 0;
+    while (slice < 16) {
+        int last = slice;
+        if (merged) {
+            while (last + 1 < 16 && classOf(last + 1) == classOf(slice)) ++last;
+        }
+        if (last == slice) {
+            p.setWorldTransform(sliceTransform(rig, slice) * rig.transform);
+            p.fillPath(path, shadingOf(slice));
+        } else {
+            const QTransform Sm = sliceTransform(rig, (slice + last) / 2);
+            const QTransform inverse = Sm.inverted();
+            QPainterPath run;
+            run.setFillRule(Qt::WindingFill);
+            for (int n = slice; n <= last; ++n) run.addPath((sliceTransform(rig, n) * inverse).map(path));
+            p.setWorldTransform(Sm * rig.transform);
+            p.fillPath(run, shadingOf(slice));
+        }
+        slice = last + 1;
+    }
+
+    p.setWorldTransform(sliceTransform(rig, 16) * rig.transform);
+    QBrush cap(st.texels);
+    cap.setTransform(rasterToBox);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.fillPath(path, cap);
+
+    // Rim stroke: brighter on the light's side; weaker on small icons and when the body turns away.
+    const double strength = std::min(std::min(rig.pixels / 96, 1.4) * 0.3 * std::max(rig.facing, 0.0), 0.5);
+    if (strength > 0) {
+        QLinearGradient stroke(QPointF(50, 50) + lightDir, QPointF(50, 50) - lightDir);
+        stroke.setColorAt(0, QColor::fromRgbF(1, 1, 1, float(strength)));
+        stroke.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
+        p.strokePath(path, QPen(QBrush(stroke), 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    }
+    p.restore();
+    return true;
+}
+
+} // namespace Moppetry

@@ -1,0 +1,10 @@
+#include "Moppetry/BotAvatarPointer.h"
+
+namespace Moppetry {
+
+BotAvatarPointer& BotAvatarPointer::shared() {
+    static BotAvatarPointer pointer;
+    return pointer;
+}
+
+} // namespace Moppetry

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QTransform>
+
+namespace Moppetry {
+
+// View values the frame drawing hands to the plastic finish for one extrusion pass.
+struct PlasticRig {
+    double cosYaw = 1;
+    double sinYaw = 0;
+    double cosPitch = 1;
+    double sinPitch = 0;
+    double facing = 1;
+    double roll = 0;
+    double depthUnits = 0; // half depth of the pass, box units
+    double rimScale = 0.95;
+    double lightX = 0;
+    double lightY = -1;
+    double pixels = 0;      // displayed box size in device pixels
+    QTransform transform;   // the avatar transform
+    bool still = false;     // a still frame bakes its form at once
+};
+
+} // namespace Moppetry

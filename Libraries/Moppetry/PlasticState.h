@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Moppetry/BotColor.h"
+
+#include <QBrush>
+#include <QImage>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Moppetry {
+
+class BotAvatarForm;
+
+// What the plastic cap drawing keeps between frames for one drawn shape: the matcap and its
+// cross-fade, the occlusion table, the texel image and the side shadings. Main thread only.
+struct PlasticState {
+    static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    using Vec3 = std::array<double, 3>;
+
+    int N = 0;
+    std::vector<float> mc = std::vector<float>(12288, 0.f);
+    std::optional<Vec3> L, V;
+    double lx = nan, ly = nan;
+    std::optional<BotColor> base;
+    double shadow = nan, highlight = nan, spread = nan, rim = nan;
+    int version = 0;
+    std::vector<float> mcPrev = std::vector<float>(12288, 0.f);
+    std::vector<float> mcMix = std::vector<float>(12288, 0.f);
+    int mixVersion = 0;
+    double blendT = 1.0;
+    int blendFrames = 1;
+    int sinceBuild = 0;
+    int imgVersion = -1;
+    double imgAoK = nan;
+    std::shared_ptr<const BotAvatarForm> imgForm;
+    double aoK = -1;
+    std::array<float, 256> aoMul{};
+    QImage texels; // the RGBA bitmap the texel image is shaded into (premultiplied)
+    std::optional<QBrush> near, rimG, far;
+    int texelUpdates = 0;
+    int matcapBuilds = 0;
+};
+
+} // namespace Moppetry

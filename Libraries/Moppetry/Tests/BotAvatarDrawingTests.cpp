@@ -1,0 +1,314 @@
+#include "Moppetry/BotAvatarDrawConfig.h"
+#include "Moppetry/BotAvatarForm.h"
+#include "Moppetry/BotAvatarFrame.h"
+#include "Moppetry/BotAvatarInk.h"
+#include "Moppetry/BotAvatarPalette.h"
+#include "Moppetry/BotAvatarPreset.h"
+#include "Moppetry/BotAvatarSim.h"
+
+#include "Support/TemporaryFolder.h"
+#include "TestApp.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using namespace Moppetry;
+
+namespace {
+
+constexpr double kBox = 64;
+
+// Renders one avatar into a transparent canvas of 1.5 x box points at device pixel ratio 2.
+QImage render(const BotAvatarDrawConfig& cfg, const BotAvatarPose& pose, BotAvatarRenderState& state,
+              BotAvatarFrameReport* report = nullptr, double box = kBox) {
+    const int side = int(std::ceil(box * BOT_AVATAR_OVERSCAN * 2));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    BotAvatarFrameReport r = drawBotAvatarFrame(painter, box, pose, cfg, state);
+    painter.end();
+    if (report) *report = r;
+    return image;
+}
+
+struct Coverage {
+    int opaque = 0;
+    int edgePixels = 0; // drawn pixels on the image border
+};
+
+Coverage coverage(const QImage& image) {
+    Coverage c;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(row[x]) > 8) {
+                ++c.opaque;
+                if (x == 0 || y == 0 || x == image.width() - 1 || y == image.height() - 1) ++c.edgePixels;
+            }
+        }
+    }
+    return c;
+}
+
+BotAvatarDrawConfig configFor(BotAvatarType type, BotAvatarShading shading) {
+    BotAvatarDrawConfig cfg(type);
+    cfg.shading = shading;
+    cfg.still = true; // a still frame bakes its plastic form at once
+    return cfg;
+}
+
+} // namespace
+
+TEST(BotAvatarDrawing, EveryTypeInEveryFinishDrawsInsideItsCanvas) {
+    MoppetryTests::testApp();
+    pemblit::testsupport::TemporaryFolder folder("moppetry-render");
+    const int cell = int(kBox * BOT_AVATAR_OVERSCAN * 2);
+    QImage sheet(cell * 18, cell * 4, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(QColor(40, 40, 48));
+    QPainter sheetPainter(&sheet);
+    for (size_t f = 0; f < allBotAvatarShadings.size(); ++f) {
+        for (size_t t = 0; t < allBotAvatarTypes.size(); ++t) {
+            const BotAvatarType type = allBotAvatarTypes[t];
+            const BotAvatarShading shading = allBotAvatarShadings[f];
+            BotAvatarRenderState state;
+            BotAvatarFrameReport report;
+            const QImage image = render(configFor(type, shading), BotAvatarPose(), state, &report);
+            const Coverage c = coverage(image);
+            const std::string name = std::string(rawValue(type)) + "-" + std::string(rawValue(shading));
+            EXPECT_GT(c.opaque, image.width() * image.height() / 8) << name;
+            EXPECT_EQ(c.edgePixels, 0) << name;
+            EXPECT_EQ(report.plasticBody, shading == BotAvatarShading::plastic) << name;
+            EXPECT_TRUE(report.faceDrawn) << name;
+            image.save(QString::fromStdString(folder / (name + ".png")));
+            if (!qgetenv("MOPPETRY_KEEP_RENDERS").isEmpty())
+                image.save(QString::fromUtf8(qgetenv("MOPPETRY_KEEP_RENDERS")) + "/" + QString::fromStdString(name) + ".png");
+            QImage flat = image;
+            flat.setDevicePixelRatio(1);
+            sheetPainter.drawImage(int(t) * cell, int(f) * cell, flat);
+        }
+    }
+    sheetPainter.end();
+    // The sheet of all 72 (rows: plastic, crisp, smooth, flat) stays in the build folder for people
+    // to look at; MOPPETRY_KEEP_RENDERS names a folder that also keeps every single image.
+    ASSERT_TRUE(sheet.save(QStringLiteral(PEMBLIT_BINARY_DIR "/moppetry-contact-sheet.png")));
+    const QByteArray keep = qgetenv("MOPPETRY_KEEP_RENDERS");
+    if (!keep.isEmpty()) sheet.save(QString::fromUtf8(keep) + "/contact-sheet.png");
+}
+
+TEST(BotAvatarDrawing, MergedRunsDrawTheSamePictureWithFewerFills) {
+    MoppetryTests::testApp();
+    struct Case {
+        BotAvatarShading shading;
+        int merged, vector;
+    } cases[] = {
+        {BotAvatarShading::flat, 12, 17},
+        {BotAvatarShading::crisp, 12, 17},
+        {BotAvatarShading::smooth, 11, 19}, // slices plus the two glows
+    };
+    BotAvatarPose turned;
+    turned.yaw = 0.5;
+    turned.pitch = 0.2;
+    for (const Case& c : cases) {
+        BotAvatarDrawConfig cfg = configFor(BotAvatarType::cat, c.shading);
+        BotAvatarRenderState state;
+        BotAvatarFrameReport autoReport, mergedReport, vectorReport;
+        const QImage a = render(cfg, turned, state, &autoReport);
+        cfg.sides = BotAvatarSides::merged;
+        const QImage m = render(cfg, turned, state, &mergedReport);
+        cfg.sides = BotAvatarSides::vector;
+        const QImage v = render(cfg, turned, state, &vectorReport);
+        EXPECT_EQ(autoReport.bodyFills, c.merged) << rawValue(c.shading);
+        EXPECT_EQ(mergedReport.bodyFills, c.merged);
+        EXPECT_EQ(vectorReport.bodyFills, c.vector);
+        EXPECT_EQ(a, m);
+        // One fill of a union and many overlapping fills differ only in antialiasing at the edges.
+        int far = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = v.pixel(x, y);
+                if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qAlpha(p) - qAlpha(q)) > 60) ++far;
+            }
+        EXPECT_LT(far, a.width() * a.height() / 100) << rawValue(c.shading);
+    }
+}
+
+TEST(BotAvatarDrawing, PosesMoveTheBodyAndFaceAsTheyShould) {
+    MoppetryTests::testApp();
+    BotAvatarDrawConfig cfg = configFor(BotAvatarType::circle, BotAvatarShading::flat);
+    BotAvatarRenderState state;
+    BotAvatarFrameReport report;
+
+    BotAvatarPose away;
+    away.yaw = std::numbers::pi; // facing -1: the face is hidden
+    render(cfg, away, state, &report);
+    EXPECT_FALSE(report.faceDrawn);
+    away.yaw = std::acos(-0.1); // facing -0.1 still shows it
+    render(cfg, away, state, &report);
+    EXPECT_TRUE(report.faceDrawn);
+
+    // Squash keeps the bottom of the outline in place: the avatar transform maps (0, 50) to the
+    // same point whatever sy is.
+    BotAvatarPose squashed;
+    squashed.sy = 0.8;
+    const QPointF bottom = botAvatarTransform(kBox, BotAvatarPose()).map(QPointF(0, 50));
+    EXPECT_NEAR(botAvatarTransform(kBox, squashed).map(QPointF(0, 50)).y(), bottom.y(), 1e-9);
+    EXPECT_GT(botAvatarTransform(kBox, squashed).map(QPointF(0, -50)).y(),
+              botAvatarTransform(kBox, BotAvatarPose()).map(QPointF(0, -50)).y());
+
+    // A quarter turn does not collapse the outline to a line.
+    BotAvatarPose side;
+    side.yaw = std::numbers::pi / 2;
+    const Coverage c = coverage(render(cfg, side, state));
+    EXPECT_GT(c.opaque, 1000);
+}
+
+TEST(BotAvatarDrawing, PlasticFallsBackToSmoothUntilItsFormIsBaked) {
+    MoppetryTests::testApp();
+    static double depth = 1.9;
+    depth += 0.1; // a form nobody asked for yet (half depths differ by 1.5), new on every run
+    BotAvatarDrawConfig plastic(BotAvatarType::pill);
+    plastic.depth = depth;
+    plastic.still = false;
+    BotAvatarDrawConfig smooth = plastic;
+    smooth.shading = BotAvatarShading::smooth;
+    BotAvatarRenderState a, b;
+    BotAvatarFrameReport report;
+    const QImage first = render(plastic, BotAvatarPose(), a, &report);
+    EXPECT_FALSE(report.plasticBody);
+    EXPECT_EQ(first, render(smooth, BotAvatarPose(), b)); // the face is drawn at full opacity too
+    waitForBotAvatarBakes();
+    const QImage baked = render(plastic, BotAvatarPose(), a, &report);
+    EXPECT_TRUE(report.plasticBody);
+    EXPECT_NE(baked, first);
+}
+
+TEST(BotAvatarDrawing, CrispGradientsFollowTheLightAndPalettesAreShared) {
+    BotAvatarDrawConfig cfg = configFor(BotAvatarType::star, BotAvatarShading::crisp);
+    cfg.color = BotColor(12, 34, 56);
+    BotAvatarRenderState state;
+    MoppetryTests::testApp();
+    render(cfg, BotAvatarPose(), state);
+    auto p = palette(cfg.color, cfg.shadow, cfg.highlight);
+    EXPECT_EQ(p->crispBuilds, 1);
+    render(cfg, BotAvatarPose(), state);
+    EXPECT_EQ(p->crispBuilds, 1);
+    cfg.light = 120;
+    render(cfg, BotAvatarPose(), state);
+    EXPECT_EQ(p->crispBuilds, 2);
+    EXPECT_EQ(palette(cfg.color, cfg.shadow, cfg.highlight), p);
+    // Filling the cache past its bound empties it, but a palette a caller holds stays usable.
+    for (int i = 0; i < 250; ++i) palette(BotColor(i, 0, 0), 0.1, 0.2);
+    EXPECT_NE(palette(cfg.color, cfg.shadow, cfg.highlight), p);
+    EXPECT_EQ(p->base, cfg.color);
+}
+
+TEST(BotAvatarInk, FaceShapesAreQuantisedAndCached) {
+    auto a = eyePath(0.01, 1.1, -3.3);
+    EXPECT_EQ(eyePath(0.0101, 1.1049, -3.3), a); // same fiftieths, same object
+    ASSERT_EQ(a->elementCount(), 9);
+    // q50(0.01) = 0.5 fiftieths, rounded away from zero to 1: the dot is 0.02 wide each way.
+    EXPECT_DOUBLE_EQ(a->elementAt(0).x, -0.02);
+    EXPECT_DOUBLE_EQ(a->elementAt(8).x, 0.02);
+    EXPECT_NEAR(a->elementAt(4).y, 0.5 * 1.1 - 3.3 * 0.5, 1e-3);
+    // The cache is emptied whole once it holds more than 256 paths and another one is added.
+    std::size_t largest = 0;
+    bool emptied = false;
+    for (int i = 0; i < 600 && !emptied; ++i) {
+        const std::size_t before = eyePathCacheSize();
+        auto held = eyePath(100 + i, 0, 0);
+        largest = std::max(largest, before);
+        emptied = eyePathCacheSize() < before;
+        EXPECT_EQ(held->elementCount(), 9);
+    }
+    EXPECT_TRUE(emptied);
+    EXPECT_EQ(largest, 257u);
+    EXPECT_EQ(a->elementCount(), 9); // still valid after the cache let go of it
+
+    Mouth smile{6.5, 1.9, 2.0 / 3, 3.53, 2.0 / 3, 3.53};
+    auto mouth = mouthPath(smile);
+    EXPECT_EQ(mouthPath(smile), mouth);
+    EXPECT_TRUE(mouth->boundingRect().contains(QPointF(0, 3)));
+    const WhirlInk ink = whirlInk(BotColor(53, 184, 255));
+    EXPECT_EQ(ink.light, BotColor(53, 184, 255).shade(0.3, 0.04));
+}
+
+TEST(BotAvatarInk, SwirlDrawsOnlyWhenAskedAndOnTheRequestedSide) {
+    MoppetryTests::testApp();
+    BotAvatarDrawConfig cfg = configFor(BotAvatarType::clover, BotAvatarShading::flat);
+    BotAvatarRenderState state;
+    BotAvatarPose jumping;
+    jumping.whirl = 1;
+    jumping.whirlAngle = 1.3;
+    const QImage none = render(cfg, jumping, state);
+    cfg.whirl = BotAvatarWhirl::on();
+    const QImage swirl = render(cfg, jumping, state);
+    EXPECT_NE(none, swirl);
+    EXPECT_EQ(coverage(swirl).edgePixels, 0);
+    jumping.whirl = 0;
+    EXPECT_EQ(render(cfg, jumping, state), none);
+
+    // Length 0: every sample sits on one side, so one side draws one run and the other nothing.
+    cfg.whirl.length = 0;
+    jumping.whirl = 1;
+    jumping.whirlAngle = -0.5; // sin(p0 + 0.5) > 0: all in front
+    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    drawWhirl(p, jumping, cfg.color, 0, -1, false, cfg.whirl, QTransform::fromTranslate(100, 100));
+    p.end();
+    EXPECT_EQ(coverage(image).opaque, 0);
+    image.fill(Qt::transparent);
+    p.begin(&image);
+    drawWhirl(p, jumping, cfg.color, 0, -1, true, cfg.whirl, QTransform::fromTranslate(100, 100));
+    p.end();
+    EXPECT_GT(coverage(image).opaque, 0);
+}
+
+TEST(BotAvatarDrawing, AnimatedStripForLooking) {
+    MoppetryTests::testApp();
+    pemblit::testsupport::TemporaryFolder folder("moppetry-strip");
+    const int cell = int(kBox * BOT_AVATAR_OVERSCAN * 2);
+    QImage strip(cell * 12, cell * 3, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(QColor(40, 40, 48));
+    QPainter sp(&strip);
+    const BotAvatarType types[2] = {BotAvatarType::droid, BotAvatarType::cloud};
+    for (int row = 0; row < 2; ++row) {
+        BotAvatarSim sim(0.77, BotAvatarState::default_);
+        BotAvatarDrawConfig cfg = configFor(types[row], row == 0 ? BotAvatarShading::plastic : BotAvatarShading::crisp);
+        cfg.whirl = BotAvatarWhirl::on();
+        cfg.face = BotAvatarFace::mouth;
+        BotAvatarRenderState state;
+        sim.poke();
+        for (int i = 0; i < 12; ++i) {
+            for (int k = 0; k < 8; ++k) sim.update(1 / 60.0);
+            QImage image = render(cfg, sim.pose(), state);
+            EXPECT_EQ(coverage(image).edgePixels, 0) << i;
+            image.setDevicePixelRatio(1);
+            sp.drawImage(i * cell, row * cell, image);
+        }
+    }
+    // Third row: each mood at rest and while its behaviour runs (laugh, blink, nod), eyes and mouth.
+    int column = 0;
+    for (BotAvatarState mood : allBotAvatarStates) {
+        BotAvatarSim sim(0.31, mood);
+        BotAvatarDrawConfig cfg = configFor(BotAvatarType::circle, BotAvatarShading::smooth);
+        cfg.face = BotAvatarFace::mouth;
+        BotAvatarRenderState state;
+        for (int i = 0; i < 4; ++i) {
+            QImage image = render(cfg, i == 0 ? BotAvatarPose::rest(mood) : sim.pose(), state);
+            for (int k = 0; k < 45; ++k) sim.update(1 / 60.0);
+            image.setDevicePixelRatio(1);
+            sp.drawImage(column++ * cell, 2 * cell, image);
+        }
+    }
+    sp.end();
+    ASSERT_TRUE(strip.save(QString::fromStdString(folder / "jump-strip.png")));
+    if (!qgetenv("MOPPETRY_KEEP_RENDERS").isEmpty())
+        strip.save(QString::fromUtf8(qgetenv("MOPPETRY_KEEP_RENDERS")) + "/jump-strip.png");
+}

@@ -1,0 +1,165 @@
+#include "Moppetry/BotAvatarForm.h"
+#include "Moppetry/BotAvatarPlasticCap.h"
+#include "Moppetry/BotAvatarShapes.h"
+
+#include "TestApp.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using namespace Moppetry;
+
+namespace {
+
+// A mask with a hard-edged square of inside pixels from `lo` to `hi` (inclusive).
+std::vector<uint8_t> squareMask(int N, int lo, int hi) {
+    std::vector<uint8_t> mask(size_t(N * N), 0);
+    for (int y = lo; y <= hi; ++y)
+        for (int x = lo; x <= hi; ++x) mask[size_t(y * N + x)] = 255;
+    return mask;
+}
+
+PlasticRig frontRig(double pixels = 192) {
+    PlasticRig rig;
+    rig.lightX = std::sin(265 * M_PI / 180);
+    rig.lightY = -std::cos(265 * M_PI / 180);
+    rig.pixels = pixels;
+    rig.depthUnits = 9.75;
+    rig.still = true;
+    rig.transform = QTransform(0.64, 0, 0, 0.64, 48, 54.4);
+    return rig;
+}
+
+} // namespace
+
+TEST(BotAvatarForm, TiersAndKeys) {
+    const std::pair<double, int> tiers[] = {{100, 64}, {100.5, 96}, {224, 96}, {225, 128}, {0, 64}};
+    for (auto [px, n] : tiers) EXPECT_EQ(botAvatarTier(px), n) << px;
+
+    MoppetryTests::testApp();
+    const QPainterPath& circle = *shapePath(BotAvatarType::circle);
+    // Half depths 9.5 and 9.6 round to one key, 9.4 to another.
+    auto a = formFor("key-test", circle, 64, 9.5, true);
+    EXPECT_EQ(formFor("key-test", circle, 64, 9.6, true), a);
+    EXPECT_NE(formFor("key-test", circle, 64, 9.4, true), a);
+
+    // Two background requests for one key bake once; both return nothing until it is done.
+    static int run = 0;
+    const std::string key = "async-test-" + std::to_string(++run); // new on every run
+    const int submitted = botAvatarBakesSubmitted();
+    EXPECT_EQ(formFor(key, circle, 96, 9.75, false), nullptr);
+    EXPECT_EQ(formFor(key, circle, 96, 9.75, false), nullptr);
+    EXPECT_EQ(botAvatarBakesSubmitted(), submitted + 1);
+    waitForBotAvatarBakes();
+    auto baked = formFor(key, circle, 96, 9.75, false);
+    ASSERT_NE(baked, nullptr);
+    EXPECT_EQ(baked->N, 96);
+}
+
+TEST(BotAvatarForm, TheCacheEmptiesWholeAtItsBoundWithoutInvalidatingHeldForms) {
+    MoppetryTests::testApp();
+    clearBotAvatarForms();
+    const QPainterPath& pill = *shapePath(BotAvatarType::pill);
+    auto first = formFor("bound-0", pill, 64, 5, true);
+    for (int i = 1; i < 48; ++i) formFor("bound-" + std::to_string(i), pill, 64, 5, true);
+    EXPECT_EQ(botAvatarFormCacheSize(), 48u);
+    formFor("bound-48", pill, 64, 5, true); // the 49th store empties the cache first
+    EXPECT_EQ(botAvatarFormCacheSize(), 1u);
+    EXPECT_EQ(first->N, 64); // what a caller holds survives
+    EXPECT_EQ(first->ao.size(), 64u * 64u);
+}
+
+TEST(BotAvatarForm, BakeCoversTheShapeAndAThreePixelMargin) {
+    const int N = 64;
+    const BotAvatarForm empty = bakeBotAvatarForm(std::vector<uint8_t>(size_t(N * N), 0), N, 10);
+    for (uint8_t v : empty.ao) ASSERT_EQ(v, 0);
+
+    const BotAvatarForm form = bakeBotAvatarForm(squareMask(N, 20, 43), N, 10);
+    auto at = [&](int x, int y) { return size_t(y * N + x); };
+    EXPECT_GT(form.ao[at(32, 32)], 0);
+    EXPECT_GT(form.ao[at(20 - 3, 32)], 0);   // three pixels outside: drawn
+    EXPECT_EQ(form.ao[at(20 - 4, 32)], 0);   // four: not
+    EXPECT_EQ(form.i00[at(17, 32)], form.i00[at(20, 32)]); // takes its nearest inside pixel's normal
+    EXPECT_EQ(form.ao[at(17, 32)], form.ao[at(20, 32)]);
+    // The dome: the centre faces the viewer, the left edge leans left (matcap column toward 0).
+    EXPECT_NEAR(form.i00[at(32, 32)] % 64, 31, 1);
+    EXPECT_LT(form.i00[at(20, 32)] % 64, 20);
+    // Deeper inside is less occluded than the rim.
+    EXPECT_GT(form.ao[at(32, 32)], form.ao[at(20, 32)]);
+}
+
+TEST(BotAvatarForm, PoissonDomeIsSymmetricAndZeroOutside) {
+    const int N = 64;
+    const auto phi = botAvatarPoisson(squareMask(N, 16, 47), N, 106.0 / N);
+    auto at = [&](int x, int y) { return phi[size_t(y * N + x)]; };
+    EXPECT_EQ(at(5, 5), 0);
+    EXPECT_GT(at(31, 31), at(20, 31));
+    EXPECT_NEAR(at(20, 31), at(43, 31), at(31, 31) * 0.05);
+}
+
+TEST(BotAvatarPlastic, MatcapRebuildsOnlyBeyondTheToleranceAndCrossFades) {
+    MoppetryTests::testApp();
+    const QPainterPath& path = *shapePath(BotAvatarType::blob);
+    PlasticState st;
+    QImage image(192, 192, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    const BotColor base(47, 203, 122);
+    const BotAvatarMaterial mat;
+    PlasticRig rig = frontRig();
+    ASSERT_TRUE(drawPlasticCap(p, path, "blob", rig, st, base, mat, true));
+    EXPECT_EQ(st.matcapBuilds, 1);
+    EXPECT_EQ(st.blendT, 1); // the first build shows at once
+    EXPECT_EQ(st.mcMix, st.mc);
+    EXPECT_EQ(st.texelUpdates, 1);
+
+    ASSERT_TRUE(drawPlasticCap(p, path, "blob", rig, st, base, mat, true));
+    EXPECT_EQ(st.matcapBuilds, 1);
+    EXPECT_EQ(st.texelUpdates, 1); // nothing changed: no re-shading
+
+    rig.sinYaw = 0.01; // a turn well inside 1/48 per component
+    rig.cosYaw = std::sqrt(1 - 0.0001);
+    drawPlasticCap(p, path, "blob", rig, st, base, mat, true);
+    EXPECT_EQ(st.matcapBuilds, 1);
+
+    rig.sinYaw = 0.3;
+    rig.cosYaw = std::sqrt(1 - 0.09);
+    drawPlasticCap(p, path, "blob", rig, st, base, mat, true);
+    EXPECT_EQ(st.matcapBuilds, 2);
+    EXPECT_LT(st.blendT, 1);
+    EXPECT_EQ(st.blendFrames, 3); // three frames since the previous build
+    for (int i = 0; i < 3; ++i) drawPlasticCap(p, path, "blob", rig, st, base, mat, true);
+    EXPECT_EQ(st.blendT, 1);
+    EXPECT_EQ(st.mcMix, st.mc);
+    p.end();
+
+    // Pixels the form does not draw stay fully transparent.
+    auto form = formFor("blob", path, botAvatarTier(rig.pixels), rig.depthUnits, true);
+    std::vector<uint8_t> texels(size_t(form->N * form->N * 4), 7);
+    shadeTexels(*form, st.mc, texels.data(), size_t(form->N * 4), st.aoMul);
+    EXPECT_EQ(texels[0], 0);
+    EXPECT_EQ(texels[3], 0);
+    const size_t centre = size_t((form->N / 2 * form->N + form->N / 2) * 4);
+    EXPECT_EQ(texels[centre + 3], 255);
+}
+
+TEST(BotAvatarPlastic, PowerTablesAndExponents) {
+    EXPECT_EQ(specularExponents(4), (std::pair<int, int>{18, 2}));
+    EXPECT_EQ(specularExponents(1.55).first, 62);
+    EXPECT_EQ(specularExponents(0.4).first, 90);
+    static int fresh = 1000;
+    fresh += 1000; // exponents nobody asked for yet, new on every run
+    auto held = powLut(fresh);
+    EXPECT_DOUBLE_EQ((*held)[1023], std::pow(1023 / 1024.0, fresh));
+    int k = fresh + 1;
+    while (powLutCacheSize() < 17) powLut(k++);
+    EXPECT_EQ(powLutCacheSize(), 17u);
+    powLut(k);
+    EXPECT_EQ(powLutCacheSize(), 1u);
+    EXPECT_EQ((*held)[1024], 1); // still valid
+}

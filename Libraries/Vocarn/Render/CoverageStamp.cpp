@@ -1,0 +1,92 @@
+#include "Vocarn/Render/CoverageStamp.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Vocarn {
+
+void stampCapsule(float* coverage, int stride, int x0, int y0, int x1, int y1, float ax, float ay, float dx, float dy,
+                  float edge, float scale)
+{
+    const float length2 = dx * dx + dy * dy;
+    const float inverse = length2 > 1e-12f ? 1 / length2 : 0;
+    // Each row only needs the pixels within `edge` of the segment's line: a span around where the
+    // line crosses the row, no wider than the box.
+    const bool steep = std::fabs(dy) > 1e-3f;
+    const float halfSpan = steep ? edge * std::sqrt(length2) / std::fabs(dy) : 0;
+    for (int y = y0; y <= y1; ++y) {
+        const float py = static_cast<float>(y) + 0.5f - ay;
+        float* row = coverage + static_cast<long>(y) * stride;
+        int from = x0, to = x1;
+        if (steep) {
+            const float crossing = ax + dx * (py / dy);
+            from = std::max(x0, static_cast<int>(std::ceil(crossing - halfSpan - 0.5f)));
+            to = std::min(x1, static_cast<int>(std::floor(crossing + halfSpan - 0.5f)));
+        }
+        // Branch-free so the compiler runs it several pixels at a time.
+        for (int x = from; x <= to; ++x) {
+            const float px = static_cast<float>(x) + 0.5f - ax;
+            const float t = std::fmin(std::fmax((px * dx + py * dy) * inverse, 0.0f), 1.0f);
+            const float ex = px - t * dx, ey = py - t * dy;
+            const float c = std::fmin(std::fmax(edge - std::sqrt(ex * ex + ey * ey), 0.0f), 1.0f) * scale;
+            row[x] = std::fmax(row[x], c);
+        }
+    }
+}
+
+void stampButtCapsule(float* coverage, int stride, int x0, int y0, int x1, int y1, float ax, float ay, float dx,
+                      float dy, float edge, float scale, bool buttA, bool buttB)
+{
+    const float length2 = dx * dx + dy * dy;
+    const float length = std::sqrt(length2);
+    const float inverse = length2 > 1e-12f ? 1 / length2 : 0;
+    const float inverseLength = length > 1e-6f ? 1 / length : 0;
+    const float flatA = buttA ? 1.0f : 0.0f, flatB = buttB ? 1.0f : 0.0f;
+    for (int y = y0; y <= y1; ++y) {
+        const float py = static_cast<float>(y) + 0.5f - ay;
+        float* row = coverage + static_cast<long>(y) * stride;
+        for (int x = x0; x <= x1; ++x) {
+            const float px = static_cast<float>(x) + 0.5f - ax;
+            const float t = (px * dx + py * dy) * inverse;
+            const float u = std::fmin(std::fmax(t, 0.0f), 1.0f);
+            const float ex = px - u * dx, ey = py - u * dy;
+            const float round = std::sqrt(ex * ex + ey * ey);
+            const float line = std::fabs(px * dy - py * dx) * inverseLength;
+            // Beyond a flat end the line's own distance counts, faded over the pixel that holds the end.
+            const bool beyondA = flatA > 0 && t < 0, beyondB = flatB > 0 && t > 1;
+            const float distance = (beyondA || beyondB) ? line : round;
+            const float alongA = std::fmin(std::fmax(0.5f + t * length, 0.0f), 1.0f);
+            const float alongB = std::fmin(std::fmax(0.5f - (t - 1) * length, 0.0f), 1.0f);
+            const float ends = (beyondA ? alongA : 1.0f) * (beyondB ? alongB : 1.0f);
+            const float c = std::fmin(std::fmax(edge - distance, 0.0f), 1.0f) * ends * scale;
+            row[x] = std::fmax(row[x], c);
+        }
+    }
+}
+
+void stampDistance(float* distance, int stride, int x0, int y0, int x1, int y1, float ax, float ay, float dx, float dy,
+                   float reach)
+{
+    const float length2 = dx * dx + dy * dy;
+    const float inverse = length2 > 1e-12f ? 1 / length2 : 0;
+    const bool steep = std::fabs(dy) > 1e-3f;
+    const float halfSpan = steep ? reach * std::sqrt(length2) / std::fabs(dy) : 0;
+    for (int y = y0; y <= y1; ++y) {
+        const float py = static_cast<float>(y) + 0.5f - ay;
+        float* row = distance + static_cast<long>(y) * stride;
+        int from = x0, to = x1;
+        if (steep) {
+            const float crossing = ax + dx * (py / dy);
+            from = std::max(x0, static_cast<int>(std::ceil(crossing - halfSpan - 0.5f)));
+            to = std::min(x1, static_cast<int>(std::floor(crossing + halfSpan - 0.5f)));
+        }
+        for (int x = from; x <= to; ++x) {
+            const float px = static_cast<float>(x) + 0.5f - ax;
+            const float t = std::fmin(std::fmax((px * dx + py * dy) * inverse, 0.0f), 1.0f);
+            const float ex = px - t * dx, ey = py - t * dy;
+            row[x] = std::fmin(row[x], std::sqrt(ex * ex + ey * ey));
+        }
+    }
+}
+
+} // namespace Vocarn

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Pemblit/App/AppViews.h"
+#include "Pemblit/App/PetPanelSizer.h"
+#include "Pemblit/App/WorkspaceWindow.h"
+#include "Pemblit/Audio/AudioCapture.h"
+#include "Pemblit/Core/AppModel.h"
+#include "Pemblit/Core/PetVisibility.h"
+#include "Pemblit/ScreenCapture/PetPanel.h"
+#include "Pemblit/ScreenCapture/ScreenCapture.h"
+
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+#include <memory>
+#include <optional>
+
+class QTimer;
+
+namespace Pemblit {
+
+class Updates;
+
+// Everything the person sees outside the views themselves: the workspace window, the floating
+// pet panel, the menus and the tray item, the push-to-talk poll and the permission refresh.
+// It holds no state of the edit workflow; that is the model's. Main thread.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int holdPollMilliseconds = 33;    // 1/30 s
+    static constexpr int permissionMilliseconds = 1000;
+    static constexpr int transcriptLinesWhileVoice = 3;
+    static constexpr uint16_t escapeKey = 53;
+
+    explicit AppDelegate(AppViews views = {}, AppModel::Options options = {});
+    ~AppDelegate() override;
+
+    // The launch sequence. False when the process should end at once (after a preview run).
+    bool applicationDidFinishLaunching();
+    // Quit: stops the timers and closes the model.
+    void applicationWillTerminate();
+    // A second launch or a reopen: the window comes back to the front.
+    void reopen();
+
+    void openFromMenu();
+    void openSettingsFromMenu();
+    bool settingsEnabled() const;
+    // One push-to-talk poll.
+    void checkHoldShortcut();
+
+    AppModel& model() { return *m_model; }
+    WorkspaceWindow* window() const { return m_window; }
+    PetPanel* pet() const { return m_pet; }
+    Updates* updates() const { return m_updates.get(); }
+    QSystemTrayIcon* statusItem() const { return m_statusItem; }
+    QMenu* statusMenu() const { return m_statusMenu; }
+
+    // The pet content's wanted size, padding included.
+    QSize wantedPetSize();
+
+private:
+    void buildMenu();
+    QMenu* makeStatusMenu(QWidget* parent);
+    void followTheme();
+    void createPetPanel();
+    void placeAbovePen();
+    void updatePetVisibility(bool force);
+    void updatePetSize();
+    void endWorkspaceHover();
+    void showAbout();
+    static void activateWindow(QWidget* window);
+
+    AppViews m_views;
+    std::unique_ptr<AppModel> m_model;
+    bool m_demo = false;
+    QPointer<WorkspaceWindow> m_window;
+    QPointer<PetPanel> m_pet;
+    QPointer<QSystemTrayIcon> m_statusItem;
+    QPointer<QMenu> m_statusMenu;
+    QPointer<QObject> m_petIcons;
+    std::unique_ptr<PetPanelSizer> m_sizer;
+    std::optional<QSize> m_lastWantedSize;
+    std::optional<bool> m_lastVisible;
+    QTimer* m_holdTimer = nullptr;
+    QTimer* m_permissionTimer = nullptr;
+    bool m_shortcutHeld = false;
+    bool m_terminated = false;
+    std::unique_ptr<Updates> m_updates;
+};
+
+} // namespace Pemblit

@@ -1,0 +1,249 @@
+#include "AppSupport/XServer.h"
+#include "Support/FileContents.h"
+#include "Support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+// After the test framework: X's macros (None, Bool, …) would break its templates.
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using namespace std::chrono;
+using pemblit::testsupport::FileContents;
+using pemblit::testsupport::TemporaryFolder;
+using pemblit::testsupport::XServer;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, milliseconds limit)
+{
+    const auto end = steady_clock::now() + limit;
+    while (!done()) {
+        if (steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+    return true;
+}
+
+// The program started as a person would, with an environment of the test's choosing.
+class Program {
+public:
+    Program(const std::vector<std::string>& arguments, const std::vector<std::string>& environment, const std::string& errors)
+    {
+        std::vector<std::string> args = {PEMBLIT_APP_PATH};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env = environment;
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (posix_spawn(&m_pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Program()
+    {
+        if (m_pid > 0 && !m_status) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return m_pid; }
+    // The exit status once it ended within the limit (-1 for a signal).
+    std::optional<int> wait(milliseconds limit)
+    {
+        waitFor([&] {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
+                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return m_status.has_value();
+        }, limit);
+        return m_status;
+    }
+
+private:
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+};
+
+std::vector<pid_t> childrenNamed(pid_t parent, const std::string& name)
+{
+    std::vector<pid_t> found;
+    const std::string list = FileContents::read("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+    size_t at = 0;
+    while (at < list.size()) {
+        const size_t end = list.find(' ', at);
+        const std::string pid = list.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? list.size() : end + 1;
+        if (!pid.empty() && FileContents::read("/proc/" + pid + "/comm") == name + "\n")
+            found.push_back(pid_t(std::stoi(pid)));
+    }
+    return found;
+}
+
+bool processGone(pid_t pid)
+{
+    const std::string stat = FileContents::read("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return stat.empty() || (close != std::string::npos && stat.substr(close + 2, 1) == "Z");
+}
+
+// Windows on the display that are mapped and carry this name.
+std::vector<Window> mappedWindows(Display* display, const std::string& name)
+{
+    std::vector<Window> found;
+    std::function<void(Window)> visit = [&](Window window) {
+        char* title = nullptr;
+        if (XFetchName(display, window, &title) && title) {
+            XWindowAttributes attributes;
+            if (name == title && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+                found.push_back(window);
+            XFree(title);
+        }
+        Window root, parent, *children = nullptr;
+        unsigned int n = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &n)) {
+            for (unsigned int i = 0; i < n; ++i)
+                visit(children[i]);
+            if (children)
+                XFree(children);
+        }
+    };
+    visit(DefaultRootWindow(display));
+    return found;
+}
+
+int mappedWindowsNamed(Display* display, const std::string& name) { return int(mappedWindows(display, name).size()); }
+
+// Whether the window manager lists the state among the window's _NET_WM_STATE.
+bool hasState(Display* display, Window window, const char* state)
+{
+    const Atom wanted = XInternAtom(display, state, False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), 0, 64, False, AnyPropertyType,
+                           &type, &format, &count, &after, &data) == Success && data) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            found = found || atoms[i] == wanted;
+        XFree(data);
+    }
+    return found;
+}
+
+std::optional<unsigned long> desktopOf(Display* display, Window window)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<unsigned long> desktop;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_DESKTOP", False), 0, 1, False, AnyPropertyType,
+                           &type, &format, &count, &after, &data) == Success && data) {
+        if (count == 1)
+            desktop = *reinterpret_cast<const unsigned long*>(data) & 0xFFFFFFFFul;
+        XFree(data);
+    }
+    return desktop;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    std::vector<std::string> environment(const std::string& display) const
+    {
+        std::vector<std::string> env = {"HOME=" + home.path(), "XDG_DATA_HOME=" + home.path() + "/data",
+                                        "XDG_RUNTIME_DIR=" + home.path() + "/run", "PEMBLIT_TELEMETRY=0",
+                                        "PULSE_SERVER=unix:/nonexistent", "PATH=/usr/bin:/bin",
+                                        "PEMBLIT_RECORD=" + home.path() + "/transcript"};
+        if (!display.empty()) {
+            env.push_back("DISPLAY=" + display);
+            env.push_back("QT_QPA_PLATFORM=xcb");
+        }
+        return env;
+    }
+    void SetUp() override { ::mkdir((home.path() + "/run").c_str(), 0700); }
+
+    TemporaryFolder home{"pemblit-program"};
+};
+
+TEST_F(ProgramTest, StartsWithItsWindowAndHelperAndQuitsWithBoth)
+{
+    XServer x({.windowManager = true});
+    if (!x.running())
+        GTEST_SKIP() << x.error();
+    Display* display = XOpenDisplay(x.display().c_str());
+    ASSERT_NE(display, nullptr);
+    // The pet shows all the time, not only while talking.
+    home.write("data/Pemblit/settings.json", R"({"onboarded":true,"petOnlyDuringTalk":false})");
+    ::chmod((home.path() + "/data/Pemblit").c_str(), 0700);
+    ::chmod((home / "data/Pemblit/settings.json").c_str(), 0600);
+
+    Program app({}, environment(x.display()), home / "errors");
+    ASSERT_GT(app.pid(), 0);
+    ASSERT_TRUE(waitFor([&] { return mappedWindowsNamed(display, "Pemblit") == 1; }, seconds(15)))
+        << FileContents::read(home / "errors");
+    std::vector<pid_t> helpers;
+    ASSERT_TRUE(waitFor([&] { return (helpers = childrenNamed(app.pid(), "PemblitHelper")).size() == 1; }, seconds(5)));
+    ASSERT_TRUE(waitFor([&] { return mappedWindowsNamed(display, "Pemblit Pet") == 1; }, seconds(5)));
+    // The pet is above other windows and on every desktop (the manager keeps it on "all").
+    const Window pet = mappedWindows(display, "Pemblit Pet").front();
+    EXPECT_TRUE(hasState(display, pet, "_NET_WM_STATE_ABOVE"));
+    EXPECT_TRUE(waitFor([&] { return desktopOf(display, pet) == 0xFFFFFFFFul; }, seconds(5)));
+
+    // The program hands the helper its settings and asks for the agents; the helper answers with its state.
+    EXPECT_TRUE(waitFor([&] {
+        const std::string transcript = FileContents::read(home / "transcript");
+        return transcript.find(R"("k":"in","line":"{\"type\":\"setReview\")") != std::string::npos &&
+               transcript.find(R"(\"type\":\"checkAgents\")") != std::string::npos &&
+               transcript.find(R"("k":"out","line":"{\"type\":\"state\")") != std::string::npos;
+    }, seconds(5))) << FileContents::read(home / "transcript").substr(0, 2000);
+
+    // A second launch with the same settings only brings the first one forward.
+    Program second({}, environment(x.display()), home / "errors-second");
+    EXPECT_EQ(second.wait(seconds(10)), 0);
+    EXPECT_EQ(mappedWindowsNamed(display, "Pemblit"), 1);
+
+    ::kill(app.pid(), SIGTERM);
+    EXPECT_EQ(app.wait(seconds(10)), 0) << FileContents::read(home / "errors");
+    EXPECT_TRUE(waitFor([&] { return processGone(helpers[0]); }, seconds(5))) << "the helper ends with the program";
+    XCloseDisplay(display);
+}
+
+TEST_F(ProgramTest, WithoutADisplayItSaysSoAndFails)
+{
+    Program app({"--demo"}, environment(""), home / "errors");
+    EXPECT_EQ(app.wait(seconds(10)), 1);
+    const std::string errors = FileContents::read(home / "errors");
+    EXPECT_NE(errors.find("display"), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+}
+
+} // namespace

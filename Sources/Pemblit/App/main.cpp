@@ -1,0 +1,80 @@
+#include "Pemblit/App/AppDelegate.h"
+#include "Pemblit/App/QuitSignals.h"
+#include "Pemblit/App/SingleInstance.h"
+#include "Pemblit/Core/LocalSettings.h"
+#include "Pemblit/Theme/AppFont.h"
+#include "Pemblit/Views/PetOverlay.h"
+#include "Pemblit/Workspace/PetIcons.h"
+#include "Pemblit/Workspace/WorkspaceView.h"
+#include "PemblitDockTile/DockTileIcon.h"
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+namespace {
+
+// Without a display the toolkit would abort; say what is missing instead.
+bool hasDisplay(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0)
+            return true;
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0)
+        return true;
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Writes to a helper that has gone must fail, not end the application.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (!hasDisplay(argc, argv)) {
+        std::fprintf(stderr, "Pemblit needs an X display: DISPLAY is not set.\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pemblit"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Pemblit"));
+    QApplication::setDesktopFileName(QStringLiteral("pemblit"));
+    // Closing the workspace leaves the pet and the tray item running.
+    QApplication::setQuitOnLastWindowClosed(false);
+    Pemblit::AppFont::install();
+
+    Pemblit::SingleInstance instance(QString::fromStdString(Pemblit::LocalSettings::defaultDirectory()));
+    if (instance.forwardToRunning())
+        return 0;
+    instance.listen();
+
+    Pemblit::QuitSignals quitSignals;
+    Pemblit::AppViews views;
+    views.petOverlay = [](Pemblit::AppModel& model, QWidget* parent) -> QWidget* {
+        return new Pemblit::PetOverlay(model, true, parent);
+    };
+    views.petPanelSize = [](Pemblit::AppModel& model, int lines) { return Pemblit::PetOverlay::panelSize(model, lines); };
+    views.workspace = [](Pemblit::AppModel& model, QWidget* parent) -> QWidget* {
+        return new Pemblit::WorkspaceView(model, parent);
+    };
+    // The icons go with the model; under "--demo" nothing is written for the desktop entry.
+    views.petIcons = [](Pemblit::AppModel& model, QSystemTrayIcon* tray, bool demo) -> QObject* {
+        std::optional<PemblitDockTile::DockTileIcon> dock;
+        if (!demo) dock.emplace(PemblitDockTile::DockTileIcon::defaultFile());
+        return new Pemblit::PetIcons(model, tray, std::move(dock), Pemblit::PetIcons::defaultAppIcon(), &model);
+    };
+    Pemblit::AppDelegate delegate(std::move(views));
+    QObject::connect(&instance, &Pemblit::SingleInstance::showRequested, &delegate, &Pemblit::AppDelegate::reopen);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &Pemblit::AppDelegate::applicationWillTerminate);
+    if (!delegate.applicationDidFinishLaunching())
+        return 1;
+    return app.exec();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Pemblit/State/ProjectConfig.h"
+#include "Pemblit/TalkShortcut/TalkShortcut.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Pemblit {
+
+// The application's own choices as stored in "settings.json". Every member is optional: absent
+// means the person never chose, and the model applies its default.
+struct SavedSettings {
+    std::optional<std::string> apiKey; // the service key, when entered in the settings
+    std::optional<ProjectConfig> project;
+    std::optional<std::string> pet;
+    std::optional<std::string> theme; // not used; written back unchanged
+    std::optional<bool> reviewEdits;
+    std::optional<bool> shareUsage;
+    std::optional<TalkShortcut> pushToTalk;
+    std::optional<bool> petOnlyDuringTalk;
+    std::optional<bool> onboarded;
+
+    // Strict: a present value of the wrong type throws DecodeError, except "pushToTalk",
+    // whose unreadable forms read as the default shortcut.
+    static SavedSettings decode(std::string_view json);
+    // Compact JSON with the present members only.
+    std::string encode() const;
+
+    bool operator==(const SavedSettings&) const = default;
+};
+
+} // namespace Pemblit

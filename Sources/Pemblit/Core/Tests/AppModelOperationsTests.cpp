@@ -1,0 +1,179 @@
+#include "CoreTestSupport.h"
+#include "Support/TemporaryFolder.h"
+
+#include "Pemblit/Core/TerminalCommand.h"
+#include "Pemblit/Audio/AudioCapture.h"
+#include "Pemblit/ScreenCapture/ScreenCapture.h"
+#include "PemblitCore/JS/JSON.h"
+
+#include <QCoreApplication>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+using namespace Pemblit;
+using namespace Pemblit::testing;
+using pemblit::testsupport::TemporaryFolder;
+
+TEST(AppModelOperations, ProjectMessages)
+{
+    ModelRig rig;
+    rig.receive(stateLine(R"([{"id":"d1","title":"t","status":"done","projectId":"p1"},
+        {"id":"d2","title":"t","status":"done","projectId":"p1"},{"id":"f","title":"t","status":"failed","projectId":"p1"},
+        {"id":"q","title":"t","status":"queued","projectId":"p1"},{"id":"o","title":"t","status":"done","projectId":"p2"}])"));
+    const Project& project = rig.model->state().projects[0];
+    rig.model->clearEdits(project);
+    ASSERT_EQ(rig.sink->count("edits_cleared"), 1);
+    EXPECT_EQ(rig.sink->events.back().properties.at("count").number(), 3);
+    rig.model->setAgent(AgentChoice{"claude", std::nullopt, "high", std::nullopt}, project);
+    rig.model->deleteEdit("d1");
+    rig.model->reconnect();
+    ASSERT_EQ(rig.sentTypes(), (std::vector<std::string>{"clearEdits", "setProjectAgent", "deleteTask", "connect"}));
+    EXPECT_EQ(pemblit::JSON::stringifyUTF8(rig.sent[1]), R"({"type":"setProjectAgent","id":"p1","agent":{"agent":"claude","effort":"high"}})");
+}
+
+TEST(AppModelOperations, TerminalFailureIsShown)
+{
+    ModelRig rig;
+    rig.terminalStarts = false;
+    rig.model->openTerminal("codex login");
+    EXPECT_EQ(rig.model->localError(), TerminalCommand::failureText);
+}
+
+TEST(AppModelOperations, SettersSaveAndKeepEarlierMembers)
+{
+    TemporaryFolder folder;
+    folder.write("settings.json", R"({"pet":"ghost","theme":"dusk","pushToTalk":{"modifiers":["control"],"key":96}})");
+    ModelRig rig({"Pemblit"}, folder.path());
+    rig.model->start();
+    EXPECT_EQ(rig.model->pet(), Moppetry::BotAvatarType::ghost);
+    EXPECT_TRUE(rig.model->petOnlyDuringTalk()) << "absent means the default";
+    rig.model->setPetOnlyDuringTalk(false);
+    // Start-up finished onboarding (the gate is open), which saved "onboarded" already.
+    EXPECT_EQ(folder.read("settings.json"), R"({"pet":"ghost","theme":"dusk","pushToTalk":{"modifiers":["control"],)"
+                                            R"("key":96},"petOnlyDuringTalk":false,"onboarded":true})");
+    rig.model->setTalkShortcut(TalkShortcut::defaultShortcut());
+    EXPECT_EQ(folder.read("settings.json"), R"({"pet":"ghost","theme":"dusk","petOnlyDuringTalk":false,"onboarded":true})");
+    rig.model->setReviewEdits(false);
+    EXPECT_EQ(rig.sentTypes().back(), "setReview");
+    EXPECT_EQ(rig.errors, std::vector<std::string>{AppModel::helperMissingText}) << "no save failed";
+}
+
+TEST(AppModelOperations, UnreadableSettingsAreSaidAndKept)
+{
+    TemporaryFolder folder;
+    folder.write("settings.json", R"({"reviewEdits":"no"})");
+    ModelRig rig({"Pemblit"}, folder.path());
+    rig.model->start();
+    ASSERT_FALSE(rig.errors.empty());
+    const std::string& error = rig.errors.front();
+    EXPECT_EQ(error.rfind(AppModel::settingsUnreadableText, 0), 0u);
+    EXPECT_NE(error.find("settings.unreadable-"), std::string::npos) << error;
+    EXPECT_TRUE(rig.model->reviewEdits()) << "defaults stay";
+    EXPECT_EQ(folder.names().size(), 2u);
+}
+
+TEST(AppModelOperations, SaveFailureText)
+{
+    TemporaryFolder folder;
+    folder.write("blocker", "a file where the folder should be");
+    ModelRig rig({"Pemblit"}, folder / "blocker/Pemblit");
+    rig.model->setReviewEdits(false);
+    EXPECT_EQ(rig.model->localError(), "Could not save the review setting. Check that Pemblit can write its settings.");
+    EXPECT_FALSE(rig.model->reviewEdits()) << "the value stays in force for this run";
+}
+
+TEST(AppModelOperations, ServiceKeyFromSettings)
+{
+    TemporaryFolder folder;
+    folder.write("settings.json", R"({"apiKey":"sk-from-settings"})");
+    ModelRig rig({"Pemblit"}, folder.path());
+    rig.model->start();
+    EXPECT_TRUE(rig.model->state().hasKey);
+    rig.model->setServiceKey("sk-new");
+    EXPECT_EQ(rig.sentTypes().back(), "setKey");
+    EXPECT_EQ(folder.read("settings.json"), R"({"apiKey":"sk-new","onboarded":true})");
+    EXPECT_EQ(rig.model->savedSettings().apiKey, "sk-new");
+}
+
+TEST(AppModelOperations, HoverPausesOneCardAtATime)
+{
+    ModelRig rig;
+    rig.model->hoverPending({"a", true}, true);
+    rig.model->hoverPending({"a", true}, true);
+    rig.model->hoverPending({"a", false}, true);
+    rig.model->hoverPending({"b", true}, false);
+    rig.model->hoverPending({"a", false}, false);
+    std::vector<std::string> got;
+    for (const pemblit::JSObject& m : rig.sent)
+        got.push_back(m["type"].stringValue()->utf8() + " " + m["id"].stringValue()->utf8());
+    EXPECT_EQ(got, (std::vector<std::string>{"pauseTask a", "resumeTask a", "pauseTask a", "resumeTask a"}));
+    EXPECT_EQ(rig.sink->events.size(), 0u);
+}
+
+namespace {
+
+class SwitchablePermissions : public PermissionStatus {
+public:
+    bool granted = true;
+    bool isGranted() const override { return granted; }
+    void request() override {}
+};
+
+} // namespace
+
+TEST(AppModelOperations, LosingScreenCaptureStopsListening)
+{
+    ModelRig rig;
+    auto permissions = std::make_shared<SwitchablePermissions>();
+    AppModel::Options options;
+    options.arguments = QStringList{"Pemblit"};
+    options.clock = rig.time.clock();
+    options.scheduler = rig.time.scheduler();
+    options.screen = std::make_unique<ScreenCapture>(std::make_shared<FakeScreenSource>());
+    options.audio = std::make_unique<AudioCapture>(std::make_unique<FakeAudioInput>(), rig.time.clock());
+    options.writer = [&](const std::string& line) {
+        rig.sent.push_back(*pemblit::JSON::parse(std::string_view(line)).objectValue());
+    };
+    AppModel model("", LocalSettings("/nonexistent/pemblit-tests"), rig.sink, permissions, std::move(options));
+    int gateChanges = 0;
+    QObject::connect(&model, &AppModel::gateChanged, [&] { ++gateChanges; });
+    model.receiveLine(stateLine());
+    model.startListening(false);
+    model.refreshPermissions();
+    EXPECT_EQ(gateChanges, 0) << "an unchanged permission does not reassign the gate";
+    permissions->granted = false;
+    model.refreshPermissions();
+    EXPECT_EQ(gateChanges, 1);
+    EXPECT_FALSE(model.gate().isOpen);
+    EXPECT_FALSE(model.voiceRequest());
+    EXPECT_EQ(rig.sentTypes(), std::vector<std::string>{"stop"});
+}
+
+TEST(AppModelOperations, SavedFolderShowsUntilConnected)
+{
+    TemporaryFolder folder;
+    folder.write("settings.json", R"({"project":{"cwd":"/saved/site","codingModel":"m1"}})");
+    ModelRig rig({"Pemblit"}, folder.path());
+    rig.model->start();
+    std::string offline = stateLine();
+    offline.replace(offline.find(R"("connected":true)"), 16, R"("connected":false)");
+    rig.receive(offline);
+    EXPECT_EQ(rig.model->state().config, (ProjectConfig{"/saved/site", "m1"}));
+    rig.receive(stateLine());
+    EXPECT_EQ(rig.model->state().config, (ProjectConfig{"/work/site", ""}));
+}
+
+TEST(AppModelOperations, FailedMarkCaptureStillReachesTheHelper)
+{
+    ModelRig rig;
+    InkStroke stroke;
+    stroke.id = QUuid::createUuid();
+    stroke.request = "REQ-1";
+    stroke.number = 2;
+    stroke.points = {QPointF(10, 10), QPointF(20, 20)};
+    rig.model->captureMark({stroke});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(rig.sent.size(), 1u);
+    EXPECT_EQ(pemblit::JSON::stringifyUTF8(rig.sent[0]), R"({"type":"mark","requestId":"REQ-1","number":2,"failed":true})");
+}

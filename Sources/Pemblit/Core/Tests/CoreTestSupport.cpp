@@ -1,0 +1,118 @@
+#include "CoreTestSupport.h"
+
+#include "Pemblit/Audio/AudioCapture.h"
+#include "Pemblit/Audio/AudioCaptureError.h"
+#include "Pemblit/Permissions/AllowedPermissions.h"
+#include "Pemblit/ScreenCapture/ScreenCapture.h"
+
+#include "PemblitCore/JS/JSON.h"
+
+#include <QApplication>
+
+namespace Pemblit::testing {
+
+void ensureApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "PemblitAppCoreTests";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(argc, argv);
+}
+
+AppModel::Clock FakeTime::clock()
+{
+    return [this] { return now; };
+}
+
+AppModel::Scheduler FakeTime::scheduler()
+{
+    return [this](double seconds, std::function<void()> action) {
+        m_actions.emplace(now + std::max(0.0, seconds) * 1000, std::move(action));
+    };
+}
+
+void FakeTime::advance(double seconds)
+{
+    double end = now + seconds * 1000;
+    while (!m_actions.empty() && m_actions.begin()->first <= end) {
+        auto first = m_actions.begin();
+        now = std::max(now, first->first);
+        std::function<void()> action = std::move(first->second);
+        m_actions.erase(first);
+        action();
+    }
+    now = end;
+}
+
+int RecordingSink::count(const std::string& name) const
+{
+    int n = 0;
+    for (const Event& e : events)
+        n += e.name == name;
+    return n;
+}
+
+std::vector<std::string> RecordingSink::errors() const
+{
+    std::vector<std::string> out;
+    for (const Event& e : events) {
+        if (e.name != "error")
+            continue;
+        auto area = e.properties.find("area");
+        auto code = e.properties.find("code");
+        out.push_back((area != e.properties.end() ? area->second.string() : "?") + "/" +
+                      (code != e.properties.end() ? code->second.string() : "?"));
+    }
+    return out;
+}
+
+void FakeAudioInput::prepare()
+{
+    if (missing)
+        throw AudioCaptureError::noMicrophone();
+}
+
+ModelRig::ModelRig(QStringList arguments, std::string settingsFolder)
+{
+    ensureApplication();
+    AppModel::Options options;
+    options.arguments = arguments;
+    options.clock = time.clock();
+    options.scheduler = time.scheduler();
+    auto input = std::make_unique<FakeAudioInput>();
+    audio = input.get();
+    options.audio = std::make_unique<AudioCapture>(std::move(input), time.clock());
+    options.screen = std::make_unique<ScreenCapture>(std::make_shared<FakeScreenSource>());
+    options.shortcutHeld = [this] { return shortcutHeld; };
+    options.microphoneAuthorised = [] { return true; };
+    options.helperPath = "/nonexistent/PemblitHelper";
+    options.writer = [this](const std::string& line) {
+        sent.push_back(*pemblit::JSON::parse(std::string_view(line)).objectValue());
+    };
+    options.runInTerminal = [this](const std::string&) { return terminalStarts; };
+    model = std::make_unique<AppModel>("", LocalSettings(settingsFolder), sink, std::make_shared<AllowedPermissions>(),
+                                       std::move(options));
+    QObject::connect(model.get(), &AppModel::localErrorChanged, [this] { errors.push_back(model->localError()); });
+}
+
+std::vector<std::string> ModelRig::sentTypes() const
+{
+    std::vector<std::string> out;
+    for (const pemblit::JSObject& m : sent)
+        out.push_back(m["type"].stringValue()->utf8());
+    return out;
+}
+
+std::string stateLine(const std::string& tasks, const std::string& extra)
+{
+    return R"({"type":"state","state":{"tasks":)" + tasks +
+           R"(,"projects":[{"id":"p1","cwd":"/work/site","name":"site"}],"activeProjectId":"p1","models":[],)"
+           R"("claudeReady":false,"config":{"cwd":"/work/site","codingModel":""},"listening":false,)"
+           R"("connected":true,"partial":"","status":"Ready","error":"","hasKey":true)" +
+           (extra.empty() ? "" : "," + extra) + "}}";
+}
+
+} // namespace Pemblit::testing

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Pemblit/Audio/AudioInput.h"
+#include "Pemblit/Core/AppModel.h"
+#include "Pemblit/ScreenCapture/ScreenSource.h"
+#include "Pemblit/Telemetry/TelemetrySink.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Pemblit::testing {
+
+// The offscreen application the model's Qt parts need; made once.
+void ensureApplication();
+
+// Virtual time for the model: its clock and its scheduler, advanced by the test.
+class FakeTime {
+public:
+    double now = 1'700'000'000'000.0; // ms since 1970
+    AppModel::Clock clock();
+    AppModel::Scheduler scheduler();
+    // Runs every action due up to now + seconds, in time order, moving the clock to each.
+    void advance(double seconds);
+    size_t waiting() const { return m_actions.size(); }
+
+private:
+    std::multimap<double, std::function<void()>> m_actions;
+};
+
+class RecordingSink : public TelemetrySink {
+public:
+    struct Event {
+        std::string name;
+        TelemetryProperties properties;
+    };
+    void capture(const std::string& event, const TelemetryProperties& properties) override
+    {
+        events.push_back({event, properties});
+    }
+    int count(const std::string& name) const;
+    // The code of every "error" event, "area/code".
+    std::vector<std::string> errors() const;
+    std::vector<Event> events;
+};
+
+class FakeScreenSource : public ScreenSource {
+public:
+    bool accessGranted() override { return true; }
+    std::vector<Display> displays() override { return {}; }
+    std::optional<QPointF> pointer() override { return std::nullopt; }
+    void grab(const Display&, QSize, const Filter&, std::function<void(Grab)> done) override
+    {
+        done(Grab{std::nullopt, "no display"});
+    }
+    QString frontmostTitle() override { return {}; }
+};
+
+class FakeAudioInput : public AudioInput {
+public:
+    bool missing = false;
+    void prepare() override;
+    void start(Frames frames) override { running = true; this->frames = std::move(frames); }
+    void stop() override { running = false; }
+    bool running = false;
+    Frames frames;
+};
+
+// A model on fake time with fake capture devices; `lines` collects what it would write.
+struct ModelRig {
+    explicit ModelRig(QStringList arguments = {"Pemblit"}, std::string settingsFolder = "/nonexistent/pemblit-tests");
+    std::unique_ptr<AppModel> model;
+    FakeTime time;
+    std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
+    FakeAudioInput* audio = nullptr;
+    bool shortcutHeld = true;
+    bool terminalStarts = true;
+    // Every message the model wrote, in order.
+    std::vector<pemblit::JSObject> sent;
+    // Every text `localError` took, in order.
+    std::vector<std::string> errors;
+    std::vector<std::string> sentTypes() const;
+    // Feeds one helper event line.
+    void receive(const std::string& line) { model->receiveLine(line); }
+};
+
+// A valid "state" event whose state has the given tasks, projects and members (JSON fragments).
+std::string stateLine(const std::string& tasks = "[]", const std::string& extra = "");
+
+} // namespace Pemblit::testing

@@ -1,0 +1,152 @@
+#include "CoreTestSupport.h"
+#include "Support/TemporaryFolder.h"
+
+#include "Pemblit/Audio/AudioCapture.h"
+#include "Pemblit/Core/HelperEnvironment.h"
+#include "Pemblit/Permissions/AllowedPermissions.h"
+#include "Pemblit/ScreenCapture/ScreenCapture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+
+using namespace Pemblit;
+using namespace Pemblit::testing;
+using pemblit::testsupport::TemporaryFolder;
+
+namespace {
+
+std::string helperBinary()
+{
+    if (const char* path = std::getenv("PEMBLIT_HELPER_PATH"); path && *path)
+        return path;
+#ifdef PEMBLIT_HELPER_BINARY
+    return PEMBLIT_HELPER_BINARY;
+#else
+    return {};
+#endif
+}
+
+// Runs the event loop until `done` or the time-out; true when done.
+bool waitFor(const std::function<bool()>& done, int milliseconds = 15000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable()
+    {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+} // namespace
+
+// The real helper, started by the model: settings go out, its state comes back mirrored, and its
+// end is noticed.
+TEST(HelperChannel, TalksToTheRealHelper)
+{
+    std::string helper = helperBinary();
+    if (!HelperEnvironment::isExecutableFile(helper))
+        GTEST_FAIL() << "no helper program at '" << helper << "' (build the PemblitHelper target)";
+    ensureApplication();
+    TemporaryFolder data, home, project;
+    ScopedVariable dataDir("PEMBLIT_DATA_DIR", data.path());
+    ScopedVariable homeDir("HOME", home.path());
+
+    auto sink = std::make_shared<RecordingSink>();
+    AppModel::Options options;
+    options.arguments = QStringList{"Pemblit"};
+    options.helperPath = helper;
+    options.microphoneAuthorised = [] { return true; };
+    options.screen = std::make_unique<ScreenCapture>(std::make_shared<FakeScreenSource>());
+    options.audio = std::make_unique<AudioCapture>(std::make_unique<FakeAudioInput>());
+    AppModel model("", LocalSettings(data.path()), sink, std::make_shared<AllowedPermissions>(), std::move(options));
+    model.start();
+    ASSERT_TRUE(model.channel() && model.channel()->launched()) << model.localError();
+    EXPECT_TRUE(model.checkingAgents()) << "checkAgents went out at start";
+
+    ASSERT_TRUE(waitFor([&] { return model.state().status != "Getting ready…"; })) << "no state from the helper";
+    ASSERT_TRUE(waitFor([&] { return !model.checkingAgents(); })) << "no answer to checkAgents";
+    EXPECT_FALSE(model.agents().empty());
+
+    // A project added through the channel comes back in the mirrored state.
+    model.send(pemblit::JSObject{{"type", "addProject"}, {"cwd", project.path()}});
+    ASSERT_TRUE(waitFor([&] {
+        const auto& projects = model.state().projects;
+        return !projects.empty() && projects[0].cwd == project.path();
+    })) << "the added project never arrived";
+    EXPECT_EQ(model.state().activeProject()->cwd, project.path());
+
+    // Review off, then a request the helper answers: the channel keeps its order.
+    int details = 0;
+    QObject::connect(&model, &AppModel::editDetailsChanged, [&] { ++details; });
+    model.setReviewEdits(false);
+    model.send(pemblit::JSObject{{"type", "taskDetails"}, {"id", "no-such-task"}});
+    ASSERT_TRUE(waitFor([&] { return details > 0; })) << "no taskDetails answer";
+    EXPECT_FALSE(model.editDetails());
+
+    ::kill(model.channel()->pid(), SIGKILL);
+    ASSERT_TRUE(waitFor([&] { return model.helperStopped(); }));
+    EXPECT_EQ(model.localError(), AppModel::stoppedText);
+    EXPECT_FALSE(model.state().connected);
+    auto errors = sink->errors();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), "helper/helper_exited"), 1);
+
+    // Writing to a helper that is gone must not end the application.
+    for (int i = 0; i < 50; ++i)
+        model.send(pemblit::JSObject{{"type", "checkAgents"}, {"padding", std::string(4096, 'x')}});
+    model.channel()->drainWrites();
+    model.close();
+    errors = sink->errors();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), "helper/helper_exited"), 1);
+}
+
+// Quitting while the helper runs: its input closes, it ends, and no error is recorded.
+TEST(HelperChannel, QuitWhileRunning)
+{
+    std::string helper = helperBinary();
+    if (!HelperEnvironment::isExecutableFile(helper))
+        GTEST_FAIL() << "no helper program at '" << helper << "'";
+    ensureApplication();
+    TemporaryFolder data, home;
+    ScopedVariable dataDir("PEMBLIT_DATA_DIR", data.path());
+    ScopedVariable homeDir("HOME", home.path());
+    auto sink = std::make_shared<RecordingSink>();
+    AppModel::Options options;
+    options.arguments = QStringList{"Pemblit"};
+    options.helperPath = helper;
+    options.screen = std::make_unique<ScreenCapture>(std::make_shared<FakeScreenSource>());
+    options.audio = std::make_unique<AudioCapture>(std::make_unique<FakeAudioInput>());
+    AppModel model("", LocalSettings(data.path()), sink, std::make_shared<AllowedPermissions>(), std::move(options));
+    model.start();
+    ASSERT_TRUE(waitFor([&] { return model.state().status != "Getting ready…"; }));
+    model.close();
+    ASSERT_TRUE(waitFor([&] { return model.helperStopped(); }));
+    auto errors = sink->errors();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), "helper/helper_exited"), 0);
+}

@@ -1,0 +1,63 @@
+#include "Pemblit/Core/HelperEnvironment.h"
+#include "Support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+using Pemblit::HelperEnvironment;
+
+TEST(HelperEnvironment, NpmPrefix)
+{
+    const std::string home = "/home/me";
+    struct Case {
+        const char* npmrc;
+        std::optional<std::string> folder;
+    };
+    const Case cases[] = {
+        {"prefix=~/first\nprefix=/opt/second\n", "/opt/second/bin"},
+        {"PREFIX=/opt/caps\n", std::nullopt},
+        {"  prefix = ~/spaced \r\n", "/home/me/spaced/bin"},
+        {"prefix=\n", std::nullopt},
+        {"registry=https://x\nprefix=/a=b\n", "/a=b/bin"},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HelperEnvironment::npmFolder(c.npmrc, home), c.folder) << c.npmrc;
+}
+
+TEST(HelperEnvironment, PathAndKey)
+{
+    pemblit::testsupport::TemporaryFolder home;
+    home.write(".npmrc", "prefix=~/npm\n");
+    auto never = [](const std::string&) { return false; };
+
+    HelperEnvironment::Environment env = HelperEnvironment::compose(
+        {{"PATH", "/usr/bin:/sbin"}, {"OPENAI_API_KEY", "sk-secret"}, {"LANG", "C"}}, home.path(), never);
+    EXPECT_FALSE(env.count("OPENAI_API_KEY"));
+    EXPECT_EQ(env["LANG"], "C");
+    const std::string& path = env["PATH"];
+    EXPECT_EQ(path.rfind(home.path() + "/.local/bin:", 0), 0u) << path;
+    EXPECT_NE(path.find(":" + home.path() + "/npm/bin:"), std::string::npos);
+    EXPECT_NE(path.find(":/usr/bin:/bin:/usr/bin:/sbin"), std::string::npos) << "appended even when repeated";
+    EXPECT_EQ(std::count(path.begin(), path.end(), ':') >= 12, true);
+
+    env = HelperEnvironment::compose({}, home.path(), never);
+    EXPECT_EQ(env["PATH"].back(), ':') << "no old PATH leaves a trailing separator";
+}
+
+TEST(HelperEnvironment, NewestNodeFirst)
+{
+    pemblit::testsupport::TemporaryFolder home;
+    for (const char* v : {"v9.11.2", "v10.1.0", "v10.12.0"})
+        home.write(std::string(".nvm/versions/node/") + v + "/bin/node", "#!/bin/sh\n", true);
+    std::vector<std::string> candidates = HelperEnvironment::nodeCandidates(home.path());
+    ASSERT_GE(candidates.size(), 8u);
+    EXPECT_EQ(candidates[5], home.path() + "/.nvm/versions/node/v10.12.0/bin/node");
+    EXPECT_EQ(candidates[7], home.path() + "/.nvm/versions/node/v9.11.2/bin/node");
+
+    auto onlyOurs = [&](const std::string& p) {
+        return p.rfind(home.path(), 0) == 0 && HelperEnvironment::isExecutableFile(p);
+    };
+    EXPECT_EQ(HelperEnvironment::nodeFolder(home.path(), onlyOurs), home.path() + "/.nvm/versions/node/v10.12.0/bin");
+    std::string path = HelperEnvironment::compose({{"PATH", "/x"}}, home.path(), onlyOurs)["PATH"];
+    EXPECT_EQ(path.rfind(home.path() + "/.nvm/versions/node/v10.12.0/bin:" + home.path() + "/.local/bin:", 0), 0u);
+}

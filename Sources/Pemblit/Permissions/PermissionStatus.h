@@ -1,0 +1,13 @@
+#pragma once
+
+namespace Pemblit {
+
+// Whether screen capture is allowed now, and a way to ask for it.
+class PermissionStatus {
+public:
+    virtual ~PermissionStatus() = default;
+    virtual bool isGranted() const = 0;
+    virtual void request() = 0;
+};
+
+} // namespace Pemblit

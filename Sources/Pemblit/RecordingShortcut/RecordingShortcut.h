@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Pemblit/RecordingShortcut/ChordTracker.h"
+#include "Pemblit/RecordingShortcut/KeyboardState.h"
+#include "Pemblit/TalkShortcut/TalkShortcut.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Pemblit {
+
+// The push-to-talk key poller: process-wide state, main thread only. The core's 1/30 s tick calls
+// poll() and then isHeld(). Reads the X display named by DISPLAY unless a keyboard is installed.
+class RecordingShortcut {
+public:
+    static const TalkShortcut& shortcut();
+    // Tracks this chord from a full release.
+    static void setShortcut(const TalkShortcut& shortcut);
+    static bool paused();
+    // While paused (a new shortcut is being recorded) polls ignore the keys; each change also
+    // starts tracking the shortcut afresh.
+    static void setPaused(bool paused);
+
+    static void poll();
+    static bool isHeld();
+    // Whether Escape (53) is down, for the pen. The poller reads the whole keyboard, so it answers
+    // for no other key: any other code is false. False without a readable keyboard.
+    static bool isKeyDown(uint16_t macKeyCode);
+
+    static const ChordTracker& current();
+
+    // Replaces the platform's key state (tests); nullptr goes back to the X display.
+    static void setKeyboard(std::shared_ptr<KeyboardState> keyboard);
+};
+
+} // namespace Pemblit

@@ -1,0 +1,247 @@
+// The poller and the shortcut recorder on a real X server, with keys held through XTest.
+
+#include "Pemblit/RecordingShortcut/RecordingShortcut.h"
+#include "Pemblit/RecordingShortcut/ShortcutRecorderFilter.h"
+#include "Pemblit/RecordingShortcut/XKeyboardState.h"
+
+#include "AppSupport/XServer.h"
+#include "AppSupport/XTestInput.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QWindow>
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+using namespace Pemblit;
+using pemblit::testsupport::XServer;
+using pemblit::testsupport::XTestInput;
+using M = TalkShortcut::Modifiers;
+
+namespace {
+
+// One X server for the whole program, and a Qt application on it for the recorder's key events;
+// the application goes before its server.
+class XEnvironment : public testing::Environment {
+public:
+    static inline XServer* server = nullptr;
+    static inline QGuiApplication* app = nullptr;
+
+    void SetUp() override
+    {
+        server = new XServer();
+        if (!server->running())
+            return;
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        static int argc = 1;
+        static char name[] = "PemblitRecordingShortcutTests";
+        static char* argv[] = {name, nullptr};
+        app = new QGuiApplication(argc, argv);
+    }
+    void TearDown() override
+    {
+        delete app;
+        app = nullptr;
+        RecordingShortcut::setKeyboard(nullptr);
+        delete server;
+        server = nullptr;
+    }
+};
+
+testing::Environment* const environment = testing::AddGlobalTestEnvironment(new XEnvironment);
+
+class XKeyboard : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!XEnvironment::server->running())
+            GTEST_SKIP() << XEnvironment::server->error();
+        input = std::make_unique<XTestInput>(XEnvironment::server->display());
+        ASSERT_TRUE(input->connected()) << "no XTest on the test's X server";
+        auto keyboard = XKeyboardState::open(XEnvironment::server->display());
+        ASSERT_TRUE(keyboard);
+        RecordingShortcut::setKeyboard(std::move(keyboard));
+    }
+    void TearDown() override
+    {
+        input.reset(); // releases whatever is still down
+        RecordingShortcut::setShortcut(TalkShortcut::defaultShortcut());
+    }
+
+    // XTest is synchronous once the server has it: no waiting on a clock.
+    bool pollHeld()
+    {
+        input->sync();
+        RecordingShortcut::poll();
+        return RecordingShortcut::isHeld();
+    }
+
+    std::unique_ptr<XTestInput> input;
+};
+
+} // namespace
+
+TEST_F(XKeyboard, HeldAltAndSuperAreTheDefaultChord)
+{
+    RecordingShortcut::setShortcut(TalkShortcut::defaultShortcut());
+    EXPECT_FALSE(pollHeld());
+    ASSERT_TRUE(input->press(XK_Alt_L));
+    EXPECT_FALSE(pollHeld());
+    ASSERT_TRUE(input->press(XK_Super_L));
+    EXPECT_TRUE(pollHeld());
+    EXPECT_EQ(RecordingShortcut::current().flagsNow, ChordTracker::optionFlag | ChordTracker::commandFlag);
+    // Drawing with the chord held keeps it.
+    input->buttonDown(1);
+    EXPECT_TRUE(pollHeld());
+    input->buttonUp(1);
+    input->release(XK_Super_L);
+    EXPECT_FALSE(pollHeld());
+    input->release(XK_Alt_L);
+    EXPECT_FALSE(pollHeld());
+    // The right-hand keys count the same.
+    input->press(XK_Super_R);
+    input->press(XK_Alt_R);
+    EXPECT_TRUE(pollHeld());
+}
+
+TEST_F(XKeyboard, ChordWithAKeyAndWhatSpoilsIt)
+{
+    RecordingShortcut::setShortcut({M(M::control | M::shift), 49});
+    input->press(XK_Control_L);
+    input->press(XK_Shift_L);
+    EXPECT_FALSE(pollHeld());
+    input->press(XK_space);
+    EXPECT_TRUE(pollHeld());
+    input->tap(XK_a);
+    input->press(XK_a);
+    EXPECT_FALSE(pollHeld()) << "another key spoils";
+    input->release(XK_a);
+    EXPECT_FALSE(pollHeld()) << "until everything is released";
+    input->release(XK_space);
+    input->release(XK_Shift_L);
+    input->release(XK_Control_L);
+    EXPECT_FALSE(pollHeld());
+    input->press(XK_Control_R);
+    input->press(XK_Shift_R);
+    input->press(XK_space);
+    EXPECT_TRUE(pollHeld());
+}
+
+// The modifiers are found by their symbols, so a new keymap moves them.
+TEST_F(XKeyboard, FollowsAChangedKeymap)
+{
+    if (XServer::findProgram("setxkbmap").empty())
+        GTEST_SKIP() << "setxkbmap is not installed";
+    RecordingShortcut::setShortcut({M(M::control | M::shift), std::nullopt});
+    EXPECT_FALSE(pollHeld());
+    std::string display = XEnvironment::server->display();
+    auto setOptions = [&](const std::string& options) {
+        return std::system(("setxkbmap -display " + display + " -layout us -option '' " + options).c_str()) == 0;
+    };
+    ASSERT_TRUE(setOptions("-option ctrl:swapcaps")); // Control moves to the caps-lock key
+    {
+        XTestInput swapped(display); // looks keys up in the new keymap
+        ASSERT_TRUE(swapped.press(XK_Control_L));
+        swapped.press(XK_Shift_L);
+        swapped.sync();
+        for (int tick = 0; tick < 30; ++tick) // a second of the core's polling
+            RecordingShortcut::poll();
+        EXPECT_TRUE(RecordingShortcut::isHeld());
+    }
+    EXPECT_FALSE(pollHeld());
+    EXPECT_TRUE(setOptions(""));
+}
+
+TEST_F(XKeyboard, EscapeForThePenAndNoOtherKey)
+{
+    auto keyboard = XKeyboardState::open(XEnvironment::server->display());
+    EXPECT_FALSE(RecordingShortcut::isKeyDown(53));
+    input->press(XK_Escape);
+    input->sync();
+    EXPECT_TRUE(RecordingShortcut::isKeyDown(53));
+    input->release(XK_Escape);
+    input->press(XK_F5);
+    input->sync();
+    EXPECT_FALSE(RecordingShortcut::isKeyDown(53));
+    // Keys are found by their place; the poller itself tells nobody about other keys.
+    EXPECT_TRUE(keyboard->isKeyDown(96));
+    EXPECT_FALSE(RecordingShortcut::isKeyDown(96));
+}
+
+TEST_F(XKeyboard, RecordsANewChordFromKeyEvents)
+{
+    QWindow window;
+    window.setGeometry(100, 100, 300, 200);
+    window.show();
+    window.requestActivate();
+    input->moveTo(250, 200);
+
+    auto waitFor = [](const auto& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return window.isExposed() && window.isActive(); }));
+
+    struct Case {
+        const char* name;
+        std::vector<std::pair<unsigned long, bool>> keys; // symbol, down
+        std::optional<TalkShortcut> recorded;             // none: canceled
+    } cases[] = {
+        {"modifiers and a key",
+         {{XK_Alt_L, true}, {XK_Super_L, true}, {XK_space, true}, {XK_space, false}, {XK_Super_L, false},
+          {XK_Alt_L, false}},
+         TalkShortcut{M(M::option | M::command), 49}},
+        {"modifiers alone",
+         {{XK_Control_L, true}, {XK_Shift_L, true}, {XK_Shift_L, false}, {XK_Control_L, false}},
+         TalkShortcut{M(M::control | M::shift), std::nullopt}},
+        {"a function key", {{XK_F5, true}, {XK_F5, false}}, TalkShortcut{M(), 96}},
+        {"Escape cancels", {{XK_Escape, true}, {XK_Escape, false}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShortcutRecorderFilter filter;
+        std::optional<TalkShortcut> recorded;
+        bool canceled = false;
+        int keyPressesSeen = 0;
+        QObject::connect(&filter, &ShortcutRecorderFilter::recorded, [&](TalkShortcut s) { recorded = s; });
+        QObject::connect(&filter, &ShortcutRecorderFilter::canceled, [&] { canceled = true; });
+        // What reaches the application past the recorder.
+        struct Counter : QObject {
+            int* presses;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (e->type() == QEvent::KeyPress && qobject_cast<QWindow*>(o)) {
+                    int key = static_cast<QKeyEvent*>(e)->key();
+                    if (key == Qt::Key_Space || key == Qt::Key_F5 || key == Qt::Key_Escape)
+                        ++*presses;
+                }
+                return false;
+            }
+        } counter;
+        counter.presses = &keyPressesSeen;
+        window.installEventFilter(&counter);
+        QCoreApplication::instance()->installEventFilter(&filter);
+
+        for (auto [symbol, down] : c.keys)
+            ASSERT_TRUE(down ? input->press(symbol) : input->release(symbol));
+        input->sync();
+        EXPECT_TRUE(waitFor([&] { return recorded || canceled; }));
+        QCoreApplication::instance()->removeEventFilter(&filter);
+        window.removeEventFilter(&counter);
+
+        if (c.recorded)
+            EXPECT_EQ(recorded, c.recorded);
+        else
+            EXPECT_TRUE(canceled && !recorded);
+        EXPECT_EQ(keyPressesSeen, 0) << "key presses are swallowed while recording";
+    }
+}

@@ -1,0 +1,191 @@
+#include "Pemblit/RecordingShortcut/XKeyboardState.h"
+
+#include "Pemblit/RecordingShortcut/ChordTracker.h"
+#include "Pemblit/TalkShortcut/MacKeyCodes.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace Pemblit {
+
+namespace {
+
+// XF86Fn: the Fn key, where a keymap has it (its symbol is the input code 0x1d0 above 0x10081000).
+constexpr unsigned long fnKeysym = 0x100811d0;
+
+// Mac key codes of the modifier keys: never "other keys".
+constexpr uint16_t modifierKeys[] = {55, 54, 56, 60, 57, 58, 61, 59, 62, 63};
+
+bool isModifierKey(uint16_t code)
+{
+    return std::find(std::begin(modifierKeys), std::end(modifierKeys), code) != std::end(modifierKeys);
+}
+
+struct ModifierKeys {
+    int flag;
+    std::vector<KeySym> keysyms;
+    std::vector<uint16_t> macKeys; // the Mac keys that stand for it
+};
+
+const std::vector<ModifierKeys>& modifierTable()
+{
+    static const std::vector<ModifierKeys> table{
+        {ChordTracker::shiftFlag, {XK_Shift_L, XK_Shift_R}, {56, 60}},
+        {ChordTracker::controlFlag, {XK_Control_L, XK_Control_R}, {59, 62}},
+        {ChordTracker::optionFlag, {XK_Alt_L, XK_Alt_R}, {58, 61}},
+        {ChordTracker::commandFlag, {XK_Super_L, XK_Super_R}, {55, 54}},
+        {ChordTracker::fnFlag, {fnKeysym}, {63}},
+    };
+    return table;
+}
+
+// Wipes the copy of the keyboard a query made, whatever way the function leaves.
+struct KeymapBuffer {
+    char bits[32] = {};
+    ~KeymapBuffer()
+    {
+        volatile char* p = bits;
+        for (size_t i = 0; i < sizeof bits; ++i)
+            p[i] = 0;
+    }
+    bool down(unsigned keycode) const { return keycode < 256 && (bits[keycode / 8] >> (keycode % 8)) & 1; }
+};
+
+} // namespace
+
+struct XKeyboardState::Connection {
+    Display* display = nullptr;
+    // Per modifier flag, the X keycodes whose first symbol is that modifier.
+    std::vector<std::pair<int, std::vector<unsigned>>> modifierKeycodes;
+    // X keycode of each Mac key code (0 when the key has none).
+    std::array<unsigned, 128> keycodes{};
+
+    ~Connection()
+    {
+        if (display)
+            XCloseDisplay(display);
+    }
+
+    // A new layout may move the modifiers. The server announces keymap changes only to clients
+    // that ask through XKB, so the keymap is simply read again about once a second of polling;
+    // whatever events the connection receives are dropped unread.
+    static constexpr int samplesPerKeymapRead = 30;
+    int samplesSinceKeymapRead = 0;
+
+    void followKeymapChanges()
+    {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
+        if (++samplesSinceKeymapRead >= samplesPerKeymapRead) {
+            samplesSinceKeymapRead = 0;
+            readKeymap();
+        }
+    }
+
+    void readKeymap()
+    {
+        modifierKeycodes.clear();
+        int minKeycode = 0, maxKeycode = 0;
+        XDisplayKeycodes(display, &minKeycode, &maxKeycode);
+        int perKeycode = 0;
+        KeySym* syms = XGetKeyboardMapping(display, KeyCode(minKeycode), maxKeycode - minKeycode + 1, &perKeycode);
+        for (const ModifierKeys& m : modifierTable()) {
+            std::vector<unsigned> codes;
+            if (syms && perKeycode > 0) {
+                for (int code = minKeycode; code <= maxKeycode; ++code) {
+                    KeySym first = syms[(code - minKeycode) * perKeycode];
+                    if (std::find(m.keysyms.begin(), m.keysyms.end(), first) != m.keysyms.end())
+                        codes.push_back(unsigned(code));
+                }
+            }
+            modifierKeycodes.emplace_back(m.flag, std::move(codes));
+        }
+        if (syms)
+            XFree(syms);
+        for (uint16_t mac = 0; mac < 128; ++mac) {
+            auto code = MacKeyCodes::xKeycode(mac);
+            keycodes[mac] = code && *code >= unsigned(minKeycode) && *code <= unsigned(maxKeycode) ? *code : 0;
+        }
+    }
+
+    int flags(const KeymapBuffer& keys) const
+    {
+        int f = 0;
+        for (const auto& [flag, codes] : modifierKeycodes)
+            for (unsigned code : codes)
+                if (keys.down(code))
+                    f |= flag;
+        return f;
+    }
+
+    bool down(const KeymapBuffer& keys, uint16_t mac) const
+    {
+        // Modifier keys are found by their X symbol, the others by their place.
+        for (const ModifierKeys& m : modifierTable()) {
+            if (std::find(m.macKeys.begin(), m.macKeys.end(), mac) == m.macKeys.end())
+                continue;
+            for (const auto& [flag, codes] : modifierKeycodes)
+                if (flag == m.flag)
+                    for (unsigned code : codes)
+                        if (keys.down(code))
+                            return true;
+            return false;
+        }
+        return mac < 128 && keycodes[mac] && keys.down(keycodes[mac]);
+    }
+};
+
+std::unique_ptr<XKeyboardState> XKeyboardState::open(const std::string& displayName)
+{
+    auto connection = std::make_unique<Connection>();
+    connection->display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
+    if (!connection->display)
+        return nullptr;
+    connection->readKeymap();
+    return std::unique_ptr<XKeyboardState>(new XKeyboardState(std::move(connection)));
+}
+
+XKeyboardState::XKeyboardState(std::unique_ptr<Connection> connection) : m_connection(std::move(connection)) {}
+
+XKeyboardState::~XKeyboardState() = default;
+
+KeySample XKeyboardState::sample(std::optional<uint16_t> key)
+{
+    Connection& c = *m_connection;
+    c.followKeymapChanges();
+    KeySample sample;
+    {
+        // The whole keyboard is read; only the chord's answers leave this block.
+        KeymapBuffer keys;
+        XQueryKeymap(c.display, keys.bits);
+        sample.flags = c.flags(keys);
+        sample.keyDown = key && c.down(keys, *key);
+        for (uint16_t mac = 0; mac < 128 && !sample.otherKeyDown; ++mac)
+            if (!isModifierKey(mac) && mac != key)
+                sample.otherKeyDown = c.keycodes[mac] && keys.down(c.keycodes[mac]);
+    }
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    if (XQueryPointer(c.display, DefaultRootWindow(c.display), &root, &child, &rootX, &rootY, &x, &y, &mask)) {
+        sample.leftButton = mask & Button1Mask;
+        sample.rightButton = mask & Button3Mask;
+    }
+    return sample;
+}
+
+bool XKeyboardState::isKeyDown(uint16_t macKeyCode)
+{
+    KeymapBuffer keys;
+    XQueryKeymap(m_connection->display, keys.bits);
+    return m_connection->down(keys, macKeyCode);
+}
+
+} // namespace Pemblit

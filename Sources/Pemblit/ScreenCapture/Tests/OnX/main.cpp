@@ -1,0 +1,58 @@
+// Tests on a real X server: Xvfb (with a compositor unless told otherwise), started here before the
+// application exists.
+#include "AppSupport/XServer.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The child mode: another application's window showing a line of text in the middle of the screen.
+int showText(int argc, char** argv, const char* text)
+{
+    QApplication app(argc, argv);
+    QLabel label(QString::fromUtf8(text));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(26);
+    label.setFont(font);
+    label.setAlignment(Qt::AlignCenter);
+    label.setStyleSheet(QStringLiteral("background: white; color: black;"));
+    label.setWindowFlag(Qt::X11BypassWindowManagerHint);
+    const QRect screen = app.primaryScreen()->geometry();
+    label.setGeometry(QRect(0, 0, 720, 200).translated(screen.center() - QPoint(360, 100)));
+    label.show();
+    QTimer::singleShot(300, [] {
+        std::puts("shown");
+        std::fflush(stdout);
+    });
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--show-text") == 0)
+        return showText(argc, argv, argv[2]);
+    ::testing::InitGoogleTest(&argc, argv);
+    // "--no-compositor": the same tests on a plain X server, where translucent windows are opaque.
+    const bool plain = argc > 1 && std::strcmp(argv[argc - 1], "--no-compositor") == 0;
+    pemblit::testsupport::XServer server({.compositor = !plain});
+    if (!server.running()) {
+        std::fprintf(stderr, "No X server: %s\n", server.error().c_str());
+        return 0;
+    }
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

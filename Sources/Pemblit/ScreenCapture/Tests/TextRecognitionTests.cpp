@@ -1,0 +1,115 @@
+#include "Pemblit/ScreenCapture/TextRecognition.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "TestApplication.h"
+
+#include <gtest/gtest.h>
+
+using namespace Pemblit;
+
+namespace {
+
+struct Placed {
+    QString text;
+    QRect box; // the ink's bounding box
+};
+
+// Renders lines of text in DejaVu Sans on white and reports where each word landed.
+QImage render(QSize size, const std::vector<std::pair<QPoint, QString>>& lines, int pixelSize,
+              std::vector<Placed>* words = nullptr)
+{
+    testApplication();
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixelSize);
+    painter.setFont(font);
+    painter.setPen(QColor(30, 30, 30));
+    const QFontMetrics metrics(font);
+    for (const auto& [origin, text] : lines) {
+        painter.drawText(origin, text);
+        if (!words)
+            continue;
+        int x = origin.x();
+        for (const QString& w : text.split(' ')) {
+            words->push_back({w, metrics.tightBoundingRect(w).translated(x, origin.y())});
+            x += metrics.horizontalAdvance(w + ' ');
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+TEST(TextRecognition, ReadsRenderedWordsWithTheirBoxes)
+{
+    std::vector<Placed> placed;
+    const QImage image = render({900, 260},
+                                {{{20, 40}, "Open the settings panel"},
+                                 {{20, 100}, "Rename this button to Continue"},
+                                 {{420, 200}, "Deadline tomorrow"}},
+                                15, &placed);
+    image.save(QStringLiteral(PEMBLIT_BINARY_DIR "/ocr-words.png"));
+    const std::vector<TextLine> lines = TextRecognition::textLines(image, true);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].text, "Open the settings panel");
+    EXPECT_EQ(lines[1].text, "Rename this button to Continue");
+    EXPECT_EQ(lines[2].text, "Deadline tomorrow");
+    std::vector<TextLine::Word> words;
+    for (const TextLine& l : lines)
+        words.insert(words.end(), l.words.begin(), l.words.end());
+    ASSERT_EQ(words.size(), placed.size());
+    for (size_t i = 0; i < words.size(); ++i) {
+        SCOPED_TRACE(placed[i].text.toStdString());
+        EXPECT_EQ(words[i].text, placed[i].text);
+        const QRectF expected(placed[i].box);
+        EXPECT_NEAR(words[i].rect.left(), expected.left(), 3);
+        EXPECT_NEAR(words[i].rect.right(), expected.right(), 3);
+        EXPECT_NEAR(words[i].rect.center().y(), expected.center().y(), 4);
+    }
+    EXPECT_TRUE(lines[0].rect.contains(words[0].rect.center()));
+    // Without words asked for, the lines come alone.
+    EXPECT_TRUE(TextRecognition::textLines(image, false)[0].words.empty());
+}
+
+TEST(TextRecognition, KeepsWordsWholeAcrossStripBorders)
+{
+    // Tall enough to be read in strips; one line sits across every border between them.
+    std::vector<std::pair<QPoint, QString>> lines;
+    for (int y = 30; y < 1000; y += 37)
+        lines.push_back({{30, y}, QStringLiteral("Line %1 says quick brown foxes jump").arg(y)});
+    const QImage image = render({700, 1000}, lines, 14);
+    ASSERT_GT(TextRecognition::stripCount(image), 1);
+    const std::vector<TextLine> found = TextRecognition::textLines(image, true);
+    ASSERT_EQ(found.size(), lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(found[i].text, lines[i].second);
+}
+
+TEST(TextRecognition, NothingToReadGivesNoLines)
+{
+    EXPECT_TRUE(TextRecognition::textLines(QImage(), true).empty());
+    QImage blank(300, 200, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    EXPECT_TRUE(TextRecognition::textLines(blank, true).empty());
+}
+
+TEST(TextRecognition, CentralOrdersByDistanceFromTheCentreStably)
+{
+    const std::vector<TextLine> lines = {
+        {"far", QRectF(0, 0, 10, 10), {}},
+        {"left tie", QRectF(30, 45, 10, 10), {}},
+        {"centre", QRectF(45, 45, 10, 10), {}},
+        {"right tie", QRectF(60, 45, 10, 10), {}},
+    };
+    QStringList order;
+    for (const TextLine& l : TextRecognition::central(lines, QSizeF(100, 100)))
+        order << l.text;
+    EXPECT_EQ(order, (QStringList{"centre", "left tie", "right tie", "far"}));
+}

@@ -1,0 +1,227 @@
+#include "Pemblit/ScreenCapture/TextRecognition.h"
+
+#include <QtGlobal>
+
+#include "Pemblit/ScreenCapture/TesseractLibrary.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace Pemblit {
+
+namespace {
+
+// Engines take a while to load their model: keep the idle ones for the next recognition.
+class EnginePool {
+public:
+    struct Release {
+        void operator()(TessBaseAPI* engine) const { TesseractLibrary::get()->destroy(engine); }
+    };
+    using Engine = std::unique_ptr<TessBaseAPI, Release>;
+
+    Engine take()
+    {
+        const TesseractLibrary* t = TesseractLibrary::get();
+        if (!t)
+            return nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_idle.empty()) {
+                Engine engine = std::move(m_idle.back());
+                m_idle.pop_back();
+                return engine;
+            }
+        }
+        Engine engine(t->create());
+        // Text is read as it stands, without the word lists' corrections (they also cost time).
+        char* names[] = {const_cast<char*>("load_system_dawg"), const_cast<char*>("load_freq_dawg")};
+        char* values[] = {const_cast<char*>("0"), const_cast<char*>("0")};
+        if (!engine || t->init(engine.get(), nullptr, "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, names, values, 2,
+                               0) != 0)
+            return nullptr;
+        // Screens hold scattered text (menus, labels, columns), not one page of prose.
+        t->setPageSegMode(engine.get(), tesseract::PSM_SPARSE_TEXT);
+        t->setVariable(engine.get(), "debug_file", "/dev/null");
+        // Local (Sauvola) thresholds: one screen mixes panels of many shades.
+        t->setVariable(engine.get(), "thresholding_method", "2");
+        return engine;
+    }
+    void giveBack(Engine engine)
+    {
+        if (!engine)
+            return;
+        TesseractLibrary::get()->clear(engine.get());
+        std::lock_guard lock(m_mutex);
+        // Each engine holds its model (tens of megabytes): keep only as many as one screen's strips
+        // and a mark's beside it use.
+        if (m_idle.size() < maxIdle)
+            m_idle.push_back(std::move(engine));
+    }
+
+private:
+    static constexpr size_t maxIdle = 8;
+    std::mutex m_mutex;
+    std::vector<Engine> m_idle;
+};
+
+EnginePool& pool()
+{
+    static EnginePool instance;
+    return instance;
+}
+
+// Screen text is small for the recogniser. Word boxes (mark strips) and small images are read at twice
+// the size; whole screenshots at their own, where 13-pixel text still reads as well and four times
+// faster.
+constexpr int upscaleBelowWidth = 1000;
+constexpr int stripOverlap = 40; // source pixels above and below a strip's own band
+constexpr int minStripHeight = 160;
+constexpr float minConfidence = 40;
+
+struct Band {
+    int top;    // the strip read, in source pixels
+    int bottom;
+    int ownTop; // the lines whose centre falls in here are this strip's
+    int ownBottom;
+};
+
+std::vector<TextLine> recognise(const QImage& gray, const Band& band, double scale, bool wantWords)
+{
+    std::vector<TextLine> lines;
+    QImage strip = gray.copy(0, band.top, gray.width(), band.bottom - band.top);
+    if (scale != 1)
+        strip = strip.scaled(int(std::lround(strip.width() * scale)), int(std::lround(strip.height() * scale)),
+                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    TesseractLibrary::serialOnThisThread();
+    auto engine = pool().take();
+    if (!engine)
+        return lines;
+    const TesseractLibrary& t = *TesseractLibrary::get();
+    TessBaseAPI* api = engine.get();
+    t.setImage(api, strip.constBits(), strip.width(), strip.height(), 1, int(strip.bytesPerLine()));
+    t.setSourceResolution(api, std::max(70, int(96 * scale)));
+    if (t.recognize(api, nullptr) == 0) {
+        if (TessResultIterator* it = t.iterator(api)) {
+            const TessPageIterator* page = t.pageIterator(it);
+            auto box = [&](TessPageIteratorLevel level) {
+                int l = 0, top = 0, r = 0, b = 0;
+                t.boundingBox(page, level, &l, &top, &r, &b);
+                return QRectF(l / scale, band.top + top / scale, (r - l) / scale, (b - top) / scale);
+            };
+            TextLine* line = nullptr;
+            do {
+                // Specks, icons and panel corners come back as words of low confidence.
+                if (t.confidence(it, tesseract::RIL_WORD) < minConfidence)
+                    continue;
+                char* raw = t.text(it, tesseract::RIL_WORD);
+                if (!raw)
+                    continue;
+                const QString word = QString::fromUtf8(raw).trimmed();
+                t.deleteText(raw);
+                if (word.isEmpty())
+                    continue;
+                if (!line || t.isAtBeginningOf(page, tesseract::RIL_TEXTLINE)) {
+                    lines.push_back({QString(), box(tesseract::RIL_TEXTLINE), {}});
+                    line = &lines.back();
+                }
+                line->text += line->text.isEmpty() ? word : QStringLiteral(" ") + word;
+                if (wantWords)
+                    line->words.push_back({word, box(tesseract::RIL_WORD)});
+            } while (t.next(it, tesseract::RIL_WORD));
+            t.deleteIterator(it);
+        }
+    }
+    pool().giveBack(std::move(engine));
+    std::erase_if(lines, [&](const TextLine& l) {
+        const double centre = l.rect.center().y();
+        return l.text.isEmpty() || centre < band.ownTop || centre >= band.ownBottom;
+    });
+    return lines;
+}
+
+// The recogniser reads dark text on light ground only: blocks of dark ground (dark themes, dark
+// panels) are turned light-on-dark to dark-on-light first.
+void lightenDarkGround(QImage& gray)
+{
+    constexpr int block = 40;
+    for (int by = 0; by < gray.height(); by += block)
+        for (int bx = 0; bx < gray.width(); bx += block) {
+            const int w = std::min(block, gray.width() - bx), h = std::min(block, gray.height() - by);
+            long sum = 0;
+            for (int y = by; y < by + h; ++y) {
+                const uchar* row = gray.constScanLine(y) + bx;
+                for (int x = 0; x < w; ++x)
+                    sum += row[x];
+            }
+            if (sum >= 100L * w * h)
+                continue;
+            for (int y = by; y < by + h; ++y) {
+                uchar* row = gray.scanLine(y) + bx;
+                for (int x = 0; x < w; ++x)
+                    row[x] = uchar(255 - row[x]);
+            }
+        }
+}
+
+} // namespace
+
+int TextRecognition::stripCount(const QImage& image)
+{
+    const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    return std::clamp(image.height() / minStripHeight, 1, std::min(threads, 8));
+}
+
+std::vector<TextLine> TextRecognition::textLines(const QImage& image, bool words)
+{
+    if (image.isNull() || image.width() < 2 || image.height() < 2)
+        return {};
+    QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    lightenDarkGround(gray);
+    const double scale = words || gray.width() < upscaleBelowWidth ? 2 : 1;
+    const int n = stripCount(gray);
+    std::vector<Band> bands;
+    for (int i = 0; i < n; ++i) {
+        const int ownTop = gray.height() * i / n, ownBottom = gray.height() * (i + 1) / n;
+        // A line crossing a strip border lies whole in the neighbour that owns its centre.
+        bands.push_back({std::max(0, ownTop - stripOverlap), std::min(gray.height(), ownBottom + stripOverlap),
+                         i == 0 ? INT_MIN : ownTop, i == n - 1 ? INT_MAX : ownBottom});
+    }
+    std::vector<std::vector<TextLine>> results(bands.size());
+    if (bands.size() == 1) {
+        results[0] = recognise(gray, bands[0], scale, words);
+    } else {
+        std::vector<std::thread> workers;
+        for (size_t i = 0; i < bands.size(); ++i)
+            workers.emplace_back([&, i] { results[i] = recognise(gray, bands[i], scale, words); });
+        for (std::thread& t : workers)
+            t.join();
+    }
+    std::vector<TextLine> lines;
+    for (auto& r : results)
+        lines.insert(lines.end(), std::make_move_iterator(r.begin()), std::make_move_iterator(r.end()));
+    return lines;
+}
+
+std::vector<TextLine> TextRecognition::central(const std::vector<TextLine>& lines, QSizeF size)
+{
+    const QPointF c(size.width() / 2, size.height() / 2);
+    auto distance = [&](const QRectF& r) {
+        const double dx = std::max({r.left() - c.x(), 0.0, c.x() - r.right()});
+        const double dy = std::max({r.top() - c.y(), 0.0, c.y() - r.bottom()});
+        return std::hypot(dx, dy);
+    };
+    std::vector<std::pair<double, size_t>> keyed;
+    for (size_t i = 0; i < lines.size(); ++i)
+        keyed.push_back({distance(lines[i].rect), i});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<TextLine> out;
+    for (const auto& [_, i] : keyed)
+        out.push_back(lines[i]);
+    return out;
+}
+
+} // namespace Pemblit

@@ -1,0 +1,41 @@
+#include "Pemblit/State/PendingReview.h"
+
+#include "Pemblit/State/RecordReader.h"
+
+namespace Pemblit {
+
+PendingReview::Mark PendingReview::Mark::decode(const pemblit::JSValue& value)
+{
+    RecordReader r(value, "mark");
+    return Mark{r.integer("number"), r.text("shape"), r.text("heading"), r.optionalText("imagePath")};
+}
+
+pemblit::JSValue PendingReview::Mark::toJSON() const
+{
+    pemblit::JSObject o;
+    o.set("number", number);
+    o.set("shape", shape);
+    o.set("heading", heading);
+    if (imagePath)
+        o.set("imagePath", *imagePath);
+    return o;
+}
+
+PendingReview PendingReview::decode(const pemblit::JSValue& value)
+{
+    RecordReader r(value, "review");
+    return PendingReview{r.records<Mark>("marks"), r.integer("screenshots")};
+}
+
+pemblit::JSValue PendingReview::toJSON() const
+{
+    pemblit::JSObject o;
+    pemblit::JSArray list;
+    for (const Mark& m : marks)
+        list.push_back(m.toJSON());
+    o.set("marks", list);
+    o.set("screenshots", screenshots);
+    return o;
+}
+
+} // namespace Pemblit

@@ -1,0 +1,127 @@
+#include "Pemblit/State/AgentReadiness.h"
+#include "Pemblit/State/PetState.h"
+#include "PemblitCore/JS/JSON.h"
+
+#include <gtest/gtest.h>
+
+using namespace Pemblit;
+
+namespace {
+
+// A minimal valid state; each case edits one member of it.
+const char* baseState = R"({"tasks":[{"id":"t1","title":"Title","status":"done"}],"projects":[],
+  "models":[],"claudeReady":false,"config":{"cwd":"/p","codingModel":"m"},"listening":false,
+  "connected":true,"partial":"","status":"Ready","error":"","hasKey":true})";
+
+std::string edited(const std::string& key, const char* json)
+{
+    pemblit::JSValue v = pemblit::JSON::parse(std::string_view(baseState));
+    pemblit::JSObject o = *v.objectValue();
+    if (json)
+        o.set(key, pemblit::JSON::parse(std::string_view(json)));
+    else
+        o.remove(key);
+    return pemblit::JSON::stringifyUTF8(o);
+}
+
+std::string withTask(const char* taskJSON) { return edited("tasks", (std::string("[") + taskJSON + "]").c_str()); }
+
+struct Case {
+    const char* name;
+    std::string json;
+    bool accepted;
+};
+
+} // namespace
+
+TEST(PetStateDecoding, AcceptsAndRejectsWholeValues)
+{
+    const Case cases[] = {
+        {"base", baseState, true},
+        {"no partial request id", edited("partialVoiceRequestId", nullptr), true},
+        {"null active project", edited("activeProjectId", "null"), true},
+        {"review delay and canceled", edited("canceled", R"({"id":"x","until":5.5})"), true},
+        {"no partial", edited("partial", nullptr), false},
+        {"no error", edited("error", nullptr), false},
+        {"no hasKey", edited("hasKey", nullptr), false},
+        {"null claudeReady", edited("claudeReady", "null"), false},
+        {"flag given as number", edited("listening", "1"), false},
+        {"status as number", edited("status", "3"), false},
+        {"empty config", edited("config", "{}"), true},
+        {"config missing", edited("config", nullptr), false},
+        {"config cwd of wrong type", edited("config", R"({"cwd":4})"), false},
+        {"canceled without until", edited("canceled", R"({"id":"x"})"), false},
+        {"reviewDelay as text", edited("reviewDelay", R"("3000")"), false},
+        {"whole references", withTask(R"({"id":"a","title":"t","status":"s","references":3})"), true},
+        {"fractional references", withTask(R"({"id":"a","title":"t","status":"s","references":2.5})"), false},
+        {"hasPrompt as number", withTask(R"({"id":"a","title":"t","status":"s","hasPrompt":1})"), false},
+        {"task without title", withTask(R"({"id":"a","status":"s"})"), false},
+        {"null optional field", withTask(R"({"id":"a","title":"t","status":"s","diff":null})"), true},
+        {"changed files with a number", withTask(R"({"id":"a","title":"t","status":"s","changedFiles":["a",1]})"), false},
+        {"latency with text", withTask(R"({"id":"a","title":"t","status":"s","latency":{"queuedAt":"x"}})"), false},
+        {"agent without name", withTask(R"({"id":"a","title":"t","status":"s","agent":{"model":"m"}})"), false},
+        {"mark with fractional number",
+         withTask(R"({"id":"a","title":"t","status":"s","review":{"screenshots":1,"marks":[{"number":1.5,"shape":"loop","heading":"h"}]}})"),
+         false},
+        {"model without efforts",
+         edited("models", R"([{"agent":"codex","id":"m","name":"M","description":"d"}])"), false},
+        {"project agent as text", edited("projects", R"([{"id":"p","cwd":"/p","name":"P","agent":"codex"}])"), false},
+        {"not an object", "[]", false},
+        {"not JSON", "{", false},
+    };
+    for (const Case& c : cases) {
+        bool accepted = true;
+        try {
+            PetState::fromJSON(c.json);
+        } catch (const DecodeError&) {
+            accepted = false;
+        }
+        EXPECT_EQ(accepted, c.accepted) << c.name;
+    }
+}
+
+TEST(PetStateDecoding, ReadsFieldsAndRoundTrips)
+{
+    PetState s = PetState::fromJSON(edited("tasks", R"([{"id":"a","title":"t","status":"editing","references":3,
+        "latency":{"queuedAt":1.5},"agent":{"agent":"claude","fast":true},"createdAt":12.25}])"));
+    ASSERT_EQ(s.tasks.size(), 1u);
+    EXPECT_EQ(s.tasks[0].references, 3);
+    EXPECT_EQ(s.tasks[0].latency->at("queuedAt"), 1.5);
+    EXPECT_EQ(s.tasks[0].agent, (AgentChoice{"claude", std::nullopt, std::nullopt, true}));
+    EXPECT_EQ(s.config, (ProjectConfig{"/p", "m"}));
+    EXPECT_FALSE(s.activeProjectId);
+
+    PetState again = PetState::decode(s.toJSON());
+    EXPECT_EQ(pemblit::JSON::stringifyUTF8(again.toJSON()), pemblit::JSON::stringifyUTF8(s.toJSON()));
+    EXPECT_EQ(pemblit::JSON::stringifyUTF8(AgentChoice{"codex", "m", std::nullopt, std::nullopt}.toJSON()),
+              R"({"agent":"codex","model":"m"})");
+    EXPECT_EQ(pemblit::JSON::stringifyUTF8(ProjectConfig{}.toJSON()), R"({"cwd":"","codingModel":""})");
+}
+
+TEST(PetStateDecoding, TextKeepsEveryCharacter)
+{
+    // ASCII runs of every length around the four-unit blocks, two- three- and four-byte forms,
+    // and a lone surrogate, which cannot be UTF-8 and becomes U+FFFD.
+    PetState s = PetState::fromJSON(edited("status", R"("abcdefg é東京🙂xyz\ud800!")"));
+    EXPECT_EQ(s.status, "abcdefg \u00e9\u6771\u4eac\U0001F642xyz\uFFFD!");
+    EXPECT_EQ(PetState::fromJSON(edited("status", R"("abc")")).status, "abc");
+}
+
+TEST(PetStateDecoding, InitialValue)
+{
+    PetState s = PetState::initial();
+    EXPECT_TRUE(s.tasks.empty());
+    EXPECT_EQ(s.status, "Getting ready…");
+    EXPECT_FALSE(s.hasKey);
+    EXPECT_FALSE(s.reviewDelay);
+}
+
+TEST(AgentReadinessDecoding, MapIsOneValue)
+{
+    auto map = AgentReadiness::decodeMap(pemblit::JSON::parse(std::string_view(
+        R"({"codex":{"status":"ready"},"claude":{"status":"signed_out","code":"E1"}})")));
+    EXPECT_EQ(map.at("claude"), (AgentReadiness{"signed_out", "E1"}));
+    EXPECT_THROW(AgentReadiness::decodeMap(pemblit::JSON::parse(std::string_view(
+                     R"({"codex":{"status":"ready"},"claude":{"code":"E1"}})"))),
+                 DecodeError);
+}

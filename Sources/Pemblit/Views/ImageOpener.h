@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace Pemblit {
+
+// Hands a capture picture to the system's viewer. Only regular image files inside the helper's
+// captures folder are opened: the paths come from the helper's data, and anything else (another
+// folder, a link leading out, a program) must never reach the system opener.
+class ImageOpener {
+public:
+    ImageOpener() = delete;
+
+    // The captures folder: the helper's data folder's "captures" unless set.
+    static QString capturesFolder();
+    static void setCapturesFolder(std::optional<QString> folder);
+    // Replaces the system opener (tests); empty restores QDesktopServices.
+    static void setOpener(std::function<bool(const QUrl&)> opener);
+
+    // The canonical path when `path` may be opened, else the reason it may not.
+    struct Check {
+        std::optional<QString> path;
+        QString refusal;
+    };
+    static Check check(const QString& path);
+    // Opens the picture; returns the message to show when it was refused, else empty.
+    static QString open(const QString& path);
+};
+
+} // namespace Pemblit

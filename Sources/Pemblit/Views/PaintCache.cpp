@@ -1,0 +1,37 @@
+#include "Pemblit/Views/PaintCache.h"
+
+#include "Pemblit/Theme/Palette.h"
+
+#include <QPainter>
+#include <QWidget>
+
+#include <cmath>
+
+namespace Pemblit {
+
+void PaintCache::draw(QPainter& painter, const QWidget& widget, const QString& key,
+                      const std::function<void(QPainter&)>& paint)
+{
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : widget.devicePixelRatioF();
+    const Theme& theme = Palette::store().theme();
+    const QString full = key + QStringLiteral("|%1x%2@%3|%4%5")
+                                   .arg(widget.width())
+                                   .arg(widget.height())
+                                   .arg(ratio)
+                                   .arg(theme.accent)
+                                   .arg(theme.dark ? 'd' : 'l');
+    if (m_pixmap.isNull() || m_key != full) {
+        const QSize pixels(int(std::ceil(widget.width() * ratio)), int(std::ceil(widget.height() * ratio)));
+        m_pixmap = QPixmap(pixels);
+        m_pixmap.setDevicePixelRatio(ratio);
+        m_pixmap.fill(Qt::transparent);
+        QPainter p(&m_pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        paint(p);
+        m_key = full;
+    }
+    painter.drawPixmap(QPointF(0, 0), m_pixmap);
+}
+
+} // namespace Pemblit

@@ -1,0 +1,226 @@
+#include "Pemblit/Views/PermissionsView.h"
+
+#include "Pemblit/Core/AppModel.h"
+#include "Pemblit/Theme/Palette.h"
+#include "Pemblit/Views/GhostButtonStyle.h"
+#include "Pemblit/Views/PrimaryButtonStyle.h"
+#include "Pemblit/Views/StyledButton.h"
+#include "Pemblit/Views/Symbol.h"
+#include "Pemblit/Views/ViewPaint.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProcess>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#if PEMBLIT_VIEWS_AVATAR
+// Complete before the avatar header, whose inline accessor needs it.
+#include "Moppetry/BotAvatarStage.h"
+#include "Moppetry/BotAvatar.h"
+#endif
+
+namespace Pemblit {
+
+namespace {
+
+std::function<void()>& settingsOpener()
+{
+    static std::function<void()> opener;
+    return opener;
+}
+
+QLabel* label(const QString& s, const QFont& font, const QColor& color, QWidget* parent)
+{
+    auto l = new QLabel(s, parent);
+    l->setFont(font);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, color);
+    l->setPalette(pal);
+    l->setWordWrap(true);
+    return l;
+}
+
+// The row's state icon: a filled check when allowed, an empty circle otherwise.
+class StateIcon : public QWidget {
+public:
+    explicit StateIcon(QWidget* parent) : QWidget(parent) { setFixedSize(16, 16); }
+    bool open = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        Symbol::paint(p, open ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), QRectF(rect()), 16,
+                      open ? Palette::accent() : Palette::tertiary());
+    }
+};
+
+// The permission row's card on the surface colour.
+class Card : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Palette::surface());
+        p.drawPath(ViewPaint::continuous(QRectF(rect()), 16));
+        ViewPaint::strokeInside(p, QRectF(rect()), 16, ViewPaint::hairline());
+    }
+};
+
+} // namespace
+
+void PermissionsView::setSettingsOpener(std::function<void()> opener) { settingsOpener() = std::move(opener); }
+
+PermissionsView::PermissionsView(AppModel& model, QWidget* parent) : QWidget(parent), m_model(&model)
+{
+    auto outer = new QVBoxLayout(this);
+    outer->setContentsMargins(32, 32, 32, 32);
+    outer->addStretch(1);
+    m_column = new QWidget(this);
+    m_column->setMaximumWidth(520);
+    auto column = new QVBoxLayout(m_column);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+#if PEMBLIT_VIEWS_AVATAR
+    {
+        Moppetry::BotAvatarSettings s;
+        s.type = model.pet();
+        s.size = 64;
+        s.interactive = false;
+        auto holder = new QWidget(m_column);
+        holder->setFixedSize(64, 64);
+        auto avatar = new Moppetry::BotAvatar(s, holder);
+        avatar->moveSquareTo(QPoint(0, 0));
+        avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_presence = holder;
+        column->addWidget(holder, 0, Qt::AlignHCenter);
+    }
+#endif
+    column->addSpacing(18);
+    QFont titleFont = ViewPaint::font(22, QFont::DemiBold);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.4);
+    auto title = label(QStringLiteral("Allow screen recording to start"), titleFont, Palette::text(), m_column);
+    title->setAlignment(Qt::AlignHCenter);
+    column->addWidget(title);
+    column->addSpacing(6);
+    auto subtitle = label(QStringLiteral("Pemblit needs it before you can add a project."), ViewPaint::font(13),
+                          Palette::secondary(), m_column);
+    subtitle->setAlignment(Qt::AlignHCenter);
+    column->addWidget(subtitle);
+    column->addSpacing(24);
+
+    m_card = new Card(m_column);
+    auto rows = new QVBoxLayout(m_card);
+    rows->setContentsMargins(16, 16, 16, 16);
+    rows->setSpacing(12);
+    auto line = new QHBoxLayout;
+    line->setSpacing(12);
+    auto icon = new StateIcon(m_card);
+    m_icon = icon;
+    line->addWidget(icon, 0, Qt::AlignVCenter);
+    auto texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(label(QStringLiteral("Screen & System Audio Recording"), ViewPaint::font(13, QFont::DemiBold),
+                           Palette::text(), m_card));
+    m_state = label(QString(), ViewPaint::font(12), Palette::secondary(), m_card);
+    texts->addWidget(m_state);
+    line->addLayout(texts, 1);
+    m_action = new StyledButton(QStringLiteral("Allow"), [](bool p, bool e) { return PrimaryButtonStyle{}.look(p, e); },
+                                m_card);
+    line->addWidget(m_action, 0, Qt::AlignVCenter);
+    rows->addLayout(line);
+    m_reopenLine = new QWidget(m_card);
+    auto reopen = new QHBoxLayout(m_reopenLine);
+    reopen->setContentsMargins(28, 0, 0, 0);
+    reopen->setSpacing(12);
+    reopen->addWidget(label(QStringLiteral("Allowed it already? Linux applies it once Pemblit reopens."),
+                            ViewPaint::font(12), Palette::secondary(), m_reopenLine),
+                      1);
+    m_reopen = new StyledButton(QStringLiteral("Quit & Reopen"),
+                                [](bool p, bool e) { return GhostButtonStyle{Palette::text(), false}.look(p, e); },
+                                m_reopenLine);
+    reopen->addWidget(m_reopen, 0, Qt::AlignVCenter);
+    rows->addWidget(m_reopenLine);
+    column->addWidget(m_card);
+
+    m_usage = new QCheckBox(QStringLiteral("Share anonymous usage data"), m_column);
+    m_usage->setFont(ViewPaint::font(12));
+    m_usage->setContentsMargins(16, 16, 16, 0);
+    column->addSpacing(16);
+    column->addWidget(m_usage);
+    outer->addWidget(m_column, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+
+    connect(m_action, &QAbstractButton::clicked, this, [this] {
+        if (!m_model)
+            return;
+        const bool wasAsked = asked();
+        m_askedHere = true;
+        if (!wasAsked) {
+            // There is no grant dialog to raise on X11: asking is checking again.
+            m_model->refreshPermissions();
+        } else if (settingsOpener()) {
+            settingsOpener()();
+        } else {
+            // The desktop's own settings program; a fixed command, never built from data.
+            if (!QProcess::startDetached(QStringLiteral("gnome-control-center"), {QStringLiteral("privacy")}))
+                m_model->setLocalError("Couldn’t open your desktop’s privacy settings. Open them from the system menu.");
+        }
+        refresh();
+    });
+    connect(m_reopen, &QAbstractButton::clicked, this, [this] {
+        if (m_model)
+            m_model->relaunch();
+    });
+    connect(m_usage, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_model && m_model->shareUsage() != on)
+            m_model->setShareUsage(on);
+    });
+    connect(&model, &AppModel::changed, this, &PermissionsView::refresh);
+    ViewPaint::followTheme(this);
+    refresh();
+}
+
+bool PermissionsView::asked() const { return m_askedHere || (m_model && m_model->gate().asked); }
+
+void PermissionsView::refresh()
+{
+    if (!m_model)
+        return;
+    const bool open = m_model->gate().isOpen;
+    static_cast<StateIcon*>(m_icon)->open = open;
+    m_icon->update();
+    m_icon->setAccessibleName(open ? QStringLiteral("Allowed") : QStringLiteral("Not allowed"));
+    m_state->setText(open ? QStringLiteral("Allowed") : QStringLiteral("Not allowed"));
+    m_action->setVisible(!open);
+    m_action->setText(asked() ? QStringLiteral("Open System Settings") : QStringLiteral("Allow"));
+    m_action->setAccessibleName(m_action->text());
+    m_action->updateGeometry();
+    m_reopenLine->setVisible(asked() && !open);
+    m_usage->setVisible(m_model->onboarding());
+    QSignalBlocker block(m_usage);
+    m_usage->setChecked(m_model->shareUsage());
+}
+
+void PermissionsView::resizeEvent(QResizeEvent*)
+{
+    // As wide as the window allows, up to 520 points.
+    m_column->setFixedWidth(std::max(0, std::min(520, width() - 64)));
+}
+
+void PermissionsView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Palette::background());
+}
+
+} // namespace Pemblit

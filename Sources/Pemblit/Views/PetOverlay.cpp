@@ -1,0 +1,227 @@
+#include "Pemblit/Views/PetOverlay.h"
+
+#include "Pemblit/Core/AppModel.h"
+#include "Pemblit/Theme/Palette.h"
+#include "Pemblit/Views/CanceledToast.h"
+#include "Pemblit/Views/PendingCard.h"
+#include "Pemblit/Views/PetPill.h"
+#include "Pemblit/Views/TaskRow.h"
+#include "Pemblit/Views/ViewPaint.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace Pemblit {
+
+namespace {
+
+// The scrolled column of cards; it draws each card's shadow behind it.
+class CardColumn : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (QObject* child : children()) {
+            auto w = qobject_cast<QWidget*>(child);
+            if (!w || !w->isVisible())
+                continue;
+            double opacity = 1;
+            if (auto effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect()))
+                opacity = effect->opacity();
+            if (opacity <= 0)
+                continue;
+            p.setOpacity(opacity);
+            // The card paints its own surface; only the shadow is drawn here.
+            ViewPaint::shadowed(p, ViewPaint::continuous(QRectF(w->geometry()), 12), Qt::transparent);
+        }
+    }
+};
+
+} // namespace
+
+PetOverlay::PetOverlay(AppModel& model, bool showsGlow, QWidget* parent)
+    : QWidget(parent), m_model(&model), m_showsGlow(showsGlow)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    ViewPaint::clearScrollBackground(m_scroll);
+    m_list = new CardColumn;
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(int(gap));
+    m_scroll->setWidget(m_list);
+    m_list->setAutoFillBackground(false);
+    m_toast = new CanceledToast(model, this);
+    m_pill = new PetPill(model, showsGlow, this);
+    connect(&model, &AppModel::changed, this, &PetOverlay::refresh);
+    ViewPaint::followTheme(this);
+    refresh();
+}
+
+PetOverlay::~PetOverlay()
+{
+    // A card under the pointer resumes its task as it goes, which republishes the model: the
+    // half-destroyed panel must not hear of it.
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    m_entries.clear();
+}
+
+AppModel& PetOverlay::model() const { return *m_model; }
+
+QSize PetOverlay::contentSize() const
+{
+    if (!m_model)
+        return {narrowWidth, pillHeight};
+    return panelSize(*m_model, m_pill ? m_pill->transcriptLines() : 0);
+}
+
+void PetOverlay::rebuildCards(const std::vector<PetTask>& tasks)
+{
+    std::map<std::string, QWidget*> old;
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        old[m_shownIds[i]] = m_entries[i];
+    std::vector<QWidget*> entries;
+    std::vector<std::string> ids;
+    for (const PetTask& task : tasks) {
+        QWidget* entry = nullptr;
+        const bool pending = task.status == "pending";
+        auto found = old.find(task.id);
+        if (found != old.end()) {
+            if (auto card = qobject_cast<PendingCard*>(found->second); card && pending) {
+                card->setTask(task);
+                entry = card;
+            } else if (auto row = qobject_cast<TaskRow*>(found->second); row && !pending) {
+                row->setTask(task, m_model->petTitle(task));
+                entry = row;
+            }
+            if (entry)
+                old.erase(found);
+        }
+        if (!entry) {
+            if (pending) {
+                entry = new PendingCard(*m_model, task, true, m_list);
+            } else {
+                QPointer<AppModel> model = m_model;
+                const std::string id = task.id;
+                entry = new TaskRow(task, m_model->petTitle(task), true,
+                                    [model, id] {
+                                        if (!model)
+                                            return;
+                                        model->setSelectedTaskID(id);
+                                        if (model->showWindow)
+                                            model->showWindow();
+                                    },
+                                    m_list);
+            }
+        }
+        entry->setFixedHeight(int(card(task).height));
+        double opacity = 1;
+        auto phase = m_model->leavingEdits().find(task.id);
+        if (!pending && phase != m_model->leavingEdits().end() && phase->second == CardExit::Phase::fading)
+            opacity = frozenFade.value_or(0);
+        auto effect = qobject_cast<QGraphicsOpacityEffect*>(entry->graphicsEffect());
+        if (opacity < 1) {
+            if (!effect) {
+                effect = new QGraphicsOpacityEffect(entry);
+                entry->setGraphicsEffect(effect);
+            }
+            effect->setOpacity(opacity);
+        } else if (effect) {
+            entry->setGraphicsEffect(nullptr);
+        }
+        entries.push_back(entry);
+        ids.push_back(task.id);
+    }
+    // Cards that left: removed later, since one may be the sender of the click being handled.
+    for (auto& [id, widget] : old) {
+        widget->hide();
+        widget->deleteLater();
+    }
+    while (m_listLayout->count())
+        delete m_listLayout->takeAt(0); // the layout item only; the widget stays
+
+    for (QWidget* e : entries) {
+        m_listLayout->addWidget(e);
+        e->show();
+    }
+    m_entries = std::move(entries);
+    m_shownIds = std::move(ids);
+}
+
+void PetOverlay::refresh()
+{
+    if (!m_model)
+        return;
+    const std::vector<PetTask> tasks = stack(*m_model);
+    rebuildCards(tasks);
+    m_pill->refresh();
+    m_toast->setVisible(m_model->state().canceled.has_value());
+    m_anchoredBottom = m_model->reviewEdits();
+    layoutParts();
+    updateGeometry();
+    update();
+}
+
+void PetOverlay::resizeEvent(QResizeEvent*) { layoutParts(); }
+
+void PetOverlay::layoutParts()
+{
+    if (!m_model)
+        return;
+    const std::vector<Card> cs = cards(stack(*m_model));
+    const double visible = cs.empty() ? 0 : stackHeight(cs, m_model->reviewEdits());
+    double all = 0;
+    for (const Card& c : cs)
+        all += c.height + (all > 0 ? gap : 0);
+
+    const int lines = m_pill->transcriptLines();
+    const int pillH = lines <= 0 ? pillHeight : int(std::lround(transcriptLineHeight() * lines + 56 + 14));
+    double bottom = height();
+    const double right = width();
+    m_pill->setGeometry(int(right - narrowWidth), int(bottom - pillH), narrowWidth, pillH);
+    bottom -= pillH;
+    if (m_toast->isVisibleTo(this)) {
+        const QSize t = m_toast->sizeHint();
+        bottom -= gap + CanceledToast::stripHeight;
+        m_toast->setGeometry(int(right - t.width()), int(bottom), t.width(), CanceledToast::stripHeight);
+    }
+    if (!cs.empty()) {
+        bottom -= gap + visible;
+        m_scroll->setGeometry(int(right - wideWidth), int(std::lround(bottom)), wideWidth, int(std::lround(visible)));
+        m_scroll->show();
+        const bool scrolls = all > visible + 0.5;
+        m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        m_scroll->setEnabled(true);
+        m_list->setFixedHeight(int(std::lround(all)));
+        m_scroll->verticalScrollBar()->setValue(m_anchoredBottom ? m_scroll->verticalScrollBar()->maximum() : 0);
+        if (!scrolls)
+            m_scroll->verticalScrollBar()->setValue(0);
+    } else {
+        m_scroll->hide();
+    }
+}
+
+void PetOverlay::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The pill and the strip stand on surface shapes with the shared shadow.
+    ViewPaint::shadowed(p, ViewPaint::continuous(QRectF(m_pill->geometry()), 32), Palette::surface());
+    if (m_toast->isVisible())
+        ViewPaint::shadowed(p, ViewPaint::capsule(QRectF(m_toast->geometry())), Palette::surface());
+}
+
+} // namespace Pemblit

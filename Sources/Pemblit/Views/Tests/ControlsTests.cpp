@@ -1,0 +1,165 @@
+#include "ViewsTestSupport.h"
+
+#include "Pemblit/Theme/Palette.h"
+#include "Pemblit/Views/DisclosureGroup.h"
+#include "Pemblit/Views/DismissibleModal.h"
+#include "Pemblit/Views/GhostButtonStyle.h"
+#include "Pemblit/Views/PenButton.h"
+#include "Pemblit/Views/PenButtonStyle.h"
+#include "Pemblit/Views/PrimaryButtonStyle.h"
+#include "Pemblit/Views/SectionLabel.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+
+using namespace Pemblit;
+using namespace Pemblit::viewtests;
+
+namespace {
+
+void useTheme(Moppetry::BotAvatarType pet) { Palette::store().setTheme(Theme::of(pet)); }
+
+void press(QWidget& w, QPointF at)
+{
+    QMouseEvent e(QEvent::MouseButtonPress, at, w.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &e);
+    QMouseEvent r(QEvent::MouseButtonRelease, at, w.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &r);
+}
+
+} // namespace
+
+TEST(ButtonStyles, OpacityFillAndBorderPerState)
+{
+    useTheme(Moppetry::BotAvatarType::clover);
+    const QColor tint = Palette::secondary();
+    struct Case {
+        const char* name;
+        ButtonLook look;
+        double opacity;
+        int fillAlpha; // 0 for none
+        bool border;
+    };
+    const std::vector<Case> cases = {
+        {"primary", PrimaryButtonStyle{}.look(false, true), 1, 255, false},
+        {"primary pressed", PrimaryButtonStyle{}.look(true, true), 0.8, 255, false},
+        {"primary disabled", PrimaryButtonStyle{}.look(false, false), 0.4, 255, false},
+        {"primary disabled pressed", PrimaryButtonStyle{}.look(true, false), 0.4, 255, false},
+        {"ghost off", GhostButtonStyle{tint, false}.look(false, true), 1, 0, true},
+        {"ghost off pressed", GhostButtonStyle{tint, false}.look(true, true), 1, int(std::lround(255 * 0.08)), true},
+        {"ghost disabled pressed", GhostButtonStyle{tint, false}.look(true, false), 0.4, int(std::lround(255 * 0.08)),
+         true},
+        {"ghost on pressed", GhostButtonStyle{tint, true}.look(true, true), 1, int(std::lround(255 * 0.8)), false},
+        {"pen off disabled has no disabled look", PenButtonStyle{false}.look(false, false), 1, 0, true},
+        {"pen on pressed", PenButtonStyle{true}.look(true, false), 0.8, 255, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(c.look.opacity, c.opacity) << c.name;
+        EXPECT_NEAR(c.look.fill.alpha(), c.fillAlpha, 1) << c.name;
+        EXPECT_EQ(c.look.border.alpha() > 0, c.border) << c.name;
+    }
+    EXPECT_EQ((GhostButtonStyle{tint, false}.look(false, true).label), tint);
+    EXPECT_EQ((GhostButtonStyle{tint, true}.look(false, true).label), Palette::onAccent());
+}
+
+TEST(ButtonStyles, BorderFollowsTheThemesDarkness)
+{
+    useTheme(Moppetry::BotAvatarType::clover);
+    EXPECT_NEAR((GhostButtonStyle{Palette::text(), false}.look(false, true).border.alphaF()), 0.17, 0.005);
+    EXPECT_NEAR((PenButtonStyle{false}.look(false, true).border.alphaF()), 0.17, 0.005);
+    useTheme(Moppetry::BotAvatarType::ghost);
+    EXPECT_NEAR((GhostButtonStyle{Palette::text(), false}.look(false, true).border.alphaF()), 0.13, 0.005);
+    EXPECT_NEAR((PenButtonStyle{false}.look(false, true).border.alphaF()), 0.13, 0.005);
+    useTheme(Moppetry::BotAvatarType::clover);
+}
+
+TEST(SectionLabelView, ShowsCapitals)
+{
+    EXPECT_EQ(SectionLabel("Original request").shownText(), "ORIGINAL REQUEST");
+    EXPECT_EQ(SectionLabel("mIxEd").shownText(), "MIXED");
+}
+
+TEST(PenButtonView, FollowsTheModelNotTheClick)
+{
+    ViewRig rig;
+    PenButton pen(*rig.model, 40);
+    pen.show();
+    press(pen, {20, 20});
+    EXPECT_FALSE(rig.model->penOn()); // not listening: the model declines
+    EXPECT_EQ(pen.toolTip(), "Draw on screen");
+    EXPECT_EQ(pen.accessibleValue(), "Off");
+    EXPECT_FALSE(pen.filled());
+
+    rig.model->setListening(true);
+    press(pen, {20, 20});
+    EXPECT_TRUE(rig.model->penOn());
+    EXPECT_EQ(pen.toolTip(), "Stop drawing");
+    EXPECT_EQ(pen.accessibleValue(), "On");
+    EXPECT_TRUE(pen.filled());
+}
+
+TEST(DismissibleModalView, BackdropDismissesOnceAndTheCardNever)
+{
+    QWidget window;
+    window.resize(800, 600);
+    int dismissed = 0;
+    auto content = new QLabel("Short content");
+    content->setFixedHeight(100);
+    DismissibleModal modal(530, [&] { ++dismissed; }, content, &window);
+    window.show();
+    EXPECT_EQ(modal.geometry(), window.rect());
+    const QRectF card = modal.cardRect();
+    EXPECT_EQ(card.width(), 530);
+    EXPECT_EQ(card.height(), 100); // hugs its content
+    EXPECT_FALSE(modal.scrolls());
+    press(modal, {card.left() + 2, card.top() + 2});
+    press(modal, {card.right() - 2, card.bottom() - 2});
+    EXPECT_EQ(dismissed, 0);
+    press(modal, {10, 10});
+    EXPECT_EQ(dismissed, 1);
+}
+
+TEST(DismissibleModalView, TallContentScrollsInsideTheAvailableHeight)
+{
+    QWidget window;
+    window.resize(800, 400);
+    auto content = new QLabel("Tall");
+    content->setFixedHeight(1000);
+    DismissibleModal modal(510, [] {}, content, &window);
+    window.show();
+    EXPECT_EQ(modal.cardRect().height(), 400 - 40);
+    EXPECT_TRUE(modal.scrolls());
+}
+
+TEST(DismissibleModalView, OpacitiesFollowTheTheme)
+{
+    useTheme(Moppetry::BotAvatarType::clover);
+    EXPECT_DOUBLE_EQ(DismissibleModal::backdropOpacity(), 0.3);
+    EXPECT_DOUBLE_EQ(DismissibleModal::shadowOpacity(), 0.18);
+    useTheme(Moppetry::BotAvatarType::square);
+    EXPECT_DOUBLE_EQ(DismissibleModal::backdropOpacity(), 0.65);
+    EXPECT_DOUBLE_EQ(DismissibleModal::shadowOpacity(), 0.6);
+    useTheme(Moppetry::BotAvatarType::clover);
+}
+
+TEST(DisclosureGroupView, AClickAnywhereOnTheRowToggles)
+{
+    QWidget host;
+    auto group = new DisclosureGroup(new QLabel("Timing"), new QLabel("content"), false, &host);
+    group->resize(400, 100);
+    host.resize(400, 100);
+    host.show();
+    EXPECT_FALSE(group->content()->isVisibleTo(group));
+    EXPECT_EQ(group->accessibleValue(), "Collapsed");
+    // Far right of the header, away from chevron and text.
+    press(*group->header(), {double(group->header()->width() - 3), group->header()->height() / 2.0});
+    EXPECT_TRUE(group->isExpanded());
+    EXPECT_TRUE(group->content()->isVisibleTo(group));
+    EXPECT_EQ(group->accessibleValue(), "Expanded");
+    // On the label itself.
+    press(*group->header(), {20, group->header()->height() / 2.0});
+    EXPECT_FALSE(group->isExpanded());
+}

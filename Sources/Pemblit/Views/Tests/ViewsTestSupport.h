@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Pemblit/Core/AppModel.h"
+#include "Pemblit/Permissions/PermissionStatus.h"
+#include "Support/TemporaryFolder.h"
+
+#include <QImage>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace Pemblit::viewtests {
+
+// The offscreen widget application with the shipped font; made once.
+void ensureApplication();
+
+class SwitchablePermissions : public PermissionStatus {
+public:
+    bool granted = true;
+    bool isGranted() const override { return granted; }
+    void request() override {}
+};
+
+// A model on fake time whose helper is a recorder of lines; settings in a fresh folder.
+struct ViewRig {
+    explicit ViewRig(bool demo = false, QStringList extraArguments = {});
+    ~ViewRig();
+
+    double now = 1'700'000'000'000.0; // ms since 1970
+    std::multimap<double, std::function<void()>> scheduled;
+    // Runs what falls due within `seconds`, moving the clock.
+    void advance(double seconds);
+
+    std::vector<pemblit::JSObject> sent;
+    std::vector<std::string> sentTypes() const;
+    // The ids of the sent messages of one type.
+    std::vector<std::string> sentIds(const std::string& type) const;
+
+    // Replaces the state (one assignment, the observer runs).
+    void state(const std::function<void(PetState&)>& change);
+
+    pemblit::testsupport::TemporaryFolder folder{"pemblit-views"};
+    std::shared_ptr<SwitchablePermissions> permissions = std::make_shared<SwitchablePermissions>();
+    std::unique_ptr<AppModel> model;
+};
+
+PetTask task(const std::string& id, const std::string& status, std::optional<double> createdAt = std::nullopt);
+
+// Draws the widget at device pixel ratio 2 into an image and writes it under the build's
+// "view-renders" folder as `name`.png; returns the image.
+QImage render(QWidget& widget, const QString& name);
+QString rendersFolder();
+// The colour at a point given in device-independent pixels.
+QColor pixel(const QImage& image, double x, double y);
+// Whether a colour is within `tolerance` (0…255 per channel) of another.
+bool near(const QColor& a, const QColor& b, int tolerance = 12);
+
+} // namespace Pemblit::viewtests

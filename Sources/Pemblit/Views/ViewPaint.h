@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Pemblit/State/StatusTint.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPainterPath>
+#include <QRectF>
+
+class QPainter;
+class QAbstractScrollArea;
+class QWidget;
+
+namespace Pemblit {
+
+// Drawing helpers every view shares: fonts of the shipped family at point sizes (a point is a
+// device-independent pixel here), continuous corners, the theme's hairlines and the card shadow.
+class ViewPaint {
+public:
+    ViewPaint() = delete;
+
+    static QFont font(double points, QFont::Weight weight = QFont::Normal);
+    static QFont mono(double points, QFont::Weight weight = QFont::Normal);
+    static QColor alpha(QColor color, double opacity);
+
+    static bool dark();
+    // Dividers and the edges of cards, boxes and rows: text at 0.07 dark / 0.09 light.
+    static QColor hairline();
+    // Outlines of off buttons, capsules and the floating panel's cards: 0.13 dark / 0.17 light.
+    static QColor outline();
+    static QColor tint(StatusTint tint);
+
+    // A rounded rectangle whose corners ease into the sides.
+    static QPainterPath continuous(const QRectF& rect, double radius);
+    static QPainterPath capsule(const QRectF& rect);
+    // A 1-point line drawn inside the shape's edge.
+    static void strokeInside(QPainter& painter, const QRectF& rect, double radius, const QColor& color);
+    // The shape filled with `fill` (none when transparent) over a soft shadow of black at `opacity`, blurred by `radius`, moved down by `dy`.
+    static void shadowed(QPainter& painter, const QPainterPath& shape, const QColor& fill, double opacity = 0.3,
+                         double radius = 6, double dy = 3);
+    // Text elided to one line in `rect`.
+    static void elided(QPainter& painter, const QRectF& rect, const QString& text, int flags,
+                       Qt::TextElideMode mode = Qt::ElideRight);
+    // Lets what lies behind a scroll area show through it.
+    static void clearScrollBackground(QAbstractScrollArea* area);
+    // Text colours of the theme in force for plain child widgets (labels, check boxes).
+    static void applyTextPalette(QWidget* widget);
+    // Repaints `widget` whenever the theme changes.
+    static void followTheme(QWidget* widget);
+};
+
+} // namespace Pemblit

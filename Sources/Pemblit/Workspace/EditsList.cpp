@@ -1,0 +1,190 @@
+#include "Pemblit/Workspace/EditsList.h"
+
+#include "Pemblit/Core/AppModel.h"
+#include "Pemblit/Theme/Palette.h"
+#include "Pemblit/Views/PendingCard.h"
+#include "Pemblit/Views/TaskRow.h"
+#include "Pemblit/Views/ViewPaint.h"
+#include "Pemblit/Workspace/AddProjectList.h"
+#include "Pemblit/Workspace/WorkspaceSymbol.h"
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace Pemblit {
+
+namespace {
+
+// Projects exist but the active one has no edits yet.
+class ScribbleHint : public QWidget {
+public:
+    explicit ScribbleHint(QWidget* parent) : QWidget(parent)
+    {
+        setFixedHeight(44 + 26 + 12 + 2 * 20 + 44);
+        ViewPaint::followTheme(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        WorkspaceSymbol::paint(p, "scribble", QRectF(width() / 2.0 - 15, 44, 30, 26), 26, Palette::tertiary());
+        QFont f = ViewPaint::font(12);
+        p.setFont(f);
+        p.setPen(Palette::secondary());
+        const double line = QFontMetricsF(f).height() + 4;
+        p.drawText(QRectF(0, 44 + 26 + 12, width(), line), Qt::AlignCenter, QStringLiteral("Mark something on screen"));
+        p.drawText(QRectF(0, 44 + 26 + 12 + line, width(), line), Qt::AlignCenter, QStringLiteral("and say what you’d change."));
+    }
+};
+
+QWidget* noProject(AppModel& model, QWidget* parent)
+{
+    auto* outer = new QWidget(parent);
+    auto* center = new QHBoxLayout(outer);
+    center->setContentsMargins(0, 44, 0, 44);
+    auto* stack = new QWidget(outer);
+    stack->setFixedWidth(340);
+    auto* column = new QVBoxLayout(stack);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    auto* label = new QLabel(QStringLiteral("Add a project to start."), stack);
+    label->setFont(ViewPaint::font(13, QFont::Medium));
+    label->setContentsMargins(10, 0, 10, 0);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, Palette::text());
+    label->setPalette(pal);
+    column->addWidget(label);
+    column->addWidget(new AddProjectList(model, {}, stack));
+    center->addStretch(1);
+    center->addWidget(stack);
+    center->addStretch(1);
+    return outer;
+}
+
+} // namespace
+
+EditsList::EditsList(AppModel& model, QWidget* parent) : QScrollArea(parent), m_model(&model)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    m_body = new QWidget;
+    m_body->setAutoFillBackground(false);
+    m_layout = new QVBoxLayout(m_body);
+    m_layout->setContentsMargins(0, 0, 0, 12);
+    m_layout->setSpacing(8);
+    m_layout->addStretch(1);
+    setWidget(m_body);
+    m_body->setAutoFillBackground(false); // setWidget turned it on
+    connect(&model, &AppModel::stateChanged, this, &EditsList::refresh);
+    connect(&Palette::store(), &ThemeStore::themeChanged, this, [this] {
+        // The empty state's texts take the new colours.
+        delete m_empty;
+        m_empty = nullptr;
+        m_emptyKind = "none";
+        refresh();
+    });
+    refresh();
+}
+
+QWidget* EditsList::entry(const std::string& id) const
+{
+    auto found = m_entries.find(id);
+    return found == m_entries.end() ? nullptr : found->second.widget;
+}
+
+QMenu* EditsList::buildMenu(const PetTask& task, QWidget* parent)
+{
+    if (task.status == "pending" || task.status == "queued" || task.status == "editing")
+        return nullptr;
+    auto* menu = new QMenu(parent);
+    QPointer<AppModel> model = m_model;
+    const std::string id = task.id;
+    menu->addAction(QStringLiteral("Delete edit"), menu, [model, id] {
+        if (model)
+            model->deleteEdit(id);
+    });
+    return menu;
+}
+
+void EditsList::refresh()
+{
+    if (!m_model)
+        return;
+    const PetState& s = m_model->state();
+    const std::vector<PetTask> tasks = s.activeTasksNewestFirst();
+
+    const QString kind = s.projects.empty() ? "noProject" : tasks.empty() ? "noEdits" : "none";
+    if (kind != m_emptyKind) {
+        if (m_empty) {
+            // A click in the add list may be what changed the state.
+            m_layout->removeWidget(m_empty);
+            m_empty->hide();
+            m_empty->deleteLater();
+            m_empty = nullptr;
+        }
+        m_emptyKind = kind;
+        if (kind == "noProject")
+            m_empty = noProject(*m_model, m_body);
+        else if (kind == "noEdits")
+            m_empty = new ScribbleHint(m_body);
+        if (m_empty)
+            m_layout->insertWidget(0, m_empty);
+    }
+
+    std::map<std::string, Entry> kept;
+    QPointer<AppModel> model = m_model;
+    int index = m_empty ? 1 : 0;
+    for (const PetTask& task : tasks) {
+        const bool pending = task.status == "pending";
+        auto found = m_entries.find(task.id);
+        QWidget* widget = nullptr;
+        if (found != m_entries.end() && found->second.pending == pending) {
+            widget = found->second.widget;
+            if (pending)
+                static_cast<PendingCard*>(widget)->setTask(task);
+            else
+                static_cast<TaskRow*>(widget)->setTask(task, std::nullopt);
+            m_entries.erase(found);
+        } else {
+            if (pending) {
+                widget = new PendingCard(*m_model, task, false, m_body);
+            } else {
+                const std::string id = task.id;
+                auto* row = new TaskRow(task, std::nullopt, false, [model, id] {
+                    if (model)
+                        model->setSelectedTaskID(id);
+                }, m_body);
+                row->setContextMenuPolicy(Qt::CustomContextMenu);
+                connect(row, &QWidget::customContextMenuRequested, row, [this, row](const QPoint& at) {
+                    if (QMenu* menu = buildMenu(row->task(), row)) {
+                        menu->setAttribute(Qt::WA_DeleteOnClose);
+                        menu->popup(row->mapToGlobal(at));
+                    }
+                });
+                widget = row;
+            }
+        }
+        if (m_layout->indexOf(widget) != index) {
+            m_layout->removeWidget(widget);
+            m_layout->insertWidget(index, widget);
+        }
+        ++index;
+        kept[task.id] = Entry{widget, pending};
+    }
+    // A row's own menu may be what removed it: delete on a later turn.
+    for (auto& [id, gone] : m_entries) {
+        m_layout->removeWidget(gone.widget);
+        gone.widget->hide();
+        gone.widget->deleteLater();
+    }
+    m_entries = std::move(kept);
+}
+
+} // namespace Pemblit

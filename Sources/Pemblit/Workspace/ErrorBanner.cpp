@@ -1,0 +1,78 @@
+#include "Pemblit/Workspace/ErrorBanner.h"
+
+#include "Pemblit/Core/AppModel.h"
+#include "Pemblit/Theme/Palette.h"
+#include "Pemblit/Views/ViewPaint.h"
+#include "Pemblit/Workspace/PaintedButton.h"
+#include "Pemblit/Workspace/WorkspaceSymbol.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+namespace Pemblit {
+
+ErrorBanner::ErrorBanner(AppModel& model, QWidget* parent) : QWidget(parent), m_model(&model)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(9);
+    auto* icon = new PaintedButton([](QPainter& p, const QRectF& r, bool) {
+        WorkspaceSymbol::paint(p, "exclamationmark.circle", r, 13, Palette::error());
+    }, QSize(15, 15), this);
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    icon->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    m_text = new QLabel(this);
+    m_text->setFont(ViewPaint::font(12));
+    m_text->setWordWrap(true);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(m_text, 1, Qt::AlignTop);
+    m_dismiss = new PaintedButton([](QPainter& p, const QRectF& r, bool) {
+        WorkspaceSymbol::paint(p, "xmark", r, 10, Palette::secondary(), true);
+    }, QSize(15, 15), this);
+    m_dismiss->setAccessibleName(QStringLiteral("Dismiss error"));
+    connect(m_dismiss, &QAbstractButton::clicked, this, [this] {
+        if (!m_model)
+            return;
+        m_model->setLocalError("");
+        m_model->send(pemblit::JSObject{{"type", "dismissError"}});
+    });
+    row->addWidget(m_dismiss, 0, Qt::AlignTop);
+    connect(&model, &AppModel::changed, this, &ErrorBanner::refresh);
+    connect(&Palette::store(), &ThemeStore::themeChanged, this, &ErrorBanner::refresh);
+    refresh();
+}
+
+QString ErrorBanner::bannerText(const AppModel& model)
+{
+    return QString::fromStdString(!model.localError().empty() ? model.localError() : model.state().error);
+}
+
+QString ErrorBanner::text() const { return m_model ? bannerText(*m_model) : QString(); }
+
+void ErrorBanner::refresh()
+{
+    const QString t = text();
+    if (m_text->text() != t)
+        m_text->setText(t);
+    QPalette pal = m_text->palette();
+    pal.setColor(QPalette::WindowText, Palette::text());
+    m_text->setPalette(pal);
+    update();
+}
+
+void ErrorBanner::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(rect());
+    p.setPen(Qt::NoPen);
+    p.setBrush(Palette::surface());
+    p.drawPath(ViewPaint::continuous(r, 10));
+    ViewPaint::strokeInside(p, r, 10, ViewPaint::alpha(Palette::error(), 0.4));
+}
+
+} // namespace Pemblit

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QAbstractButton>
+
+#include <functional>
+
+namespace Pemblit {
+
+// A plain-styled button that draws itself with a closure; the whole rectangle takes clicks and
+// the pointer over it counts as hovering.
+class PaintedButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    using Painter = std::function<void(QPainter& painter, const QRectF& rect, bool hovering)>;
+
+    PaintedButton(Painter paint, QSize size, QWidget* parent = nullptr);
+    void setPainter(Painter paint);
+    void setHint(QSize size);
+    bool hovering() const { return m_hovering; }
+    QSize sizeHint() const override { return m_size; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+private:
+    Painter m_paint;
+    QSize m_size;
+    bool m_hovering = false;
+};
+
+} // namespace Pemblit

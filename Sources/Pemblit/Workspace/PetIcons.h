@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Moppetry/BotAvatarType.h"
+#include "PemblitDockTile/DockTileIcon.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QSystemTrayIcon;
+
+namespace Pemblit {
+
+class AppModel;
+
+// Keeps the application's window icon, the tray glyph and the dock icon file in step with the
+// chosen pet. Each new pet is handled one turn of the main loop later, equal repeats not at all.
+class PetIcons : public QObject {
+    Q_OBJECT
+public:
+    using AppIcon = std::function<void(const std::optional<QImage>& icon)>;
+    // `dockTile` none: nothing is written for the dock (demo mode). `appIcon` defaults to setting
+    // the application's window icon (none restores the default).
+    PetIcons(AppModel& model, QSystemTrayIcon* menuBar, std::optional<PemblitDockTile::DockTileIcon> dockTile,
+             AppIcon appIcon = defaultAppIcon(), QObject* parent = nullptr);
+    static AppIcon defaultAppIcon();
+    // The tray glyph for the desktop's panel: the template filled with the panel's text colour.
+    static QImage trayImage(Moppetry::BotAvatarType pet);
+    int handled() const { return m_handled; }
+
+private:
+    void schedule();
+    void handle(Moppetry::BotAvatarType pet);
+    QPointer<AppModel> m_model;
+    QPointer<QSystemTrayIcon> m_menuBar;
+    std::optional<PemblitDockTile::DockTileIcon> m_dockTile;
+    AppIcon m_appIcon;
+    std::optional<Moppetry::BotAvatarType> m_last;
+    int m_handled = 0;
+};
+
+} // namespace Pemblit

@@ -1,0 +1,227 @@
+#include "Pemblit/Workspace/SetupCard.h"
+
+#include "Pemblit/Core/AppModel.h"
+#include "Pemblit/Presence/Presence.h"
+#include "Pemblit/Theme/AgentLogo.h"
+#include "Pemblit/Theme/Palette.h"
+#include "Pemblit/Views/GhostButtonStyle.h"
+#include "Pemblit/Views/PrimaryButtonStyle.h"
+#include "Pemblit/Views/StyledButton.h"
+#include "Pemblit/Views/Symbol.h"
+#include "Pemblit/Views/ViewPaint.h"
+#include "Pemblit/Workspace/PaintedButton.h"
+#include "Pemblit/Workspace/WorkspaceSymbol.h"
+
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace Pemblit {
+
+namespace {
+
+QString agentName(const std::string& agent) { return agent == "claude" ? "Claude Code" : "Codex"; }
+
+// The command box behind the command text and the copy button.
+class CommandBox : public QWidget {
+public:
+    explicit CommandBox(QWidget* parent) : QWidget(parent) { ViewPaint::followTheme(this); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r(rect());
+        p.setPen(Qt::NoPen);
+        p.setBrush(Palette::background());
+        p.drawPath(ViewPaint::continuous(r, 8));
+        ViewPaint::strokeInside(p, r, 8, ViewPaint::hairline());
+    }
+};
+
+} // namespace
+
+SetupCard::SetupCard(AppModel& model, AgentSetup setup, QWidget* parent)
+    : QWidget(parent), m_model(&model), m_setup(std::move(setup))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(20, 20, 20, 20);
+    row->setSpacing(22);
+    row->setAlignment(Qt::AlignTop);
+
+    // The slot keeps the pet's place in the row, 16 points shorter than the pet; the pet itself
+    // belongs to the card so that it can overhang the slot (and its canvas the square).
+    auto* slot = new QWidget(this);
+    slot->setFixedSize(72, 56);
+    row->addWidget(slot, 0, Qt::AlignTop);
+    auto* presence = new Presence(model, 72, true, this);
+    presence->moveSquareTo(QPoint(20, 20 - 8));
+    presence->lower();
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(10);
+    column->setContentsMargins(0, 0, 0, 0);
+    row->addLayout(column, 1);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(7);
+    m_logoSlot = new QWidget(this);
+    m_logoSlot->setFixedSize(13, 13);
+    new QHBoxLayout(m_logoSlot);
+    m_logoSlot->layout()->setContentsMargins(0, 0, 0, 0);
+    header->addWidget(m_logoSlot);
+    m_title = new QLabel(this);
+    m_title->setFont(ViewPaint::font(13, QFont::DemiBold));
+    header->addWidget(m_title, 1);
+    column->addLayout(header);
+
+    m_detail = new QLabel(this);
+    m_detail->setFont(ViewPaint::font(12));
+    m_detail->setWordWrap(true);
+    column->addWidget(m_detail);
+
+    auto* box = new CommandBox(this);
+    auto* boxRow = new QHBoxLayout(box);
+    boxRow->setContentsMargins(12, 9, 12, 9);
+    boxRow->setSpacing(10);
+    m_command = new QLineEdit(box);
+    m_command->setReadOnly(true);
+    m_command->setFrame(false);
+    m_command->setFont(ViewPaint::mono(12));
+    m_command->setAttribute(Qt::WA_MacShowFocusRect, false);
+    boxRow->addWidget(m_command, 1);
+    boxRow->addSpacing(8);
+    m_copy = new PaintedButton([this](QPainter& p, const QRectF& r, bool) {
+        const QString symbol = m_copied ? "checkmark" : "doc.on.doc";
+        WorkspaceSymbol::paint(p, symbol, QRectF(r.left(), r.center().y() - 6, 12, 12), 11, Palette::secondary());
+        p.setFont(ViewPaint::font(11, QFont::Medium));
+        p.setPen(Palette::secondary());
+        p.drawText(r.adjusted(16, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_copied ? "Copied" : "Copy");
+    }, QSize(68, 16), box);
+    m_copy->setFixedSize(68, 16);
+    m_copy->setToolTip(QStringLiteral("Copy the command"));
+    connect(m_copy, &QAbstractButton::clicked, this, &SetupCard::copy);
+    boxRow->addWidget(m_copy);
+    column->addWidget(box);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    m_terminal = new StyledButton(QStringLiteral("Open Terminal"),
+                                  [](bool p, bool e) { return PrimaryButtonStyle{}.look(p, e); }, this,
+                                  Symbol::known("terminal") ? QStringLiteral("terminal") : QString());
+    connect(m_terminal, &QAbstractButton::clicked, this, [this] {
+        if (m_model)
+            m_model->openTerminal(m_setup.command());
+    });
+    actions->addWidget(m_terminal);
+    const auto ghost = [](bool p, bool e) { return GhostButtonStyle{Palette::text(), false}.look(p, e); };
+    m_check = new StyledButton(QStringLiteral("Check again"), ghost, this);
+    connect(m_check, &QAbstractButton::clicked, this, [this] {
+        if (m_model)
+            m_model->checkAgents();
+    });
+    actions->addWidget(m_check);
+    m_alternative = new StyledButton(QString(), ghost, this);
+    connect(m_alternative, &QAbstractButton::clicked, this, &SetupCard::useAlternative);
+    actions->addWidget(m_alternative);
+    actions->addStretch(1);
+    column->addLayout(actions);
+
+    connect(&model, &AppModel::checkingAgentsChanged, this, &SetupCard::refresh);
+    ViewPaint::followTheme(this);
+    connect(&Palette::store(), &ThemeStore::themeChanged, this, &SetupCard::refresh);
+    refresh();
+}
+
+void SetupCard::setSetup(AgentSetup setup)
+{
+    if (setup == m_setup)
+        return;
+    m_setup = std::move(setup);
+    m_copied = false;
+    refresh();
+}
+
+QString SetupCard::titleText() const { return QString::fromStdString(m_setup.title()); }
+QString SetupCard::commandText() const { return QString::fromStdString(m_setup.command()); }
+
+void SetupCard::copy()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(commandText());
+    m_copied = true;
+    m_copy->update();
+}
+
+void SetupCard::useAlternative()
+{
+    if (!m_model)
+        return;
+    // Read afresh: the readiness may have changed since the card was drawn.
+    const std::optional<AgentSetup> now = m_model->setup();
+    const std::optional<Project> project = m_model->state().activeProject();
+    if (!now || !now->alternative || !project)
+        return;
+    m_model->setAgent(AgentChoice{*now->alternative, std::nullopt, std::nullopt, std::nullopt}, *project);
+}
+
+void SetupCard::refresh()
+{
+    const QString agent = QString::fromStdString(m_setup.agent);
+    if (!m_logo || m_logo->agent() != agent) {
+        delete m_logo;
+        m_logo = new AgentLogo(agent, 13, m_logoSlot);
+        m_logoSlot->layout()->addWidget(m_logo);
+    }
+    m_title->setText(titleText());
+    QPalette titlePalette = m_title->palette();
+    titlePalette.setColor(QPalette::WindowText, Palette::text());
+    m_title->setPalette(titlePalette);
+    m_logo->setPalette(titlePalette);
+    m_detail->setText(QString::fromStdString(m_setup.detail()));
+    QPalette detailPalette = m_detail->palette();
+    detailPalette.setColor(QPalette::WindowText, Palette::secondary());
+    m_detail->setPalette(detailPalette);
+    if (m_command->text() != commandText()) {
+        m_command->setText(commandText());
+        m_command->setCursorPosition(0);
+    }
+    QPalette commandPalette = m_command->palette();
+    commandPalette.setColor(QPalette::Text, Palette::text());
+    commandPalette.setColor(QPalette::Base, Qt::transparent);
+    m_command->setPalette(commandPalette);
+    const bool checking = m_model && m_model->checkingAgents();
+    m_check->setText(checking ? QStringLiteral("Checking…") : QStringLiteral("Check again"));
+    m_check->setAccessibleName(m_check->text());
+    m_check->setEnabled(!checking);
+    m_check->updateGeometry();
+    if (m_setup.alternative) {
+        m_alternative->setText("Use " + agentName(*m_setup.alternative));
+        m_alternative->setAccessibleName(m_alternative->text());
+        m_alternative->updateGeometry();
+    }
+    m_alternative->setVisible(m_setup.alternative.has_value());
+    m_copy->update();
+    update();
+}
+
+void SetupCard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(rect());
+    p.setPen(Qt::NoPen);
+    p.setBrush(Palette::surface());
+    p.drawPath(ViewPaint::continuous(r, 16));
+    ViewPaint::strokeInside(p, r, 16, ViewPaint::hairline());
+}
+
+} // namespace Pemblit

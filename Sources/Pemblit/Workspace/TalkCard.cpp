@@ -1,0 +1,167 @@
+#include "Pemblit/Workspace/TalkCard.h"
+
+#include "Pemblit/Core/AppModel.h"
+#include "Pemblit/Presence/Presence.h"
+#include "Pemblit/Theme/Palette.h"
+#include "Pemblit/Views/PenButtonStyle.h"
+#include "Pemblit/Views/PetOverlay.h"
+#include "Pemblit/Views/PrimaryButtonStyle.h"
+#include "Pemblit/Views/StyledButton.h"
+#include "Pemblit/Views/ViewPaint.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace Pemblit {
+
+namespace {
+
+class StatusText : public QWidget {
+public:
+    explicit StatusText(TalkCard* card) : QWidget(card), m_card(card)
+    {
+        setFixedHeight(int(std::ceil(QFontMetricsF(ViewPaint::font(13, QFont::DemiBold)).height())));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    bool live = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setOpacity(m_card->statusOpacity());
+        p.setFont(ViewPaint::font(13, QFont::DemiBold));
+        p.setPen(live ? Palette::text() : Palette::secondary());
+        ViewPaint::elided(p, QRectF(rect()), m_card->statusText(), Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+private:
+    TalkCard* m_card;
+};
+
+} // namespace
+
+TalkCard::TalkCard(AppModel& model, QWidget* parent) : QWidget(parent), m_model(&model)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(20, 20, 20, 20);
+    row->setSpacing(22);
+    // The slot keeps the pet's place in the row, 16 points shorter than the pet; the pet itself
+    // belongs to the card so that it can overhang the slot (and its canvas the square).
+    auto* slot = new QWidget(this);
+    slot->setFixedSize(72, 56);
+    row->addWidget(slot, 0, Qt::AlignTop);
+    auto* presence = new Presence(model, 72, true, this);
+    presence->moveSquareTo(QPoint(20, 20 - 8));
+    presence->lower();
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(10);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setSpacing(8);
+    m_status = new StatusText(this);
+    statusRow->addWidget(m_status, 1);
+    statusRow->addSpacing(8);
+    m_pen = new StyledButton(QStringLiteral("Pen"), [this](bool p, bool e) {
+        return PenButtonStyle{m_model && m_model->penOn()}.look(p, e);
+    }, this, QStringLiteral("pencil"));
+    connect(m_pen, &QAbstractButton::clicked, this, [this] {
+        if (m_model)
+            m_model->setPen(!m_model->penOn());
+    });
+    statusRow->addWidget(m_pen);
+    m_talk = new StyledButton(QStringLiteral("Start"), [](bool p, bool e) { return PrimaryButtonStyle{}.look(p, e); },
+                              this, QStringLiteral("record.circle"));
+    connect(m_talk, &QAbstractButton::clicked, this, [this] {
+        if (m_model)
+            PetOverlay::talk(*m_model);
+    });
+    statusRow->addWidget(m_talk);
+    column->addLayout(statusRow);
+    m_transcript = new QLabel(this);
+    m_transcript->setWordWrap(true);
+    m_transcript->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_transcript->setTextFormat(Qt::PlainText);
+    column->addWidget(m_transcript);
+    column->addStretch(1);
+    auto* holder = new QWidget(this);
+    holder->setLayout(column);
+    holder->setMinimumHeight(100);
+    row->addWidget(holder, 1, Qt::AlignTop);
+
+    connect(&model, &AppModel::changed, this, &TalkCard::refresh);
+    connect(&Palette::store(), &ThemeStore::themeChanged, this, &TalkCard::refresh);
+    refresh();
+}
+
+QString TalkCard::statusText() const
+{
+    return m_model && m_model->listeningState() != ListeningState::off ? QStringLiteral("Listening to you")
+                                                                        : QStringLiteral("Ready when you are");
+}
+
+double TalkCard::statusOpacity() const
+{
+    return m_model && m_model->listeningState() == ListeningState::connecting ? 0.45 : 1.0;
+}
+
+bool TalkCard::transcriptIsPartial() const { return m_model && !m_model->state().partial.empty(); }
+
+QString TalkCard::transcriptText() const
+{
+    if (!m_model)
+        return {};
+    const std::string& partial = m_model->state().partial;
+    if (!partial.empty() || m_model->listeningState() != ListeningState::off)
+        return QString::fromStdString(partial);
+    return "Hold " + QString::fromStdString(m_model->talkShortcut().glyphs()) + " to talk";
+}
+
+void TalkCard::refresh()
+{
+    if (!m_model)
+        return;
+    const bool live = m_model->listeningState() != ListeningState::off;
+    static_cast<StatusText*>(m_status)->live = live;
+    m_status->update();
+    const bool pushToTalk = m_model->voiceRequest() && m_model->voiceRequest()->pushToTalk;
+    m_pen->setVisible(live && !pushToTalk);
+    m_pen->setToolTip(m_model->penOn() ? QStringLiteral("Stop drawing") : QStringLiteral("Draw on screen"));
+    m_pen->setAccessibleDescription(m_model->penOn() ? QStringLiteral("On") : QStringLiteral("Off"));
+    m_pen->update();
+    m_talk->setText(live ? QStringLiteral("Stop") : QStringLiteral("Start"));
+    m_talk->setSymbol(live ? QStringLiteral("stop.fill") : QStringLiteral("record.circle"));
+    m_talk->setAccessibleName(m_talk->text());
+
+    const QString text = transcriptText();
+    const bool partial = transcriptIsPartial();
+    QFont font = ViewPaint::font(partial ? 16 : 13);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, partial ? -0.2 : 0);
+    m_transcript->setFont(font);
+    QPalette pal = m_transcript->palette();
+    pal.setColor(QPalette::WindowText, partial ? Palette::text() : Palette::tertiary());
+    m_transcript->setPalette(pal);
+    m_transcript->setText(text);
+    m_transcript->setVisible(!text.isEmpty());
+    // At most three lines.
+    m_transcript->setMaximumHeight(int(std::ceil(QFontMetricsF(font).lineSpacing() * 3 + 6)));
+    update();
+}
+
+void TalkCard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(rect());
+    p.setPen(Qt::NoPen);
+    p.setBrush(Palette::surface());
+    p.drawPath(ViewPaint::continuous(r, 16));
+    ViewPaint::strokeInside(p, r, 16, ViewPaint::hairline());
+}
+
+} // namespace Pemblit

@@ -1,0 +1,212 @@
+// Offscreen renders at 2x of the workspace's states, written as PNGs for a person to look at.
+#include "Pemblit/Theme/Palette.h"
+#include "Pemblit/Workspace/AddProjectMenu.h"
+#include "Pemblit/Workspace/EditsList.h"
+#include "Pemblit/Workspace/ErrorBanner.h"
+#include "Pemblit/Workspace/PaintedButton.h"
+#include "Pemblit/Workspace/TalkCard.h"
+#include "Pemblit/Workspace/ModelPicker.h"
+#include "Pemblit/Workspace/PetIcon.h"
+#include "Pemblit/Workspace/PetPicker.h"
+#include "Pemblit/Workspace/Popover.h"
+#include "Pemblit/Workspace/SettingsView.h"
+#include "Pemblit/Workspace/SetupCard.h"
+#include "Pemblit/Workspace/WorkspaceSidebar.h"
+#include "Pemblit/Workspace/WorkspaceView.h"
+
+#include "WorkspaceRig.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+using namespace Pemblit;
+using namespace Pemblit::workspacetests;
+
+namespace {
+
+const QSize window(940, 710);
+
+bool near(const QColor& a, const QColor& b, int tolerance = 10)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Renders the whole window at 2x and checks the parts every state shares.
+QImage renderWindow(WorkspaceView& view, const QString& name)
+{
+    showAt(view, window);
+    const QImage image = render(view, name);
+    EXPECT_EQ(image.size(), window * 2) << name.toStdString();
+    // The sidebar is on the surface colour, the main column on the background.
+    EXPECT_TRUE(near(pixel(image, 5, 690), Palette::surface())) << name.toStdString();
+    EXPECT_TRUE(near(pixel(image, 900, 700), Palette::background())) << name.toStdString();
+    return image;
+}
+
+} // namespace
+
+TEST(WorkspaceRenders, demoProjectsWithEditsAndLiveTranscript)
+{
+    WorkspaceRig rig(true);
+    WorkspaceView view(*rig.model);
+    renderWindow(view, "workspace-demo");
+    EXPECT_EQ(view.headerText(), "your-webapp");
+    ASSERT_NE(view.talkCard(), nullptr);
+    EXPECT_TRUE(view.talkCard()->isVisible());
+    EXPECT_EQ(view.setupCard(), nullptr);
+    ASSERT_NE(view.edits()->entry("demo3"), nullptr);
+    EXPECT_EQ(view.edits()->entry("demo4"), nullptr) << "an edit of another project";
+
+    // A dark pet repaints the same window in its theme.
+    rig.model->setPet(Moppetry::BotAvatarType::square);
+    ASSERT_TRUE(Palette::store().theme().dark);
+    renderWindow(view, "workspace-demo-dark");
+}
+
+TEST(WorkspaceRenders, noProjectShowsTaglineAndTheAddList)
+{
+    WorkspaceRig rig(true);
+    rig.model->clearDemo();
+    rig.state([](PetState& s) {
+        s.projects.clear();
+        s.activeProjectId.reset();
+    });
+    rig.model->setListening(false);
+    WorkspaceView view(*rig.model);
+    renderWindow(view, "workspace-no-project");
+    EXPECT_EQ(view.headerText(), WorkspaceView::tagline);
+    EXPECT_EQ(view.modelButton(), nullptr);
+    EXPECT_EQ(view.edits()->emptyState(), "noProject");
+    EXPECT_FALSE(view.sidebar()->reconnectButton()->isVisible());
+}
+
+TEST(WorkspaceRenders, suggestionsInTheEmptyStateAndThePopover)
+{
+    WorkspaceRig rig(true);
+    rig.state([](PetState& s) {
+        s.projects.clear();
+        s.activeProjectId.reset();
+    });
+    rig.model->setSuggestions({"/home/someone/code/shop-frontend", "/srv/a-very-long-folder-name-that-needs-cutting/in-the-middle/app"});
+    WorkspaceView view(*rig.model);
+    renderWindow(view, "workspace-suggestions");
+    QWidget anchor;
+    showAt(anchor, QSize(20, 20));
+    Popover popover(new AddProjectMenu(*rig.model, [] {}), &anchor);
+    popover.setAttribute(Qt::WA_DeleteOnClose, false);
+    popover.setAttribute(Qt::WA_DontShowOnScreen);
+    popover.open();
+    const QImage image = render(popover, "add-project-menu");
+    EXPECT_EQ(image.width(), 600);
+}
+
+TEST(WorkspaceRenders, setupCardForEachReadiness)
+{
+    struct Case {
+        const char* name;
+        std::string status;
+        std::optional<std::string> code;
+        bool codexReady;
+    };
+    const std::vector<Case> cases = {
+        {"setup-not-found", "not_found", std::nullopt, false},
+        {"setup-signed-out", "signed_out", std::nullopt, true},
+        {"setup-error", "error", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        WorkspaceRig rig(true);
+        rig.model->clearDemo();
+        std::map<std::string, AgentReadiness> agents{{"claude", AgentReadiness{c.status, c.code}}};
+        if (c.codexReady)
+            agents["codex"] = AgentReadiness{"ready", std::nullopt};
+        rig.model->setAgents(agents);
+        WorkspaceView view(*rig.model);
+        renderWindow(view, c.name);
+        ASSERT_NE(view.setupCard(), nullptr) << c.name;
+        EXPECT_FALSE(view.talkCard()->isVisible()) << c.name;
+        EXPECT_FALSE(view.sidebar()->reconnectButton()->isVisible()) << c.name;
+    }
+}
+
+TEST(WorkspaceRenders, errorBannerAndOfflineLink)
+{
+    WorkspaceRig rig(true);
+    rig.model->clearDemo();
+    rig.state([](PetState& s) {
+        s.connected = false;
+        s.error = "Codex disconnected.";
+    });
+    rig.model->setListening(false);
+    rig.model->setLocalError("Couldn't open Terminal. Copy the command and run it there.");
+    WorkspaceView view(*rig.model);
+    renderWindow(view, "workspace-error");
+    EXPECT_TRUE(view.banner()->isVisible());
+    EXPECT_TRUE(view.sidebar()->reconnectButton()->isVisible());
+    EXPECT_EQ(view.edits()->emptyState(), "noEdits");
+}
+
+TEST(WorkspaceRenders, settingsSheetInLightAndDarkThemes)
+{
+    for (const auto& [pet, name] : {std::pair{Moppetry::BotAvatarType::clover, "settings-light"},
+                                    std::pair{Moppetry::BotAvatarType::circle, "settings-dark"}}) {
+        WorkspaceRig rig(true);
+        rig.model->setPet(pet);
+        rig.model->setSettingsOpen(true);
+        WorkspaceView view(*rig.model);
+        showAt(view, window);
+        const QImage image = render(view, name);
+        EXPECT_EQ(image.size(), window * 2);
+        ASSERT_NE(dynamic_cast<SettingsView*>(view.modal()), nullptr) << name;
+        EXPECT_FALSE(view.workspace()->isEnabled());
+    }
+}
+
+TEST(WorkspaceRenders, modelPickerWithAndWithoutSearch)
+{
+    WorkspaceRig rig(true);
+    const Project project = *rig.model->state().activeProject();
+    // Drawn in its popover, which gives it the surface behind.
+    QWidget anchor;
+    showAt(anchor, QSize(100, 20));
+    auto* picker = new ModelPicker(*rig.model, project);
+    Popover popover(picker, &anchor);
+    popover.setAttribute(Qt::WA_DeleteOnClose, false);
+    popover.setAttribute(Qt::WA_DontShowOnScreen);
+    popover.open();
+    QImage image = render(popover, "model-picker");
+    EXPECT_EQ(image.width(), ModelPicker::pickerWidth * 2);
+    EXPECT_TRUE(near(pixel(image, 200, 100), Palette::surface()));
+    EXPECT_EQ(picker->modelRows().size(), 4u);
+    EXPECT_FALSE(picker->pills().empty()) << "the chosen model's effort row";
+
+    picker->searchField()->setText("LUNA");
+    popover.adjustSize();
+    render(popover, "model-picker-search");
+    ASSERT_EQ(picker->modelRows().size(), 1u);
+    EXPECT_EQ(picker->modelRows()[0]->objectName(), "gpt-6-luna");
+    // Claude is ready in the demo: its group shows no sign-in text even though the search hides its models.
+    EXPECT_FALSE(picker->shownTexts().contains("Connect Codex to see its models."));
+}
+
+TEST(WorkspaceRenders, petPickerAndAppIcons)
+{
+    WorkspaceRig rig(true);
+    PetPicker picker(*rig.model, 32);
+    showAt(picker, QSize(454, 48));
+    render(picker, "pet-picker");
+    ASSERT_EQ(picker.tiles().size(), 8u);
+    for (PetTile* tile : picker.tiles())
+        EXPECT_EQ(tile->height(), 48);
+    for (const Theme& theme : {Theme::of(Moppetry::BotAvatarType::flower), Theme::of(Moppetry::BotAvatarType::ghost)}) {
+        const std::optional<QImage> icon = PetIcon::image(theme);
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->size(), QSize(512, 512));
+        icon->save(QStringLiteral(PEMBLIT_BINARY_DIR "/workspace-renders/app-icon-") +
+                   QString::fromUtf8(Moppetry::rawValue(theme.pet).data()) + ".png");
+        // The tile's centre is opaque, the corner outside the tile clear.
+        EXPECT_EQ(icon->pixelColor(256, 120).alpha(), 255);
+        EXPECT_EQ(icon->pixelColor(4, 4).alpha(), 0);
+    }
+}

@@ -1,0 +1,155 @@
+#include "ChildProgram.h"
+
+#include "ProcessTree.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace pemblit::endtoend {
+
+using namespace std::chrono;
+
+ChildProgram::ChildProgram(const std::vector<std::string>& arguments, const Environment& environment,
+                           const std::string& log, Options options)
+{
+    int input[2] = {-1, -1};
+    int output[2] = {-1, -1};
+    if (options.input && ::pipe2(input, O_CLOEXEC) != 0)
+        return;
+    if (options.readOutput && ::pipe2(output, O_CLOEXEC) != 0)
+        return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (options.input)
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (options.readOutput)
+        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    else
+        posix_spawn_file_actions_adddup2(&actions, 2, 1);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+
+    std::vector<std::string> words = arguments;
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : environment)
+        entries.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& entry : entries)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    if (::posix_spawn(&m_pid, words[0].c_str(), &actions, &attributes, argv.data(), envp.data()) != 0)
+        m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (options.input) {
+        ::close(input[0]);
+        m_input = input[1];
+    }
+    if (options.readOutput) {
+        ::close(output[1]);
+        m_output = output[0];
+    }
+}
+
+ChildProgram::~ChildProgram()
+{
+    closeInput();
+    if (m_output >= 0)
+        ::close(m_output);
+    if (m_pid > 0) {
+        // Its children may have groups of their own; a test that failed half-way leaves none behind.
+        if (!m_status)
+            for (const pid_t child : ProcessTree::descendants(m_pid))
+                ::kill(child, SIGKILL);
+        ::kill(-m_pid, SIGKILL);
+        if (!m_status)
+            ::waitpid(m_pid, nullptr, 0);
+    }
+}
+
+void ChildProgram::write(const std::string& text)
+{
+    size_t written = 0;
+    while (m_input >= 0 && written < text.size()) {
+        const ssize_t count = ::write(m_input, text.data() + written, text.size() - written);
+        if (count <= 0)
+            break;
+        written += size_t(count);
+    }
+}
+
+void ChildProgram::closeInput()
+{
+    if (m_input >= 0)
+        ::close(m_input);
+    m_input = -1;
+}
+
+std::optional<std::string> ChildProgram::readLine(milliseconds within)
+{
+    const auto deadline = steady_clock::now() + within;
+    for (;;) {
+        const size_t end = m_buffer.find('\n');
+        if (end != std::string::npos) {
+            std::string line = m_buffer.substr(0, end);
+            m_buffer.erase(0, end + 1);
+            return line;
+        }
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+        if (left <= 0 || m_output < 0)
+            return std::nullopt;
+        pollfd watch{m_output, POLLIN, 0};
+        if (::poll(&watch, 1, int(left)) <= 0)
+            continue;
+        char chunk[4096];
+        const ssize_t count = ::read(m_output, chunk, sizeof chunk);
+        if (count <= 0) {
+            ::close(m_output);
+            m_output = -1;
+            continue;
+        }
+        m_buffer.append(chunk, size_t(count));
+    }
+}
+
+void ChildProgram::signal(int number) const
+{
+    if (m_pid > 0 && !m_status)
+        ::kill(m_pid, number);
+}
+
+std::optional<int> ChildProgram::wait(milliseconds within)
+{
+    const auto deadline = steady_clock::now() + within;
+    while (m_pid > 0 && !m_status) {
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
+            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        else if (steady_clock::now() >= deadline)
+            break;
+        else
+            std::this_thread::sleep_for(milliseconds(10));
+    }
+    return m_status;
+}
+
+} // namespace pemblit::endtoend

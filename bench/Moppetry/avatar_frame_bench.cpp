@@ -1,0 +1,70 @@
+// One frame of one avatar: 96 pt box at 2x scale, per finish; the plastic bake on its own.
+#include "Moppetry/BotAvatarDrawConfig.h"
+#include "Moppetry/BotAvatarForm.h"
+#include "Moppetry/BotAvatarFrame.h"
+#include "Moppetry/BotAvatarShapes.h"
+#include "Moppetry/BotAvatarSim.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+using namespace Moppetry;
+
+namespace {
+
+QGuiApplication& app() {
+    static int argc = 1;
+    static char name[] = "avatar_frame_bench";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication* instance = new QGuiApplication(argc, argv);
+    return *instance;
+}
+
+void frame(benchmark::State& state, BotAvatarShading shading, bool animated) {
+    app();
+    const double box = 96;
+    BotAvatarDrawConfig cfg(BotAvatarType::droid);
+    cfg.shading = shading;
+    cfg.still = true; // bake at once so every measured frame is a plastic frame
+    BotAvatarRenderState render;
+    BotAvatarSim sim(0.5, BotAvatarState::default_);
+    QImage image(int(box * 1.5 * 2), int(box * 1.5 * 2), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    {
+        QPainter warm(&image);
+        drawBotAvatarFrame(warm, box, sim.pose(), cfg, render);
+    }
+    for (auto _ : state) {
+        if (animated) sim.update(1 / 60.0);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        drawBotAvatarFrame(painter, box, sim.pose(), cfg, render);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+void bake(benchmark::State& state) {
+    app();
+    const int N = int(state.range(0));
+    const QPainterPath& path = *shapePath(BotAvatarType::cat);
+    for (auto _ : state) {
+        BotAvatarForm form = bakeBotAvatarForm(rasterizeBotAvatarOutline(path, N), N, 9.75);
+        benchmark::DoNotOptimize(form.ao.data());
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(frame, flat, BotAvatarShading::flat, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frame, crisp, BotAvatarShading::crisp, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frame, smooth, BotAvatarShading::smooth, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frame, plastic_still, BotAvatarShading::plastic, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frame, plastic_animated, BotAvatarShading::plastic, true)->Unit(benchmark::kMillisecond);
+BENCHMARK(bake)->Arg(64)->Arg(96)->Arg(128)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

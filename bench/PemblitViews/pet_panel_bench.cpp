@@ -1,0 +1,167 @@
+// Layout and paint of the floating pet panel at device pixel ratio 2, with a long live
+// transcript and five cards, as on every frame while a person speaks.
+
+#include "Pemblit/Audio/AudioCapture.h"
+#include "Pemblit/Audio/AudioInput.h"
+#include "Pemblit/Core/AppModel.h"
+#include "Pemblit/Permissions/AllowedPermissions.h"
+#include "Pemblit/ScreenCapture/ScreenCapture.h"
+#include "Pemblit/ScreenCapture/ScreenSource.h"
+#include "Pemblit/Theme/AppFont.h"
+#include "Pemblit/Views/PetOverlay.h"
+#include "Pemblit/Views/PetPill.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QScrollArea>
+
+using namespace Pemblit;
+
+namespace {
+
+class SilentInput : public AudioInput {
+public:
+    void prepare() override {}
+    void start(Frames) override {}
+    void stop() override {}
+};
+
+class NoScreen : public ScreenSource {
+public:
+    bool accessGranted() override { return true; }
+    std::vector<Display> displays() override { return {}; }
+    std::optional<QPointF> pointer() override { return std::nullopt; }
+    void grab(const Display&, QSize, const Filter&, std::function<void(Grab)> done) override { done({}); }
+    QString frontmostTitle() override { return {}; }
+};
+
+double clockNow = 1'700'000'000'000.0;
+
+std::unique_ptr<AppModel> makeModel()
+{
+    AppModel::Options options;
+    options.arguments = QStringList{"Pemblit", "--demo"};
+    options.clock = [] { return clockNow; };
+    options.scheduler = [](double, std::function<void()>) {};
+    options.audio = std::make_unique<AudioCapture>(std::make_unique<SilentInput>(), [] { return clockNow; });
+    options.screen = std::make_unique<ScreenCapture>(std::make_shared<NoScreen>());
+    options.helperPath = "/nonexistent";
+    options.writer = [](const std::string&) {};
+    auto model = std::make_unique<AppModel>("", LocalSettings(QDir::tempPath().toStdString() + "/pemblit-bench"),
+                                            nullptr, std::make_shared<AllowedPermissions>(), std::move(options));
+    model->start();
+    PetState s = model->state();
+    std::string transcript;
+    for (int i = 0; i < 40; ++i)
+        transcript += "and then line " + std::to_string(i) + " of what the person keeps saying ";
+    s.partial = transcript;
+    PetTask review;
+    review.id = "review";
+    review.title = "Make this button a softer green";
+    review.status = "pending";
+    review.createdAt = 50;
+    review.sendsAt = clockNow + 2000;
+    review.review = PendingReview{{{1, "loop", "Mark 1", std::nullopt}, {2, "arrow", "Mark 2", std::nullopt}}, 2};
+    s.tasks.push_back(review);
+    PetTask queued = s.tasks[0];
+    queued.id = "extra";
+    queued.status = "queued";
+    queued.createdAt = 60;
+    s.tasks.push_back(queued);
+    model->setState(std::move(s));
+    return model;
+}
+
+void PetPanelFrame(benchmark::State& state)
+{
+    auto model = makeModel();
+    PetOverlay panel(*model, false);
+    QImage image(PetOverlay::panelSize(*model, 3) * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    panel.setAttribute(Qt::WA_DontShowOnScreen);
+    panel.show();
+    int step = 0;
+    for (auto _ : state) {
+        // A new word of transcript each frame: the layout cache misses, as it does live.
+        PetState s = model->state();
+        if (state.range(0) == 0)
+            s.partial += " w" + std::to_string(step++);
+        else
+            s.status = "tick " + std::to_string(step++); // a change that leaves the transcript alone
+        model->setState(std::move(s));
+        const QSize size = PetOverlay::panelSize(*model, panel.pill()->transcriptLines());
+        panel.resize(size);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        panel.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["cards"] = double(PetOverlay::stack(*model).size());
+}
+BENCHMARK(PetPanelFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The parts alone, to see where a frame goes.
+void PetPanelPart(benchmark::State& state)
+{
+    auto model = makeModel();
+    if (state.range(0) == 2) {
+        PetState s = model->state();
+        for (PetTask& t : s.tasks)
+            if (t.status == "editing")
+                t.status = "queued";
+        model->setState(std::move(s));
+    }
+    PetOverlay panel(*model, false);
+    panel.setAttribute(Qt::WA_DontShowOnScreen);
+    panel.resize(PetOverlay::panelSize(*model, 3));
+    panel.show();
+    QWidget* part = state.range(0) == 0 ? static_cast<QWidget*>(panel.pill()) : panel.cardList();
+    QImage image(part->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    for (auto _ : state) {
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        part->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+void SingleCard(benchmark::State& state)
+{
+    auto model = makeModel();
+    PetOverlay panel(*model, false);
+    panel.setAttribute(Qt::WA_DontShowOnScreen);
+    panel.resize(PetOverlay::panelSize(*model, 3));
+    panel.show();
+    QWidget* list = panel.cardList()->widget();
+    QWidget* part = list->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).value(int(state.range(0)));
+    QImage image(part->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    for (auto _ : state) {
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        part->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetLabel(part->metaObject()->className());
+}
+BENCHMARK(SingleCard)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(PetPanelPart)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    AppFont::install();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,131 @@
+// The workspace window with 20 projects and 200 edits of the active one, drawn at device pixel
+// ratio 2: building and first paint, and a paint after scrolling the edits.
+
+#include "Pemblit/Audio/AudioCapture.h"
+#include "Pemblit/Audio/AudioInput.h"
+#include "Pemblit/Core/AppModel.h"
+#include "Pemblit/Permissions/AllowedPermissions.h"
+#include "Pemblit/ScreenCapture/ScreenCapture.h"
+#include "Pemblit/ScreenCapture/ScreenSource.h"
+#include "Pemblit/Theme/AppFont.h"
+#include "Pemblit/Workspace/EditsList.h"
+#include "Pemblit/Workspace/WorkspaceView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QScrollBar>
+
+using namespace Pemblit;
+
+namespace {
+
+class SilentInput : public AudioInput {
+public:
+    void prepare() override {}
+    void start(Frames) override {}
+    void stop() override {}
+};
+
+class NoScreen : public ScreenSource {
+public:
+    bool accessGranted() override { return true; }
+    std::vector<Display> displays() override { return {}; }
+    std::optional<QPointF> pointer() override { return std::nullopt; }
+    void grab(const Display&, QSize, const Filter&, std::function<void(Grab)> done) override { done({}); }
+    QString frontmostTitle() override { return {}; }
+};
+
+double clockNow = 1'700'000'000'000.0;
+
+std::unique_ptr<AppModel> makeModel()
+{
+    AppModel::Options options;
+    options.arguments = QStringList{"Pemblit"};
+    options.clock = [] { return clockNow; };
+    options.scheduler = [](double, std::function<void()>) {};
+    options.audio = std::make_unique<AudioCapture>(std::make_unique<SilentInput>(), [] { return clockNow; });
+    options.screen = std::make_unique<ScreenCapture>(std::make_shared<NoScreen>());
+    options.helperPath = "/nonexistent";
+    options.writer = [](const std::string&) {};
+    options.shortcutHeld = [] { return false; };
+    options.microphoneAuthorised = [] { return true; };
+    auto model = std::make_unique<AppModel>("", LocalSettings(QDir::tempPath().toStdString() + "/pemblit-workspace-bench"),
+                                            nullptr, std::make_shared<AllowedPermissions>(), std::move(options));
+    model->refreshPermissions();
+    PetState s = model->state();
+    s.connected = true;
+    for (int i = 0; i < 20; ++i)
+        s.projects.push_back(Project{"p" + std::to_string(i), "/work/project-" + std::to_string(i),
+                                     "project-" + std::to_string(i), std::nullopt});
+    s.activeProjectId = "p0";
+    const char* statuses[] = {"done", "failed", "queued", "editing", "interrupted"};
+    for (int i = 0; i < 200; ++i) {
+        PetTask t;
+        t.id = "t" + std::to_string(i);
+        t.title = "Edit number " + std::to_string(i) + " that changes something on the page";
+        t.status = statuses[i % 5];
+        t.projectId = "p0";
+        t.createdAt = 1000.0 + i;
+        t.references = i % 4;
+        s.tasks.push_back(t);
+    }
+    model->setState(std::move(s));
+    return model;
+}
+
+QImage paint(QWidget& view)
+{
+    QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    QPainter p(&image);
+    view.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+void BM_WorkspaceFirstPaint(benchmark::State& state)
+{
+    auto model = makeModel();
+    for (auto _ : state) {
+        WorkspaceView view(*model);
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.resize(940, 710);
+        view.show();
+        QImage image = paint(view);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_WorkspaceFirstPaint)->Unit(benchmark::kMillisecond);
+
+void BM_WorkspaceScrollPaint(benchmark::State& state)
+{
+    auto model = makeModel();
+    WorkspaceView view(*model);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(940, 710);
+    view.show();
+    paint(view);
+    QScrollBar* bar = view.edits()->verticalScrollBar();
+    int step = 0;
+    for (auto _ : state) {
+        bar->setValue((step++ * 37) % std::max(1, bar->maximum()));
+        QImage image = paint(*view.edits());
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_WorkspaceScrollPaint)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    AppFont::install();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
