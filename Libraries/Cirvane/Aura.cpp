@@ -118,7 +118,7 @@ OrbFrame auraFrame(double size, double t, const VoiceInput& input, const Options
     light.angle = 0.5 * std::sin(0.07 * t) - 1.9207963267948966 + 0.4 * std::sin(0.2 * input.drive) + input.spin;
     light.intensity = 0.62 + 0.55 * e + 0.5 * input.processing;
     light.halo = (1 + 0.6 * input.processing) * haloOpt;
-    light.spec = {FrameLight::Spec{half + R * std::cos(beta), half + R * std::sin(beta),
+    light.glints = {FrameLight::Glint{half + R * std::cos(beta), half + R * std::sin(beta),
                                    (0.25 * input.processing + 0.5) * R, 0.5 + 0.35 * e + 0.4 * input.processing}};
     light.fringe = 0.016 + 0.012 * e;
     frame.light = std::move(light);

@@ -60,7 +60,7 @@ TEST(AuraFrame, DefaultsCountsAndShape)
     EXPECT_FALSE(frame.tube);
     EXPECT_EQ(frame.light->stops.size(), 9u);
     EXPECT_NEAR(frame.light->r, 56, 1e-12);
-    EXPECT_EQ(frame.light->spec.size(), 1u);
+    EXPECT_EQ(frame.light->glints.size(), 1u);
     EXPECT_NEAR(frame.light->halo, 0.5, 1e-12);
     EXPECT_TRUE(frame.dots.empty());
     EXPECT_FALSE(frame.contact);

@@ -130,8 +130,8 @@ void leanFrame(OrbFrame& frame, double pan, double size, const LeanAmounts& amou
 
     if (frame.light) {
         transform(frame.light->cx, frame.light->cy, false);
-        for (FrameLight::Spec& spec : frame.light->spec)
-            transform(spec.x, spec.y, false);
+        for (FrameLight::Glint& glint : frame.light->glints)
+            transform(glint.x, glint.y, false);
     }
 }
 

@@ -37,7 +37,7 @@ struct FrameLight {
         Stop() = default;
         Stop(double o, double red, double green, double blue) : offset(o), r(red), g(green), b(blue) {}
     };
-    struct Spec {
+    struct Glint {
         double x = 0;
         double y = 0;
         double r = 0;
@@ -51,7 +51,7 @@ struct FrameLight {
     double angle = 0;
     double intensity = 0;
     double halo = 0;
-    std::vector<Spec> spec;
+    std::vector<Glint> glints; // specular highlights
     double fringe = 0;
 };
 

@@ -297,31 +297,31 @@ void paintLight(QPainter& painter, const OrbFrame& frame, const FrameLight& ligh
     for (const Ring& ring : rings)
         layer.stroke(ring.points, ring.closed, ring.w, true, G, clamp01((0.25 * light.intensity + 0.75) * 0.7 * ring.a), blend);
     if (dark) {
-        for (const FrameLight::Spec& spec : light.spec) {
-            if (!(spec.r > 0))
+        for (const FrameLight::Glint& glint : light.glints) {
+            if (!(glint.r > 0))
                 continue;
             HighlightSource highlight;
-            const QPointF c = layer.map(QPointF(spec.x, spec.y));
+            const QPointF c = layer.map(QPointF(glint.x, glint.y));
             highlight.cx = static_cast<float>(c.x());
             highlight.cy = static_cast<float>(c.y());
-            highlight.inverseRadius = static_cast<float>(1 / (spec.r * layer.scale()));
+            highlight.inverseRadius = static_cast<float>(1 / (glint.r * layer.scale()));
             // The highlight is clear beyond its radius: only the pieces of each ring inside it are stroked.
             for (const Ring& ring : rings) {
-                const double near = spec.r + 2.2 * ring.w;
+                const double near = glint.r + 2.2 * ring.w;
                 std::vector<std::vector<QPointF>> pieces;
                 const size_t count = ring.points.size();
                 const size_t total = ring.closed ? count + 1 : count;
                 bool inside = false;
                 for (size_t i = 0; i < total; ++i) {
                     const QPointF p = ring.points[i % count];
-                    const bool in = std::hypot(p.x() - spec.x, p.y() - spec.y) <= near;
+                    const bool in = std::hypot(p.x() - glint.x, p.y() - glint.y) <= near;
                     if (in && !inside)
                         pieces.emplace_back();
                     if (in)
                         pieces.back().push_back(p);
                     inside = in;
                 }
-                layer.strokePieces(pieces, 2.2 * ring.w, highlight, clamp01(spec.a * ring.a), blend);
+                layer.strokePieces(pieces, 2.2 * ring.w, highlight, clamp01(glint.a * ring.a), blend);
             }
         }
     }
