@@ -1,9 +1,5 @@
 #include "ViewsTestSupport.h"
 
-#include "Pemblit/Audio/AudioCapture.h"
-#include "Pemblit/Audio/AudioInput.h"
-#include "Pemblit/ScreenCapture/ScreenCapture.h"
-#include "Pemblit/ScreenCapture/ScreenSource.h"
 #include "Pemblit/Theme/AppFont.h"
 
 #include "PemblitCore/JS/JSON.h"
@@ -17,63 +13,17 @@
 
 namespace Pemblit::viewtests {
 
-namespace {
 
-class SilentInput : public AudioInput {
-public:
-    void prepare() override {}
-    void start(Frames) override {}
-    void stop() override {}
-};
-
-class NoScreen : public ScreenSource {
-public:
-    bool accessGranted() override { return true; }
-    std::vector<Display> displays() override { return {}; }
-    std::optional<QPointF> pointer() override { return std::nullopt; }
-    void grab(const Display&, QSize, const Filter&, std::function<void(Grab)> done) override
-    {
-        done(Grab{std::nullopt, "no display"});
-    }
-    QString frontmostTitle() override { return {}; }
-};
-
-} // namespace
-
-void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "PemblitViewsTests";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
-    AppFont::install();
-}
+void ensureApplication() { testsupport::ensureOffscreenApplication(); }
 
 ViewRig::ViewRig(bool demo, QStringList extraArguments)
 {
     ensureApplication();
-    AppModel::Options options;
-    QStringList arguments{"Pemblit"};
-    if (demo)
-        arguments << "--demo";
-    arguments << extraArguments;
-    options.arguments = arguments;
-    options.clock = [this] { return now; };
+    AppModel::Options options = testsupport::quietOptions(demo, now, sent);
+    *options.arguments << extraArguments;
     options.scheduler = [this](double seconds, std::function<void()> action) {
         scheduled.emplace(now + std::max(0.0, seconds) * 1000, std::move(action));
     };
-    options.audio = std::make_unique<AudioCapture>(std::make_unique<SilentInput>(), [this] { return now; });
-    options.screen = std::make_unique<ScreenCapture>(std::make_shared<NoScreen>());
-    options.shortcutHeld = [] { return false; };
-    options.microphoneAuthorised = [] { return true; };
-    options.helperPath = "/nonexistent/PemblitHelper";
-    options.writer = [this](const std::string& line) {
-        sent.push_back(*pemblit::JSON::parse(std::string_view(line)).objectValue());
-    };
-    options.runInTerminal = [](const std::string&) { return true; };
     model = std::make_unique<AppModel>("", LocalSettings(folder.path()), nullptr, permissions, std::move(options));
     if (demo)
         model->start();

@@ -2,10 +2,8 @@
 // the review setting changed in the settings sheet; the helper's state and files and the
 // application's settings file show both.
 #include "Pemblit/Audio/AudioCapture.h"
-#include "Pemblit/Audio/AudioInput.h"
 #include "Pemblit/Permissions/AllowedPermissions.h"
 #include "Pemblit/ScreenCapture/ScreenCapture.h"
-#include "Pemblit/ScreenCapture/ScreenSource.h"
 #include "Pemblit/Workspace/AddProjectList.h"
 #include "Pemblit/Workspace/AddProjectRow.h"
 #include "Pemblit/Workspace/PaintedButton.h"
@@ -32,21 +30,8 @@ using namespace Pemblit::workspacetests;
 
 namespace {
 
-class SilentInput : public AudioInput {
-public:
-    void prepare() override {}
-    void start(Frames) override {}
-    void stop() override {}
-};
-
-class NoScreen : public ScreenSource {
-public:
-    bool accessGranted() override { return true; }
-    std::vector<Display> displays() override { return {}; }
-    std::optional<QPointF> pointer() override { return std::nullopt; }
-    void grab(const Display&, QSize, const Filter&, std::function<void(Grab)> done) override { done({}); }
-    QString frontmostTitle() override { return {}; }
-};
+using testsupport::NoScreen;
+using testsupport::SilentInput;
 
 bool waitFor(const std::function<bool()>& done, int ms = 15000)
 {

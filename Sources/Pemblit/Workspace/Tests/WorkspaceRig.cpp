@@ -1,9 +1,5 @@
 #include "WorkspaceRig.h"
 
-#include "Pemblit/Audio/AudioCapture.h"
-#include "Pemblit/Audio/AudioInput.h"
-#include "Pemblit/ScreenCapture/ScreenCapture.h"
-#include "Pemblit/ScreenCapture/ScreenSource.h"
 #include "Pemblit/Theme/AppFont.h"
 #include "Pemblit/Theme/Palette.h"
 
@@ -18,61 +14,16 @@
 
 namespace Pemblit::workspacetests {
 
-namespace {
 
-class SilentInput : public AudioInput {
-public:
-    void prepare() override {}
-    void start(Frames) override {}
-    void stop() override {}
-};
-
-class NoScreen : public ScreenSource {
-public:
-    bool accessGranted() override { return true; }
-    std::vector<Display> displays() override { return {}; }
-    std::optional<QPointF> pointer() override { return std::nullopt; }
-    void grab(const Display&, QSize, const Filter&, std::function<void(Grab)> done) override
-    {
-        done(Grab{std::nullopt, "no display"});
-    }
-    QString frontmostTitle() override { return {}; }
-};
-
-} // namespace
-
-void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "PemblitWorkspaceTests";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
-    AppFont::install();
-}
+void ensureApplication() { testsupport::ensureOffscreenApplication(); }
 
 WorkspaceRig::WorkspaceRig(bool demo)
 {
     ensureApplication();
     // Every rig starts on clover's theme, whatever an earlier test chose.
     Palette::store().setTheme(Theme::clover());
-    AppModel::Options options;
-    QStringList arguments{"Pemblit"};
-    if (demo)
-        arguments << "--demo";
-    options.arguments = arguments;
-    options.clock = [this] { return now; };
+    AppModel::Options options = testsupport::quietOptions(demo, now, sent);
     options.scheduler = [](double, std::function<void()>) {};
-    options.audio = std::make_unique<AudioCapture>(std::make_unique<SilentInput>(), [this] { return now; });
-    options.screen = std::make_unique<ScreenCapture>(std::make_shared<NoScreen>());
-    options.shortcutHeld = [] { return false; };
-    options.microphoneAuthorised = [] { return true; };
-    options.helperPath = "/nonexistent/PemblitHelper";
-    options.writer = [this](const std::string& line) {
-        sent.push_back(*pemblit::JSON::parse(std::string_view(line)).objectValue());
-    };
     options.runInTerminal = [this](const std::string& command) {
         terminalCommands.push_back(command);
         return true;

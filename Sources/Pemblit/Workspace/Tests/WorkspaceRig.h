@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Pemblit/Core/AppModel.h"
-#include "Pemblit/Permissions/PermissionStatus.h"
+#include "AppSupport/QuietModel.h"
 #include "Support/TemporaryFolder.h"
 
 #include <QImage>
@@ -18,12 +18,7 @@ namespace Pemblit::workspacetests {
 // The offscreen widget application with the shipped font; made once.
 void ensureApplication();
 
-class SwitchablePermissions : public PermissionStatus {
-public:
-    bool granted = true;
-    bool isGranted() const override { return granted; }
-    void request() override {}
-};
+using testsupport::SwitchablePermissions;
 
 // A model on fake time whose helper is a recorder of lines; settings in a fresh folder.
 struct WorkspaceRig {

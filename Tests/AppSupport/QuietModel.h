@@ -1,0 +1,87 @@
+#pragma once
+
+// A model for view tests: no helper, no microphone, no screen, no terminal; its clock and sent
+// lines belong to the test. Views and workspace rigs build theirs from here.
+
+#include "Pemblit/Audio/AudioCapture.h"
+#include "Pemblit/Audio/AudioInput.h"
+#include "Pemblit/Core/AppModel.h"
+#include "Pemblit/Permissions/PermissionStatus.h"
+#include "Pemblit/ScreenCapture/ScreenCapture.h"
+#include "Pemblit/ScreenCapture/ScreenSource.h"
+#include "Pemblit/Theme/AppFont.h"
+#include "PemblitCore/JS/JSON.h"
+
+#include <QApplication>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Pemblit::testsupport {
+
+class SilentInput : public AudioInput {
+public:
+    void prepare() override {}
+    void start(Frames) override {}
+    void stop() override {}
+};
+
+class NoScreen : public ScreenSource {
+public:
+    bool accessGranted() override { return true; }
+    std::vector<Display> displays() override { return {}; }
+    std::optional<QPointF> pointer() override { return std::nullopt; }
+    void grab(const Display&, QSize, const Filter&, std::function<void(Grab)> done) override
+    {
+        done(Grab{std::nullopt, "no display"});
+    }
+    QString frontmostTitle() override { return {}; }
+};
+
+// Screen recording granted or not, as the test says.
+class SwitchablePermissions : public PermissionStatus {
+public:
+    bool granted = true;
+    bool isGranted() const override { return granted; }
+    void request() override {}
+};
+
+// One offscreen application per test program, with the shipped fonts.
+inline void ensureOffscreenApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "PemblitViewTests";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(argc, argv);
+    AppFont::install();
+}
+
+// The options every rig shares: `now` is the test's clock in milliseconds, `sent` collects the
+// lines the model would write to its helper.
+inline AppModel::Options quietOptions(bool demo, const double& now, std::vector<pemblit::JSObject>& sent)
+{
+    AppModel::Options options;
+    QStringList arguments{"Pemblit"};
+    if (demo)
+        arguments << "--demo";
+    options.arguments = arguments;
+    options.clock = [&now] { return now; };
+    options.audio = std::make_unique<AudioCapture>(std::make_unique<SilentInput>(), [&now] { return now; });
+    options.screen = std::make_unique<ScreenCapture>(std::make_shared<NoScreen>());
+    options.shortcutHeld = [] { return false; };
+    options.microphoneAuthorised = [] { return true; };
+    options.helperPath = "/nonexistent/PemblitHelper";
+    options.writer = [&sent](const std::string& line) {
+        sent.push_back(*pemblit::JSON::parse(std::string_view(line)).objectValue());
+    };
+    options.runInTerminal = [](const std::string&) { return true; };
+    return options;
+}
+
+} // namespace Pemblit::testsupport
