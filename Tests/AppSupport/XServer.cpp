@@ -1,5 +1,7 @@
 #include "AppSupport/XServer.h"
 
+#include "AppSupport/SessionBus.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -67,6 +69,12 @@ XServer::XServer(Options options)
     const char* previous = std::getenv("DISPLAY");
     m_hadDisplay = previous != nullptr;
     m_previousDisplay = previous ? previous : "";
+    // With a display and no bus address, libdbus in Qt would launch a session bus that outlives
+    // the test; an address that fails at once keeps it from doing so.
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+        setenv("DBUS_SESSION_BUS_ADDRESS", SessionBus::none().c_str(), 1);
+        m_setBus = true;
+    }
     if (!startServer(options))
         return;
     if (options.windowManager &&
@@ -83,6 +91,8 @@ XServer::~XServer()
         setenv("DISPLAY", m_previousDisplay.c_str(), 1);
     else
         unsetenv("DISPLAY");
+    if (m_setBus)
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 pid_t XServer::spawn(const std::string& path, const std::vector<std::string>& arguments)

@@ -7,7 +7,8 @@
 namespace pemblit::testsupport {
 
 // A private X server for one test: Xvfb on a free display (-displayfd), optionally with the openbox
-// window manager and the xcompmgr compositor. DISPLAY names it while the object lives; everything
+// window manager and the xcompmgr compositor. DISPLAY names it while the object lives (and, unless
+// one is set, DBUS_SESSION_BUS_ADDRESS is an address that fails at once); everything
 // started is stopped on destruction (and dies with the thread that started it, should the test
 // crash). When Xvfb (or a requested helper) is missing, running() is
 // false and error() says why, so the test can skip:
@@ -49,6 +50,7 @@ private:
     std::vector<pid_t> m_children; // in start order; stopped in reverse
     bool m_hadDisplay = false;
     std::string m_previousDisplay;
+    bool m_setBus = false;
 };
 
 } // namespace pemblit::testsupport

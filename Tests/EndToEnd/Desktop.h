@@ -2,7 +2,7 @@
 
 #include "AppSupport/SoundServer.h"
 #include "AppSupport/XServer.h"
-#include "SessionBus.h"
+#include "AppSupport/SessionBus.h"
 
 #include <memory>
 #include <string>
@@ -15,7 +15,7 @@ namespace pemblit::endtoend {
 struct Desktop {
     static inline pemblit::testsupport::XServer* x = nullptr;
     static inline pemblit::testsupport::SoundServer* sound = nullptr;
-    static inline SessionBus* bus = nullptr;
+    static inline pemblit::testsupport::SessionBus* bus = nullptr;
     static inline std::string missing;
     // This program's own path, for its page-window mode.
     static inline std::string self;

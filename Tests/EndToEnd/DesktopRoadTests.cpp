@@ -163,7 +163,7 @@ protected:
 
         tls = std::make_unique<TlsIdentity>(root.path());
         services = std::make_unique<ChildProgram>(
-            std::vector<std::string>{node, std::string(PEMBLIT_FAKES_DIR) + "/services.js"},
+            std::vector<std::string>{node, std::string(PEMBLIT_SOURCE_DIR) + "/Tests/Support/fakes/services.js"},
             ChildProgram::Environment{{"PATH", "/usr/bin:/bin"},
                                       {"FAKE_CERT", tls->certificate()},
                                       {"FAKE_KEY", tls->key()},
@@ -192,7 +192,8 @@ protected:
         pageWindow = std::make_unique<ChildProgram>(
             std::vector<std::string>{Desktop::self, "--show-page", project + "/index.html"},
             ChildProgram::Environment{{"DISPLAY", Desktop::x->display()}, {"QT_QPA_PLATFORM", "xcb"},
-                                      {"HOME", home}, {"XDG_RUNTIME_DIR", run_}, {"PATH", "/usr/bin:/bin"}},
+                                      {"HOME", home}, {"XDG_RUNTIME_DIR", run_}, {"PATH", "/usr/bin:/bin"},
+                                      {"DBUS_SESSION_BUS_ADDRESS", Desktop::bus->address()}},
             artifacts + "/page.stderr", ChildProgram::Options{.input = false, .readOutput = true});
         const auto rect = pageWindow->readLine(seconds(20));
         ASSERT_TRUE(rect) << FileContents::read(artifacts + "/page.stderr");

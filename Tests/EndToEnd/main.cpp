@@ -79,7 +79,7 @@ int main(int argc, char** argv)
 
     pemblit::testsupport::XServer x({.windowManager = true, .compositor = true});
     std::unique_ptr<pemblit::testsupport::SoundServer> sound;
-    std::unique_ptr<pemblit::endtoend::SessionBus> bus;
+    std::unique_ptr<pemblit::testsupport::SessionBus> bus;
     if (!x.running()) {
         Desktop::missing = x.error();
     } else {
@@ -88,7 +88,7 @@ int main(int argc, char** argv)
         } catch (const std::exception& error) {
             Desktop::missing = std::string("no sound server: ") + error.what();
         }
-        bus = std::make_unique<pemblit::endtoend::SessionBus>("/dev/null");
+        bus = std::make_unique<pemblit::testsupport::SessionBus>();
         if (!bus->running() && Desktop::missing.empty())
             Desktop::missing = bus->error();
     }

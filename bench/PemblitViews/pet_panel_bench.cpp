@@ -1,6 +1,7 @@
 // Layout and paint of the floating pet panel at device pixel ratio 2, with a long live
 // transcript and five cards, as on every frame while a person speaks.
 
+#include "AppSupport/QuietModel.h"
 #include "Pemblit/Audio/AudioCapture.h"
 #include "Pemblit/Audio/AudioInput.h"
 #include "Pemblit/Core/AppModel.h"
@@ -22,21 +23,8 @@ using namespace Pemblit;
 
 namespace {
 
-class SilentInput : public AudioInput {
-public:
-    void prepare() override {}
-    void start(Frames) override {}
-    void stop() override {}
-};
-
-class NoScreen : public ScreenSource {
-public:
-    bool accessGranted() override { return true; }
-    std::vector<Display> displays() override { return {}; }
-    std::optional<QPointF> pointer() override { return std::nullopt; }
-    void grab(const Display&, QSize, const Filter&, std::function<void(Grab)> done) override { done({}); }
-    QString frontmostTitle() override { return {}; }
-};
+using testsupport::NoScreen;
+using testsupport::SilentInput;
 
 double clockNow = 1'700'000'000'000.0;
 

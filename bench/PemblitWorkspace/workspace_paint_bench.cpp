@@ -1,6 +1,7 @@
 // The workspace window with 20 projects and 200 edits of the active one, drawn at device pixel
 // ratio 2: building and first paint, and a paint after scrolling the edits.
 
+#include "AppSupport/QuietModel.h"
 #include "Pemblit/Audio/AudioCapture.h"
 #include "Pemblit/Audio/AudioInput.h"
 #include "Pemblit/Core/AppModel.h"
@@ -22,21 +23,8 @@ using namespace Pemblit;
 
 namespace {
 
-class SilentInput : public AudioInput {
-public:
-    void prepare() override {}
-    void start(Frames) override {}
-    void stop() override {}
-};
-
-class NoScreen : public ScreenSource {
-public:
-    bool accessGranted() override { return true; }
-    std::vector<Display> displays() override { return {}; }
-    std::optional<QPointF> pointer() override { return std::nullopt; }
-    void grab(const Display&, QSize, const Filter&, std::function<void(Grab)> done) override { done({}); }
-    QString frontmostTitle() override { return {}; }
-};
+using testsupport::NoScreen;
+using testsupport::SilentInput;
 
 double clockNow = 1'700'000'000'000.0;
 

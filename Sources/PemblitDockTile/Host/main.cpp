@@ -3,9 +3,7 @@
 // With --once it shows the current icon and ends; otherwise it follows every change until it
 // is told to stop (SIGTERM, SIGINT).
 
-#include "PemblitDockTile/DesktopEntryTile.h"
-#include "PemblitDockTile/DockTileIcon.h"
-#include "PemblitDockTile/DockTileLoader.h"
+#include "PemblitDockTile/DesktopEntryHost.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -32,26 +30,18 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     bool once = app.arguments().contains("--once");
 
-    using namespace PemblitDockTile;
-    DockTileLoader loader;
-    if (!loader.isLoaded()) {
-        std::fprintf(stderr, "Pemblit dock tile: %s\n", qPrintable(loader.error()));
+    PemblitDockTile::DesktopEntryHost host(QCoreApplication::applicationDirPath() + "/Pemblit");
+    if (!host.isLoaded()) {
+        std::fprintf(stderr, "Pemblit dock tile: %s\n", qPrintable(host.error()));
         return 1;
     }
-    DesktopEntryTile tile(DesktopEntryTile::defaultApplicationsFolder(), DockTileIcon::dataFolder(),
-                          QCoreApplication::applicationDirPath() + "/Pemblit");
-    loader.attach(&tile);
-    if (once) {
-        loader.attach(nullptr);
+    if (once)
         return 0;
-    }
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, stopPipe) != 0) return 1;
     QSocketNotifier stop(stopPipe[0], QSocketNotifier::Read);
     QObject::connect(&stop, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
     std::signal(SIGTERM, requestStop);
     std::signal(SIGINT, requestStop);
-    int status = app.exec();
-    loader.attach(nullptr);
-    return status;
+    return app.exec();
 }

@@ -66,8 +66,10 @@ protected:
         ASSERT_EQ(run(git + "add index.html"), 0);
         ASSERT_EQ(run(git + "commit -q -m start"), 0);
         services.emplace(
-            node + "/node", fakes + "/services.js",
-            process::ChildProcess::Environment{{"FAKE_LOG", serviceLog}, {"PATH", node + ":/usr/bin:/bin"}},
+            node + "/node", std::string(PEMBLIT_SOURCE_DIR) + "/Tests/Support/fakes/services.js",
+            process::ChildProcess::Environment{{"FAKE_LOG", serviceLog}, {"PATH", node + ":/usr/bin:/bin"},
+                                               {"FAKE_TRANSCRIPT", "Change the heading text"},
+                                               {"FAKE_TITLE", "Heading text change"}},
             root.path);
         ASSERT_GT(services->port, 0) << "the fake services did not start";
     }

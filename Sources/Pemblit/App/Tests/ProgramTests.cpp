@@ -1,8 +1,11 @@
+#include "AppSupport/SessionBus.h"
 #include "AppSupport/XServer.h"
 #include "Support/FileContents.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
 
 // After the test framework: X's macros (None, Bool, …) would break its templates.
 #include <X11/Xlib.h>
@@ -11,6 +14,7 @@
 #include <chrono>
 #include <optional>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <spawn.h>
@@ -25,6 +29,7 @@ extern char** environ;
 
 using namespace std::chrono;
 using pemblit::testsupport::FileContents;
+using pemblit::testsupport::SessionBus;
 using pemblit::testsupport::TemporaryFolder;
 using pemblit::testsupport::XServer;
 
@@ -182,7 +187,8 @@ protected:
         std::vector<std::string> env = {"HOME=" + home.path(), "XDG_DATA_HOME=" + home.path() + "/data",
                                         "XDG_RUNTIME_DIR=" + home.path() + "/run", "PEMBLIT_TELEMETRY=0",
                                         "PULSE_SERVER=unix:/nonexistent", "PATH=/usr/bin:/bin",
-                                        "PEMBLIT_RECORD=" + home.path() + "/transcript"};
+                                        "PEMBLIT_RECORD=" + home.path() + "/transcript",
+                                        "DBUS_SESSION_BUS_ADDRESS=" + (bus.running() ? bus.address() : SessionBus::none())};
         if (!display.empty()) {
             env.push_back("DISPLAY=" + display);
             env.push_back("QT_QPA_PLATFORM=xcb");
@@ -192,7 +198,18 @@ protected:
     void SetUp() override { ::mkdir((home.path() + "/run").c_str(), 0700); }
 
     TemporaryFolder home{"pemblit-program"};
+    SessionBus bus;
 };
+
+// The Icon= value of a desktop entry, empty when there is none.
+std::string entryIcon(const std::string& entry)
+{
+    const size_t at = entry.find("\nIcon=");
+    if (at == std::string::npos)
+        return {};
+    const size_t end = entry.find('\n', at + 1);
+    return entry.substr(at + 6, end == std::string::npos ? std::string::npos : end - at - 6);
+}
 
 TEST_F(ProgramTest, StartsWithItsWindowAndHelperAndQuitsWithBoth)
 {
@@ -201,8 +218,8 @@ TEST_F(ProgramTest, StartsWithItsWindowAndHelperAndQuitsWithBoth)
         GTEST_SKIP() << x.error();
     Display* display = XOpenDisplay(x.display().c_str());
     ASSERT_NE(display, nullptr);
-    // The pet shows all the time, not only while talking.
-    home.write("data/Pemblit/settings.json", R"({"onboarded":true,"petOnlyDuringTalk":false})");
+    // The pet shows all the time, not only while talking; it is not the default one.
+    home.write("data/Pemblit/settings.json", R"({"onboarded":true,"petOnlyDuringTalk":false,"pet":"ghost"})");
     ::chmod((home.path() + "/data/Pemblit").c_str(), 0700);
     ::chmod((home / "data/Pemblit/settings.json").c_str(), 0600);
 
@@ -225,6 +242,14 @@ TEST_F(ProgramTest, StartsWithItsWindowAndHelperAndQuitsWithBoth)
                transcript.find(R"(\"type\":\"checkAgents\")") != std::string::npos &&
                transcript.find(R"("k":"out","line":"{\"type\":\"state\")") != std::string::npos;
     }, seconds(5))) << FileContents::read(home / "transcript").substr(0, 2000);
+
+    // The pet's icon is saved for the dock; the desktop entry follows it through the tile plug-in.
+    const std::string entry = home / "data/applications/Pemblit.desktop";
+    EXPECT_TRUE(waitFor([&] {
+        const std::string icon = entryIcon(FileContents::read(entry));
+        return icon.rfind(home / "data/Pemblit/dock-tile-", 0) == 0 && ::access(icon.c_str(), R_OK) == 0;
+    }, seconds(10))) << FileContents::read(entry) << FileContents::read(home / "errors");
+    EXPECT_EQ(QImage(QString::fromStdString(entryIcon(FileContents::read(entry)))).size(), QSize(512, 512));
 
     // A second launch with the same settings only brings the first one forward.
     Program second({}, environment(x.display()), home / "errors-second");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppSupport/QuietModel.h"
 #include "Pemblit/Audio/AudioInput.h"
 #include "Pemblit/Core/AppModel.h"
 #include "Pemblit/ScreenCapture/ScreenSource.h"
@@ -46,17 +47,7 @@ public:
     std::vector<Event> events;
 };
 
-class FakeScreenSource : public ScreenSource {
-public:
-    bool accessGranted() override { return true; }
-    std::vector<Display> displays() override { return {}; }
-    std::optional<QPointF> pointer() override { return std::nullopt; }
-    void grab(const Display&, QSize, const Filter&, std::function<void(Grab)> done) override
-    {
-        done(Grab{std::nullopt, "no display"});
-    }
-    QString frontmostTitle() override { return {}; }
-};
+using FakeScreenSource = testsupport::NoScreen;
 
 class FakeAudioInput : public AudioInput {
 public:

@@ -1,6 +1,6 @@
 #include "Pemblit/Ink/InkGeometry.h"
 
-#include "TestApplication.h"
+#include "AppSupport/TestApplication.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "Pemblit/Ink/InkOverlay.h"
 #include "Pemblit/Ink/InkPanel.h"
 
-#include "TestApplication.h"
+#include "AppSupport/TestApplication.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 
-#include "TestApplication.h"
+#include "AppSupport/TestApplication.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "TestApplication.h"
+#include "AppSupport/TestApplication.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,24 @@
-// Fake language-model services on 127.0.0.1 for the edit-road tests: the card-title request
-// (POST /v1/responses) and the realtime transcription socket (/v1/realtime), a WebSocket
-// written by hand. Prints the port on its first line; FAKE_LOG gets one JSON line per thing seen.
+// Fake language-model services on 127.0.0.1 for the helper's edit-road tests and the desktop
+// test: the card-title request (POST /v1/responses) and the realtime transcription socket
+// (/v1/realtime), a WebSocket written by hand. Over TLS when FAKE_CERT and FAKE_KEY name a
+// certificate and its key, else plain HTTP. Every committed audio buffer is transcribed as
+// FAKE_TRANSCRIPT. Prints the port on its first line; FAKE_LOG gets one JSON line per thing
+// seen. Ends when its standard input closes.
 'use strict';
 const crypto = require('crypto');
 const fs = require('fs');
 const http = require('http');
+const https = require('https');
 
-const transcript = process.env.FAKE_TRANSCRIPT || 'Change the heading text';
-const title = process.env.FAKE_TITLE || 'Heading text change';
+const transcript = process.env.FAKE_TRANSCRIPT || 'make the heading red';
+const title = process.env.FAKE_TITLE || 'Red heading';
 const log = (entry) => {
+  entry.at = Date.now();
   if (process.env.FAKE_LOG) fs.appendFileSync(process.env.FAKE_LOG, JSON.stringify(entry) + '\n');
 };
 
-const server = http.createServer((request, response) => {
+const secure = Boolean(process.env.FAKE_CERT && process.env.FAKE_KEY);
+const serve = (request, response) => {
   let body = '';
   request.on('data', (d) => (body += d));
   request.on('end', () => {
@@ -26,7 +32,10 @@ const server = http.createServer((request, response) => {
       response.end(JSON.stringify({ error: { message: 'not found' } }));
     }
   });
-});
+};
+const server = secure
+  ? https.createServer({ cert: fs.readFileSync(process.env.FAKE_CERT), key: fs.readFileSync(process.env.FAKE_KEY) }, serve)
+  : http.createServer(serve);
 
 function frame(text) {
   const payload = Buffer.from(text);
@@ -56,14 +65,15 @@ server.on('upgrade', (request, socket) => {
   let buffer = Buffer.alloc(0);
   let items = 0;
   let chunks = 0;
+  let bytes = 0;
   const handle = (text) => {
     const message = JSON.parse(text);
     if (message.type === 'input_audio_buffer.append') {
       chunks += 1;
-      log({ ws: message.type, chunks });
+      bytes += Buffer.from(message.audio || '', 'base64').length;
       return;
     }
-    log({ ws: message.type });
+    log({ ws: message.type, chunks, bytes });
     if (message.type === 'session.update') send({ type: 'session.updated', session: message.session });
     if (message.type === 'input_audio_buffer.commit') {
       const id = 'item-' + ++items;
