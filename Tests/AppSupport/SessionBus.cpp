@@ -1,6 +1,7 @@
 #include "AppSupport/SessionBus.h"
 
 #include "AppSupport/XServer.h"
+#include "Support/SpawnWords.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -9,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <vector>
 
 namespace pemblit::testsupport {
 
@@ -29,14 +29,9 @@ SessionBus::SessionBus()
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    std::vector<std::string> arguments = {daemon, "--session", "--nofork", "--nopidfile", "--print-address=1"};
-    std::vector<char*> argv;
-    for (std::string& a : arguments)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::string path = "PATH=/usr/bin:/bin";
-    char* envp[] = {path.data(), nullptr};
-    const int spawned = posix_spawn(&m_daemon, daemon.c_str(), &actions, nullptr, argv.data(), envp);
+    const SpawnWords argv({daemon, "--session", "--nofork", "--nopidfile", "--print-address=1"});
+    const SpawnWords envp({"PATH=/usr/bin:/bin"});
+    const int spawned = posix_spawn(&m_daemon, daemon.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     if (spawned != 0) {

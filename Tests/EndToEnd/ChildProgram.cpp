@@ -1,5 +1,7 @@
 #include "ChildProgram.h"
 
+#include "Support/SpawnWords.h"
+
 #include "ProcessTree.h"
 
 #include <csignal>
@@ -44,19 +46,9 @@ ChildProgram::ChildProgram(const std::vector<std::string>& arguments, const Envi
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
 
-    std::vector<std::string> words = arguments;
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> entries;
-    for (const auto& [name, value] : environment)
-        entries.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& entry : entries)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    if (::posix_spawn(&m_pid, words[0].c_str(), &actions, &attributes, argv.data(), envp.data()) != 0)
+    const pemblit::testsupport::SpawnWords argv(arguments);
+    const pemblit::testsupport::SpawnWords envp(environment);
+    if (::posix_spawn(&m_pid, argv.front().c_str(), &actions, &attributes, argv.data(), envp.data()) != 0)
         m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);

@@ -5,6 +5,7 @@
 // These tests run in real time; every wait polls against a deadline.
 
 #include "PemblitCore/JS/JSON.h"
+#include "Support/SpawnWords.h"
 
 #include <gtest/gtest.h>
 
@@ -114,22 +115,11 @@ public:
             posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
-        std::vector<std::string> entries;
-        for (const auto& [name, value] : environment)
-            entries.push_back(name + "=" + value);
-        std::vector<char*> envp;
-        for (std::string& entry : entries)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> words = arguments;
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        const int spawned =
-            ::posix_spawn(&m_pid, words[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+        const testsupport::SpawnWords envp(environment);
+        const testsupport::SpawnWords argv(arguments);
+        const int spawned = ::posix_spawn(&m_pid, argv.front().c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(spawned, 0) << words[0];
+        EXPECT_EQ(spawned, 0) << argv.front();
         if (spawned != 0) m_status = -1;
         ::close(input[0]);
         ::close(output[1]);

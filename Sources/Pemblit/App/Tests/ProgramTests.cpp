@@ -1,6 +1,7 @@
 #include "AppSupport/SessionBus.h"
 #include "AppSupport/XServer.h"
 #include "Support/FileContents.h"
+#include "Support/SpawnWords.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@ extern char** environ;
 using namespace std::chrono;
 using pemblit::testsupport::FileContents;
 using pemblit::testsupport::SessionBus;
+using pemblit::testsupport::SpawnWords;
 using pemblit::testsupport::TemporaryFolder;
 using pemblit::testsupport::XServer;
 
@@ -53,21 +55,14 @@ public:
     {
         std::vector<std::string> args = {PEMBLIT_APP_PATH};
         args.insert(args.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env = environment;
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
+        const SpawnWords argv(args);
+        const SpawnWords envp(environment);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (posix_spawn(&m_pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+        if (posix_spawn(&m_pid, argv.front().c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
