@@ -17,11 +17,11 @@ using pemblit::JSValue;
 const std::vector<TalkShortcut::Modifiers::Member>& TalkShortcut::Modifiers::members()
 {
     static const std::vector<Member> table{
-        {fn, "fn", "fn"},
-        {control, "control", "⌃"},
-        {option, "option", "⌥"},
-        {shift, "shift", "⇧"},
-        {command, "command", "⌘"},
+        {fn, "fn", "Fn"},
+        {control, "control", "Ctrl"},
+        {option, "option", "Alt"},
+        {shift, "shift", "Shift"},
+        {command, "command", "Super"},
     };
     return table;
 }
@@ -30,9 +30,11 @@ const std::map<uint16_t, std::string>& TalkShortcut::keyNames()
 {
     static const std::map<uint16_t, std::string> names = [] {
         std::map<uint16_t, std::string> n{
-            {49, "Space"}, {48, "⇥"},  {53, "⎋"},  {36, "↩"},  {76, "⌤"},  {51, "⌫"},
-            {117, "⌦"},   {114, "Help"}, {71, "⌧"}, {123, "←"}, {124, "→"}, {125, "↓"},
-            {126, "↑"},   {115, "↖"},  {119, "↘"}, {116, "⇞"}, {121, "⇟"},
+            // Named as PC keyboards label the keys these codes sit on (Help is Insert there, Clear Num Lock).
+            {49, "Space"},     {48, "Tab"},      {53, "Esc"},   {36, "Enter"}, {76, "Keypad Enter"},
+            {51, "Backspace"}, {117, "Delete"},  {114, "Insert"}, {71, "Num Lock"}, {123, "Left"},
+            {124, "Right"},    {125, "Down"},    {126, "Up"},    {115, "Home"}, {119, "End"},
+            {116, "Page Up"},  {121, "Page Down"},
         };
         const uint16_t functionKeys[] = {122, 120, 99, 118, 96, 97, 98, 100, 101, 109,
                                          103, 111, 105, 107, 113, 106, 64, 79, 80, 90};
@@ -60,20 +62,18 @@ std::optional<std::string> TalkShortcut::character(uint16_t keyCode)
 
 std::string TalkShortcut::glyphs(const KeyName& keyName) const
 {
+    // Key names joined by "+", as Linux desktops write shortcuts ("Alt+Super", "Ctrl+Shift+F1").
     std::vector<std::string> parts;
     for (const Modifiers::Member& m : Modifiers::members())
         if (modifiers.contains(m.bit))
             parts.push_back(m.glyph);
-    std::string text;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        text += parts[i];
-        if (i == 0 && parts.size() > 1 && parts[0] == "fn")
-            text += " ";
-    }
     if (key) {
         std::optional<std::string> name = keyName ? keyName(*key) : std::nullopt;
-        text += name ? *name : "Key " + std::to_string(*key);
+        parts.push_back(name ? *name : "Key " + std::to_string(*key));
     }
+    std::string text;
+    for (size_t i = 0; i < parts.size(); ++i)
+        text += (i ? "+" : "") + parts[i];
     return text;
 }
 

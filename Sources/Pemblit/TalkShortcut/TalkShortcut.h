@@ -54,7 +54,7 @@ struct TalkShortcut {
     static TalkShortcut defaultShortcut() { return {}; }
 
     using KeyName = std::function<std::optional<std::string>(uint16_t)>;
-    // The chord as shown to the person, e.g. "⌥⌘" or "fn ⌥⌘Space".
+    // The chord as shown to the person, e.g. "Alt+Super" or "Fn+Alt+Super+Space".
     std::string glyphs() const;
     std::string glyphs(const KeyName& keyName) const;
 

@@ -79,7 +79,13 @@ void StyledButton::paintEvent(QPaintEvent*)
                       true);
         content.setLeft(content.left() + size + 5);
     }
-    p.drawText(content, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+    p.drawText(content, Qt::AlignVCenter | m_alignment | Qt::TextSingleLine, text());
+}
+
+void StyledButton::setLabelAlignment(Qt::Alignment horizontal)
+{
+    m_alignment = horizontal & Qt::AlignHorizontal_Mask;
+    update();
 }
 
 } // namespace Pemblit

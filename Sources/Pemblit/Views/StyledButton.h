@@ -18,6 +18,8 @@ public:
 
     void setStyle(Style style);
     void setSymbol(const QString& symbol);
+    // Where the label sits across the button (leading unless set).
+    void setLabelAlignment(Qt::Alignment horizontal);
     ButtonLook currentLook() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -29,6 +31,7 @@ protected:
 private:
     Style m_style;
     QString m_symbol;
+    Qt::Alignment m_alignment = Qt::AlignLeft;
 };
 
 } // namespace Pemblit

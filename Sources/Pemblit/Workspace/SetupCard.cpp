@@ -9,6 +9,7 @@
 #include "Pemblit/Views/StyledButton.h"
 #include "Pemblit/Views/Symbol.h"
 #include "Pemblit/Views/ViewPaint.h"
+#include "Pemblit/Workspace/CommandField.h"
 #include "Pemblit/Workspace/PaintedButton.h"
 #include "Pemblit/Workspace/WorkspaceSymbol.h"
 
@@ -91,11 +92,8 @@ SetupCard::SetupCard(AppModel& model, AgentSetup setup, QWidget* parent)
     auto* boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(12, 9, 12, 9);
     boxRow->setSpacing(10);
-    m_command = new QLineEdit(box);
-    m_command->setReadOnly(true);
-    m_command->setFrame(false);
+    m_command = new CommandField(box);
     m_command->setFont(ViewPaint::mono(12));
-    m_command->setAttribute(Qt::WA_MacShowFocusRect, false);
     boxRow->addWidget(m_command, 1);
     boxRow->addSpacing(8);
     m_copy = new PaintedButton([this](QPainter& p, const QRectF& r, bool) {

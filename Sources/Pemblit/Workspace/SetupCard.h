@@ -12,6 +12,7 @@ namespace Pemblit {
 
 class AppModel;
 class AgentLogo;
+class CommandField;
 class PaintedButton;
 class StyledButton;
 
@@ -28,6 +29,7 @@ public:
     bool copied() const { return m_copied; }
     QString titleText() const;
     QString commandText() const;
+    CommandField* commandField() const { return m_command; }
     PaintedButton* copyButton() const { return m_copy; }
     StyledButton* terminalButton() const { return m_terminal; }
     StyledButton* checkButton() const { return m_check; }
@@ -47,7 +49,7 @@ private:
     AgentLogo* m_logo = nullptr;
     QLabel* m_title;
     QLabel* m_detail;
-    QLineEdit* m_command;
+    CommandField* m_command;
     PaintedButton* m_copy;
     StyledButton* m_terminal;
     StyledButton* m_check;

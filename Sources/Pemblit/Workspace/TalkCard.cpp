@@ -8,6 +8,7 @@
 #include "Pemblit/Views/PrimaryButtonStyle.h"
 #include "Pemblit/Views/StyledButton.h"
 #include "Pemblit/Views/ViewPaint.h"
+#include "Pemblit/Workspace/FrameTimer.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -26,16 +27,17 @@ public:
         setFixedHeight(int(std::ceil(QFontMetricsF(ViewPaint::font(13, QFont::DemiBold)).height())));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
-    bool live = false;
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setOpacity(m_card->statusOpacity());
         p.setFont(ViewPaint::font(13, QFont::DemiBold));
-        p.setPen(live ? Palette::text() : Palette::secondary());
-        ViewPaint::elided(p, QRectF(rect()), m_card->statusText(), Qt::AlignLeft | Qt::AlignVCenter);
+        for (const TalkCard::StatusLayer& layer : m_card->statusLayers()) {
+            p.setOpacity(layer.opacity);
+            p.setPen(layer.color);
+            ViewPaint::elided(p, QRectF(rect()), layer.text, Qt::AlignLeft | Qt::AlignVCenter);
+        }
     }
 
 private:
@@ -46,6 +48,10 @@ private:
 
 TalkCard::TalkCard(AppModel& model, QWidget* parent) : QWidget(parent), m_model(&model)
 {
+    m_frames = new FrameTimer(this, [this] {
+        m_status->update();
+        return m_model && m_statusFade.running(m_model->now());
+    });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(20, 20, 20, 20);
@@ -105,10 +111,36 @@ QString TalkCard::statusText() const
                                                                         : QStringLiteral("Ready when you are");
 }
 
-double TalkCard::statusOpacity() const
+TalkCard::StatusLayer TalkCard::statusTarget() const
 {
-    return m_model && m_model->listeningState() == ListeningState::connecting ? 0.45 : 1.0;
+    const ListeningState state = m_model ? m_model->listeningState() : ListeningState::off;
+    return {statusText(), state != ListeningState::off ? Palette::text() : Palette::secondary(),
+            state == ListeningState::connecting ? 0.45 : 1.0};
 }
+
+std::vector<TalkCard::StatusLayer> TalkCard::statusLayers() const
+{
+    if (!m_statusShown)
+        return {statusTarget()};
+    const double k = m_model ? m_statusFade.value(m_model->now()) : 1.0;
+    if (k >= 1 || !m_statusBefore)
+        return {*m_statusShown};
+    const StatusLayer& a = *m_statusBefore;
+    const StatusLayer& b = *m_statusShown;
+    if (a.text == b.text) {
+        // The same words: their colour and opacity move.
+        const auto mix = [k](double x, double y) { return x + (y - x) * k; };
+        const QColor color = QColor::fromRgbF(float(mix(a.color.redF(), b.color.redF())),
+                                              float(mix(a.color.greenF(), b.color.greenF())),
+                                              float(mix(a.color.blueF(), b.color.blueF())),
+                                              float(mix(a.color.alphaF(), b.color.alphaF())));
+        return {{b.text, color, mix(a.opacity, b.opacity)}};
+    }
+    // Other words: the old text fades out while the new one fades in.
+    return {{a.text, a.color, a.opacity * (1 - k)}, {b.text, b.color, b.opacity * k}};
+}
+
+double TalkCard::statusOpacity() const { return statusLayers().back().opacity; }
 
 bool TalkCard::transcriptIsPartial() const { return m_model && !m_model->state().partial.empty(); }
 
@@ -127,7 +159,26 @@ void TalkCard::refresh()
     if (!m_model)
         return;
     const bool live = m_model->listeningState() != ListeningState::off;
-    static_cast<StatusText*>(m_status)->live = live;
+    const StatusLayer target = statusTarget();
+    const bool changed = !m_statusShown || m_statusShown->text != target.text ||
+                         m_statusShown->opacity != target.opacity;
+    if (changed) {
+        // A card nobody sees yet takes the new look at once.
+        const bool fade = m_statusShown && isVisible();
+        // Steps of one change (connecting ends, then listening starts) fade from the look before the first.
+        const bool sameInstant = m_statusBefore && m_statusFade.running(m_model->now()) &&
+                                 m_statusFade.value(m_model->now()) == 0;
+        if (!sameInstant)
+            m_statusBefore = m_statusShown;
+        m_statusShown = target;
+        m_statusFade.set(fade ? 0 : 1);
+        if (fade) {
+            m_statusFade.to(1, m_model->now());
+            m_frames->start();
+        }
+    } else {
+        m_statusShown->color = target.color; // a theme change
+    }
     m_status->update();
     const bool pushToTalk = m_model->voiceRequest() && m_model->voiceRequest()->pushToTalk;
     m_pen->setVisible(live && !pushToTalk);

@@ -5,6 +5,7 @@
 #include "Pemblit/Views/GhostButtonStyle.h"
 #include "Pemblit/Views/StyledButton.h"
 #include "Pemblit/Views/ViewPaint.h"
+#include "Pemblit/Workspace/ShortcutButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,7 +44,7 @@ TalkShortcutRow::TalkShortcutRow(AppModel& model, QWidget* parent) : QWidget(par
             m_model->setTalkShortcut(TalkShortcut::defaultShortcut());
     });
     row->addWidget(m_reset);
-    m_shortcut = new StyledButton(QString(), [this](bool p, bool e) {
+    m_shortcut = new ShortcutButton([this](bool p, bool e) {
         return GhostButtonStyle{Palette::text(), m_model && m_model->recordingTalkShortcut()}.look(p, e);
     }, this);
     m_shortcut->setAccessibleName(QStringLiteral("Push to talk shortcut"));

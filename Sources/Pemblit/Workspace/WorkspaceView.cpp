@@ -9,6 +9,7 @@
 #include "Pemblit/Views/ViewPaint.h"
 #include "Pemblit/Workspace/EditsList.h"
 #include "Pemblit/Workspace/ErrorBanner.h"
+#include "Pemblit/Workspace/FrameTimer.h"
 #include "Pemblit/Workspace/ModelButton.h"
 #include "Pemblit/Workspace/SettingsView.h"
 #include "Pemblit/Workspace/SetupCard.h"
@@ -16,6 +17,7 @@
 #include "Pemblit/Workspace/WorkspaceSidebar.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -72,6 +74,7 @@ protected:
 WorkspaceView::WorkspaceView(AppModel& model, QWidget* parent) : QWidget(parent), m_model(&model)
 {
     setMinimumSize(850, 650);
+    m_frames = new FrameTimer(this, [this] { return stepFades(); });
     connect(&model, &AppModel::changed, this, &WorkspaceView::refresh);
     connect(&Palette::store(), &ThemeStore::themeChanged, this, [this] { update(); });
     refresh();
@@ -147,6 +150,9 @@ void WorkspaceView::refresh()
         heading->addWidget(new SectionLabel(QStringLiteral("Edits"), m_workspace), 0, Qt::AlignVCenter);
         heading->addStretch(1);
         m_toast = new CanceledToast(model, m_workspace);
+        m_toast->setGraphicsEffect(new QGraphicsOpacityEffect(m_toast));
+        m_toast->hide();
+        m_toastFade.set(0);
         heading->addWidget(m_toast);
         main->addLayout(heading);
 
@@ -196,8 +202,40 @@ void WorkspaceView::refresh()
     const bool banner = !ErrorBanner::bannerText(model).isEmpty();
     m_banner->setVisible(banner);
     m_bannerSpace->setVisible(banner);
-    m_toast->setVisible(model.state().canceled.has_value());
+    const double toast = model.state().canceled ? 1 : 0;
+    if (toast != m_toastFade.target()) {
+        if (isVisible())
+            m_toastFade.to(toast, model.now());
+        else
+            m_toastFade.set(toast);
+        if (toast > 0)
+            m_toast->show();
+        if (stepFades())
+            m_frames->start();
+    }
     refreshModal();
+}
+
+double WorkspaceView::toastOpacity() const
+{
+    return m_model && m_toast && m_toast->isVisible() ? m_toastFade.value(m_model->now()) : 0;
+}
+
+bool WorkspaceView::stepFades()
+{
+    if (!m_model || !m_toast)
+        return false;
+    const double now = m_model->now();
+    const double opacity = m_toastFade.value(now);
+    const bool running = m_toastFade.running(now);
+    if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_toast->graphicsEffect())) {
+        effect->setOpacity(opacity);
+        // Drawn straight while fully shown: the effect paints through an offscreen copy.
+        effect->setEnabled(running || opacity < 1);
+    }
+    if (!running && m_toastFade.target() == 0)
+        m_toast->hide();
+    return running;
 }
 
 void WorkspaceView::refreshModal()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Pemblit/Workspace/Fade.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -13,6 +15,7 @@ class CanceledToast;
 class DismissibleModal;
 class EditsList;
 class ErrorBanner;
+class FrameTimer;
 class ModelButton;
 class PermissionsView;
 class SetupCard;
@@ -38,6 +41,12 @@ public:
     EditsList* edits() const { return m_edits; }
     ModelButton* modelButton() const { return m_modelButton; }
     CanceledToast* canceledToast() const { return m_toast; }
+    // The undo strip fades in and out over this long (ease-out).
+    static constexpr double toastFadeSeconds = 0.2;
+    // The strip's opacity now; it stays shown until it has faded out.
+    double toastOpacity() const;
+    // One frame of the fades: applies the opacity of now (the frame timer calls it).
+    bool stepFades();
     // The sheet over the workspace, if any: a TaskDetail or a SettingsView.
     DismissibleModal* modal() const { return m_modal; }
     QWidget* workspace() const { return m_workspace; }
@@ -63,6 +72,8 @@ private:
     ErrorBanner* m_banner = nullptr;
     QWidget* m_bannerSpace = nullptr;
     CanceledToast* m_toast = nullptr;
+    Fade m_toastFade{toastFadeSeconds, EaseCurve::easeOut(), 0};
+    FrameTimer* m_frames = nullptr;
     EditsList* m_edits = nullptr;
     DismissibleModal* m_modal = nullptr;
     std::string m_modalKey;

@@ -81,16 +81,17 @@ TEST(TalkShortcut, Glyphs)
         TalkShortcut shortcut;
         std::string expected;
     } cases[] = {
-        {TalkShortcut::defaultShortcut(), "⌥⌘"},
-        {{M(M::fn | M::option | M::command), 49}, "fn ⌥⌘Space"},
-        {{M(M::fn | M::control), std::nullopt}, "fn ⌃"},
-        {{M(M::fn), 49}, "fnSpace"},
-        {{M(M::fn), std::nullopt}, "fn"},
-        {{M(M::control | M::shift), 122}, "⌃⇧F1"},
+        {TalkShortcut::defaultShortcut(), "Alt+Super"},
+        {{M(M::fn | M::option | M::command), 49}, "Fn+Alt+Super+Space"},
+        {{M(M::fn | M::control), std::nullopt}, "Fn+Ctrl"},
+        {{M(M::fn), 49}, "Fn+Space"},
+        {{M(M::fn), std::nullopt}, "Fn"},
+        {{M(M::control | M::shift), 122}, "Ctrl+Shift+F1"},
         {{M(), 90}, "F20"},
         {{M(), 96}, "F5"},
-        {{M(M::command), 53}, "⌘⎋"},
-        {{M(M::control), 0}, "⌃Key 0"},
+        {{M(M::command), 53}, "Super+Esc"},
+        {{M(M::control), 0}, "Ctrl+Key 0"},
+        {{M(M::shift | M::option), 116}, "Alt+Shift+Page Up"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -100,7 +101,7 @@ TEST(TalkShortcut, Glyphs)
         }),
                   c.expected);
     }
-    EXPECT_EQ(TalkShortcut({M(M::shift), 300}).glyphs(noCharacter), "⇧Key 300");
+    EXPECT_EQ(TalkShortcut({M(M::shift), 300}).glyphs(noCharacter), "Shift+Key 300");
     EXPECT_EQ(TalkShortcut::keyNames().size(), 37u);
 }
 
@@ -124,8 +125,8 @@ TEST(TalkShortcut, KeysAreNamedByTheLayout)
     EXPECT_EQ(TalkShortcut::character(0), "A");
     EXPECT_EQ(TalkShortcut::character(49), std::nullopt); // a space is no name
     EXPECT_EQ(TalkShortcut::character(127), std::nullopt); // no such key
-    EXPECT_EQ(TalkShortcut({M(M::control), 12}).glyphs(), "⌃Q");
-    EXPECT_EQ(TalkShortcut({M(M::option | M::command), 49}).glyphs(), "⌥⌘Space");
+    EXPECT_EQ(TalkShortcut({M(M::control), 12}).glyphs(), "Ctrl+Q");
+    EXPECT_EQ(TalkShortcut({M(M::option | M::command), 49}).glyphs(), "Alt+Super+Space");
 }
 
 TEST(MacKeyCodes, SameKeyBothWays)

@@ -6,6 +6,7 @@
 #include "Pemblit/Views/TaskDetail.h"
 #include "Pemblit/Workspace/AddProjectList.h"
 #include "Pemblit/Workspace/AddProjectRow.h"
+#include "Pemblit/Workspace/CommandField.h"
 #include "Pemblit/Workspace/EditsList.h"
 #include "Pemblit/Workspace/ErrorBanner.h"
 #include "Pemblit/Workspace/ModelButton.h"
@@ -30,6 +31,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
@@ -122,7 +124,7 @@ TEST(SettingsSheet, shortcutRecordingStartsStopsAndEndsWithTheSheet)
     auto* sheet = new SettingsView(*rig.model, [] {});
     showAt(*sheet, QSize(940, 710));
     TalkShortcutRow* row = sheet->shortcutRow();
-    EXPECT_EQ(row->shortcutButton()->text(), "⌥⌘");
+    EXPECT_EQ(row->shortcutButton()->text(), "Alt+Super");
     EXPECT_FALSE(row->showsReset());
     EXPECT_TRUE(row->noteText().isEmpty());
 
@@ -150,6 +152,44 @@ TEST(SettingsSheet, shortcutRecordingStartsStopsAndEndsWithTheSheet)
     delete sheet;
     EXPECT_FALSE(rig.model->recordingTalkShortcut());
     EXPECT_EQ(rig.model->talkShortcut(), TalkShortcut::defaultShortcut());
+}
+
+TEST(SettingsSheet, shortcutButtonIsAtLeast56PointsWithItsLabelCentred)
+{
+    WorkspaceRig rig;
+    SettingsView sheet(*rig.model, [] {});
+    showAt(sheet, QSize(940, 710));
+    StyledButton* button = sheet.shortcutRow()->shortcutButton();
+    const double inset = button->currentLook().insetX;
+    const QFont font = button->currentLook().font;
+    using M = TalkShortcut::Modifiers;
+    for (const TalkShortcut& shortcut : {TalkShortcut{M(M::fn), std::nullopt}, TalkShortcut{M(M::control), std::nullopt},
+                                         TalkShortcut{M(M::control | M::option | M::shift | M::command), 49}}) {
+        rig.model->setTalkShortcut(shortcut);
+        QCoreApplication::processEvents();
+        const QString text = button->text();
+        const double label = std::max(56.0, QFontMetricsF(font).horizontalAdvance(text));
+        EXPECT_EQ(button->width(), int(std::ceil(label + 2 * inset))) << text.toStdString();
+    }
+
+    // "Fn" alone: a short label in the middle of the wide capsule.
+    rig.model->setTalkShortcut(TalkShortcut{M(M::fn), std::nullopt});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(button->width(), int(56 + 2 * inset));
+    const QImage image = render(*button, "shortcut-button-fn");
+    const QColor label = button->currentLook().label;
+    int left = image.width(), right = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 200 && std::abs(c.red() - label.red()) < 40 && std::abs(c.blue() - label.blue()) < 40 &&
+                x > 2 * inset && x < image.width() - 2 * inset) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    ASSERT_LT(left, right) << "no label drawn";
+    EXPECT_NEAR(left, image.width() - 1 - right, 3) << "the label is centred";
 }
 
 TEST(SettingsSheet, editDetailsTakeThePlaceOfSettingsAndEndRecording)
@@ -205,6 +245,46 @@ TEST(SetupCard, copyPutsTheWholeCommandOnTheClipboardUntilTheSetupChanges)
     EXPECT_FALSE(card->copied());
     EXPECT_EQ(card->commandText(), "codex login");
     EXPECT_EQ(card->titleText(), "Sign in to Codex");
+}
+
+TEST(SetupCard, aLongCommandIsCutInTheMiddleButSelectedAndCopiedWhole)
+{
+    WorkspaceRig rig;
+    rig.state([](PetState& s) {
+        s.projects = {Project{"p1", "/home/a/shop", "shop", AgentChoice{"claude", std::nullopt, std::nullopt, std::nullopt}}};
+        s.activeProjectId = "p1";
+        s.connected = true;
+    });
+    rig.model->setAgents({{"claude", AgentReadiness{"not_found", std::nullopt}}});
+    // The narrowest window leaves the command less room than it needs.
+    WorkspaceView view(*rig.model);
+    showAt(view, QSize(850, 650));
+    SetupCard* card = view.setupCard();
+    ASSERT_NE(card, nullptr);
+    CommandField* field = card->commandField();
+    const QString command = card->commandText();
+    ASSERT_TRUE(command.endsWith(" | bash")) << command.toStdString();
+    const QString shown = field->shownText();
+    render(*card, "setup-card-long-command");
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith("curl -fsSL ")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("| bash")) << shown.toStdString();
+    EXPECT_LE(QFontMetricsF(field->font()).horizontalAdvance(shown), field->width());
+    EXPECT_EQ(field->text(), command);
+
+    // Selecting shows and gives the whole command; copying it too.
+    field->selectAll();
+    EXPECT_EQ(field->selectedText(), command);
+    EXPECT_EQ(field->shownText(), command);
+    field->copy();
+    EXPECT_EQ(clipboard().text(), command);
+    field->deselect();
+    card->copyButton()->click();
+    EXPECT_EQ(clipboard().text(), command);
+
+    // With room enough nothing is cut.
+    showAt(view, QSize(1400, 710));
+    EXPECT_EQ(field->shownText(), command);
 }
 
 TEST(SetupCard, checkAgainAndTheSwitchToAReadyAgent)
@@ -394,7 +474,7 @@ TEST(Workspace, bannerTalkCardAndEditsFollowTheModel)
     EXPECT_EQ(view.banner()->text(), "helper trouble");
 
     EXPECT_EQ(view.talkCard()->statusText(), "Ready when you are");
-    EXPECT_EQ(view.talkCard()->transcriptText(), "Hold ⌥⌘ to talk");
+    EXPECT_EQ(view.talkCard()->transcriptText(), "Hold Alt+Super to talk");
     EXPECT_TRUE(view.talkCard()->penButton()->isHidden());
 
     // Pending edits are review cards; only finished ones can be deleted.

@@ -1,11 +1,14 @@
 // The workspace driving the real helper program: a project added through the folder chooser,
-// the review setting changed in the settings sheet; the helper's state and files and the
-// application's settings file show both.
+// the review setting changed in the settings sheet, and models picked from the lists of fake
+// agents; the helper's state and files and the application's settings file show them.
 #include "Pemblit/Audio/AudioCapture.h"
+#include "Pemblit/Core/HelperEnvironment.h"
 #include "Pemblit/Permissions/AllowedPermissions.h"
 #include "Pemblit/ScreenCapture/ScreenCapture.h"
 #include "Pemblit/Workspace/AddProjectList.h"
 #include "Pemblit/Workspace/AddProjectRow.h"
+#include "Pemblit/Workspace/ModelButton.h"
+#include "Pemblit/Workspace/ModelPicker.h"
 #include "Pemblit/Workspace/PaintedButton.h"
 #include "Pemblit/Workspace/SettingsView.h"
 #include "Pemblit/Workspace/SwitchRow.h"
@@ -58,6 +61,46 @@ bool folderMentions(const QString& folder, const QByteArray& text)
 }
 
 void setVariable(const char* name, const std::string& value) { qputenv(name, QByteArray::fromStdString(value)); }
+
+// A Codex that is signed in and whose app server lists three models, one of them hidden; every
+// method it is sent is logged to FAKE_AGENT_LOG.
+const char* const fakeCodex = R"(#!/usr/bin/env node
+'use strict';
+const fs = require('fs');
+const log = (line) => process.env.FAKE_AGENT_LOG && fs.appendFileSync(process.env.FAKE_AGENT_LOG, line + '\n');
+const args = process.argv.slice(2);
+log('codex ' + args.join(' '));
+if (args[0] !== 'app-server') process.exit(0);
+const send = (message) => process.stdout.write(JSON.stringify(message) + '\n');
+const models = [
+  { model: 'fake-swift', displayName: 'Fake Swift', description: 'Quick and light.',
+    supportedReasoningEfforts: [{ reasoningEffort: 'low' }, { reasoningEffort: 'high' }],
+    defaultReasoningEffort: 'low', isDefault: true },
+  { model: 'fake-deep', displayName: 'Fake Deep', description: 'Slow and thorough.',
+    supportedReasoningEfforts: ['medium', 'high', 'xhigh'], defaultReasoningEffort: 'high',
+    serviceTiers: [{ id: 'priority', description: 'Faster for more.' }] },
+  { model: 'fake-hidden', displayName: 'Fake Hidden', hidden: true },
+];
+require('readline').createInterface({ input: process.stdin }).on('line', (line) => {
+  const message = JSON.parse(line);
+  log(message.method || 'answer');
+  if (message.id === undefined || message.method === undefined) return;
+  if (message.method === 'model/list') send({ id: message.id, result: { data: models } });
+  else if (message.method === 'thread/start') send({ id: message.id, result: { thread: { id: 'thread-1' } } });
+  else send({ id: message.id, result: {} });
+}).on('close', () => process.exit(0));
+)";
+
+// A Claude Code that is signed in.
+const char* const fakeClaude = "#!/bin/sh\necho \"claude $*\" >> \"${FAKE_AGENT_LOG:-/dev/null}\"\nexit 0\n";
+
+PaintedButton* rowFor(ModelPicker& picker, const QString& id)
+{
+    for (PaintedButton* row : picker.modelRows())
+        if (row->objectName() == id)
+            return row;
+    return nullptr;
+}
 
 } // namespace
 
@@ -119,6 +162,94 @@ TEST(WorkspaceWithHelper, addProjectThroughTheChooserAndTurnReviewOff)
     sheet->reviewSwitch()->click();
     EXPECT_FALSE(model.reviewEdits());
     EXPECT_EQ(LocalSettings(data.path()).load().reviewEdits, std::optional<bool>(false));
+    model.close();
+}
+
+TEST(WorkspaceWithHelper, pickModelsFromTheListsOfFakeAgents)
+{
+    if (!HelperEnvironment::isExecutableFile("/usr/bin/node") && !HelperEnvironment::isExecutableFile("/usr/local/bin/node"))
+        GTEST_SKIP() << "the fake Codex needs Node.js";
+    pemblit::testsupport::TemporaryFolder data("pemblit-ws-data"), home("pemblit-ws-home"), project("pemblit-ws-project");
+    // The helper puts the home folder's .local/bin first on the agents' PATH.
+    home.write(".local/bin/codex", fakeCodex, true);
+    home.write(".local/bin/claude", fakeClaude, true);
+    const std::string agentLog = home / "agents.log";
+    const QByteArray oldData = qgetenv("PEMBLIT_DATA_DIR"), oldHome = qgetenv("HOME"), oldLog = qgetenv("FAKE_AGENT_LOG");
+    setVariable("PEMBLIT_DATA_DIR", data.path());
+    setVariable("HOME", home.path());
+    setVariable("FAKE_AGENT_LOG", agentLog);
+    const auto restore = qScopeGuard([&] {
+        qputenv("PEMBLIT_DATA_DIR", oldData);
+        qputenv("HOME", oldHome);
+        qputenv("FAKE_AGENT_LOG", oldLog);
+    });
+
+    AppModel::Options options;
+    options.arguments = QStringList{"Pemblit"};
+    options.helperPath = PEMBLIT_HELPER_BINARY;
+    options.microphoneAuthorised = [] { return true; };
+    options.shortcutHeld = [] { return false; };
+    options.screen = std::make_unique<ScreenCapture>(std::make_shared<NoScreen>());
+    options.audio = std::make_unique<AudioCapture>(std::make_unique<SilentInput>());
+    options.runInTerminal = [](const std::string&) { return true; };
+    options.chooseFolder = [&]() -> std::optional<QString> { return QString::fromStdString(project.path()); };
+    AppModel model("", LocalSettings(data.path()), nullptr, std::make_shared<AllowedPermissions>(), std::move(options));
+    model.start();
+    ASSERT_TRUE(model.channel() && model.channel()->launched()) << model.localError();
+    const auto ready = [&](const char* agent) {
+        auto it = model.agents().find(agent);
+        return it != model.agents().end() && it->second.status == "ready";
+    };
+    ASSERT_TRUE(waitFor([&] { return ready("codex") && ready("claude"); }))
+        << "the fake agents were not found ready:\n" << home.read("agents.log");
+
+    model.addProject();
+    ASSERT_TRUE(waitFor([&] { return model.state().activeProject().has_value(); })) << "the helper never added the project";
+    // Codex's app server starts once a project exists.
+    if (!model.state().connected)
+        model.checkAgents();
+    ASSERT_TRUE(waitFor([&] { return model.state().connected; })) << home.read("agents.log");
+
+    WorkspaceView view(model);
+    showAt(view, QSize(940, 710));
+    ModelButton* button = view.modelButton();
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ASSERT_TRUE(button->isOpen());
+    auto* picker = button->popover()->findChild<ModelPicker*>();
+    ASSERT_NE(picker, nullptr);
+
+    // The picker lists what the fakes publish: Codex's visible models, then Claude Code's.
+    ASSERT_TRUE(waitFor([&] { return rowFor(*picker, "fake-deep") && rowFor(*picker, "claude-haiku-4-5-20251001"); }))
+        << "the helper never listed the fake models";
+    EXPECT_EQ(rowFor(*picker, "fake-hidden"), nullptr);
+    EXPECT_EQ(picker->modelRows().front()->objectName(), "fake-swift");
+    EXPECT_EQ(rowFor(*picker, "fake-deep")->accessibleName(), "Fake Deep");
+    EXPECT_TRUE(rowFor(*picker, "fake-swift")->isChecked()) << "Codex's default model is the project's choice";
+    render(*button->popover(), "model-picker-fake-agents");
+
+    // A Codex model: the helper applies the whole choice (the default effort: the current one is not offered).
+    const std::string id = model.state().activeProject()->id;
+    const auto agentOf = [&]() -> std::optional<AgentChoice> {
+        const Project* p = model.state().findProject(id);
+        return p ? p->agent : std::nullopt;
+    };
+    rowFor(*picker, "fake-deep")->click();
+    ASSERT_TRUE(waitFor([&] { return agentOf() && agentOf()->model == std::optional<std::string>("fake-deep"); }))
+        << "the helper did not apply the chosen model";
+    EXPECT_EQ(agentOf()->agent, "codex");
+    EXPECT_EQ(agentOf()->effort, std::optional<std::string>("high"));
+    EXPECT_TRUE(waitFor([&] { return rowFor(*picker, "fake-deep") && rowFor(*picker, "fake-deep")->isChecked(); }));
+    EXPECT_TRUE(button->labelText().startsWith("Fake Deep")) << button->labelText().toStdString();
+    EXPECT_TRUE(waitFor([&] { return folderMentions(QString::fromStdString(data.path()), "fake-deep"); }))
+        << "the helper saved no file with the choice";
+
+    // A Claude Code model switches the project's agent; the effort it offers too stays.
+    rowFor(*picker, "claude-haiku-4-5-20251001")->click();
+    ASSERT_TRUE(waitFor([&] { return agentOf() && agentOf()->agent == "claude"; }));
+    EXPECT_EQ(agentOf()->model, std::optional<std::string>("claude-haiku-4-5-20251001"));
+    EXPECT_EQ(agentOf()->effort, std::optional<std::string>("high"));
+    EXPECT_NE(home.read("agents.log").find("model/list"), std::string::npos);
     model.close();
 }
 

@@ -99,7 +99,52 @@ TEST(WorkspaceRenders, suggestionsInTheEmptyStateAndThePopover)
     popover.setAttribute(Qt::WA_DontShowOnScreen);
     popover.open();
     const QImage image = render(popover, "add-project-menu");
-    EXPECT_EQ(image.width(), 600);
+    EXPECT_EQ(image.width(), (300 + 2 * Popover::shadowMargin) * 2);
+}
+
+TEST(WorkspaceRenders, popoverArrowPointsAtTheMiddleOfTheAnchorsBottomEdge)
+{
+    WorkspaceRig rig(true);
+    rig.model->setSuggestions({"/home/someone/code/shop"});
+    QWidget window;
+    showAt(window, QSize(700, 300));
+    // One anchor near the screen's left edge (the body is held on screen, the arrow still
+    // points at the anchor) and one with room on both sides.
+    for (const int x : {40, 330}) {
+        auto* anchor = new QWidget(&window);
+        anchor->setGeometry(x, 30, 20, 20);
+        anchor->show();
+        Popover popover(new AddProjectMenu(*rig.model, [] {}), anchor);
+        popover.setAttribute(Qt::WA_DeleteOnClose, false);
+        popover.setAttribute(Qt::WA_DontShowOnScreen);
+        popover.open();
+        const QString name = QStringLiteral("popover-arrow-%1").arg(x);
+        const QImage image = render(popover, name);
+
+        const QPointF tip = popover.arrowTip();
+        const QPoint anchorBottom = anchor->mapToGlobal(QPoint(10, 20));
+        EXPECT_NEAR(popover.mapToGlobal(tip).x(), anchorBottom.x(), 1) << x;
+        EXPECT_NEAR(popover.mapToGlobal(tip).y(), anchorBottom.y(), 1) << x;
+        const QRectF body = popover.body();
+        EXPECT_DOUBLE_EQ(body.top() - tip.y(), Popover::arrowHeight);
+        EXPECT_GE(tip.x() - body.left(), Popover::cornerRadius + Popover::arrowWidth / 2) << "clear of the corner";
+        if (x == 330) {
+            EXPECT_NEAR(tip.x(), body.center().x(), 1);
+        }
+
+        // The arrow is filled with the surface just below its tip and tapers: beside it, at the same
+        // height, only shadow.
+        const QColor inArrow = pixel(image, tip.x(), tip.y() + 4);
+        EXPECT_TRUE(near(inArrow, Palette::surface(), 14) && inArrow.alpha() > 240) << x;
+        const QColor beside = pixel(image, tip.x() + Popover::arrowWidth, tip.y() + 4);
+        EXPECT_LT(beside.alpha(), 60) << x;
+        // The body is the surface; below it lies a soft shadow, never an opaque edge.
+        EXPECT_TRUE(near(pixel(image, body.center().x(), body.center().y()), Palette::surface(), 14));
+        const QColor shadow = pixel(image, body.center().x(), body.bottom() + 4);
+        EXPECT_GT(shadow.alpha(), 5) << x;
+        EXPECT_LT(shadow.alpha(), 120) << x;
+        EXPECT_EQ(pixel(image, 1, 1).alpha(), 0) << "clear outside the shadow";
+    }
 }
 
 TEST(WorkspaceRenders, setupCardForEachReadiness)
@@ -176,7 +221,7 @@ TEST(WorkspaceRenders, modelPickerWithAndWithoutSearch)
     popover.setAttribute(Qt::WA_DontShowOnScreen);
     popover.open();
     QImage image = render(popover, "model-picker");
-    EXPECT_EQ(image.width(), ModelPicker::pickerWidth * 2);
+    EXPECT_EQ(image.width(), (ModelPicker::pickerWidth + 2 * Popover::shadowMargin) * 2);
     EXPECT_TRUE(near(pixel(image, 200, 100), Palette::surface()));
     EXPECT_EQ(picker->modelRows().size(), 4u);
     EXPECT_FALSE(picker->pills().empty()) << "the chosen model's effort row";
