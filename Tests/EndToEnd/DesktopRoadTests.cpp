@@ -533,6 +533,12 @@ TEST_P(DesktopRoadTest, SpokenAndMarkedRequestIsEditedShownAndKept)
     // The finished edit's card, as the person sees it: the pet lets a done card go at once, and
     // the card stays in the workspace's list of edits.
 #if PEMBLIT_PROGRAM_HOSTS_VIEWS
+    // The page stays in front while the person works; opening Pemblit again brings its window
+    // forward (the second launch hands over to the running one and ends).
+    {
+        auto opener = startProgram("program-open.stderr");
+        EXPECT_EQ(opener->wait(seconds(20)), 0) << FileContents::read(artifacts + "/program-open.stderr");
+    }
     std::string shown;
     EXPECT_TRUE(waitFor(
         [&] {

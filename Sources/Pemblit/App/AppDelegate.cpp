@@ -10,8 +10,10 @@
 #include "Moppetry/BotAvatarPointer.h"
 
 #include <QAction>
+#include <QChildEvent>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -58,6 +60,42 @@ protected:
 
 private:
     std::function<QMenu*()> m_menu;
+};
+
+// Tells the delegate when a part of the pet's content moves, resizes, shows or hides, so the
+// panel's input shape follows the parts.
+class PetPartsWatcher : public QObject {
+public:
+    PetPartsWatcher(QWidget* content, std::function<void()> changed) : QObject(content), m_changed(std::move(changed))
+    {
+        content->installEventFilter(this);
+        for (QObject* child : content->children())
+            child->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::ChildAdded:
+            static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+            m_changed();
+            break;
+        case QEvent::ChildRemoved:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            m_changed();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_changed;
 };
 
 // The tray's picture until the pet icons draw the pet.
@@ -110,7 +148,31 @@ void AppDelegate::activateWindow(QWidget* window)
     else
         window->show();
     window->raise();
-    window->activateWindow();
+    if (window->windowHandle() && window->windowHandle()->isExposed()) {
+        window->activateWindow();
+        return;
+    }
+    // Not on screen yet: the toolkit would send the activation only once the window maps, which
+    // can be after the person has gone on to another window, and it would then pull ours over
+    // theirs. Activate once it shows, unless another window became active meanwhile.
+    const std::optional<unsigned long> before = X11Window::activeWindow();
+    QPointer<QWidget> guard(window);
+    auto* poll = new QTimer(window);
+    poll->setInterval(20);
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    connect(poll, &QTimer::timeout, window, [guard, poll, before, started] {
+        if (!guard)
+            return;
+        const bool exposed = guard->windowHandle() && guard->windowHandle()->isExposed();
+        if (!exposed && started->elapsed() < 5000)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (exposed && X11Window::activeWindow() == before)
+            guard->activateWindow();
+    });
+    poll->start();
 }
 
 bool AppDelegate::applicationDidFinishLaunching()
@@ -332,12 +394,17 @@ void AppDelegate::createPetPanel()
     m_pet->setAttribute(Qt::WA_TranslucentBackground);
     m_pet->setAttribute(Qt::WA_DeleteOnClose, false);
     m_pet->setGeometry(frame);
+    // The content fills the panel and keeps the padding as its own clear margin, so the shadows
+    // of its cards and pill fall into the padding instead of stopping at the content's edge.
     auto* layout = new QVBoxLayout(m_pet);
-    layout->setContentsMargins(PetPanelSizer::padding, PetPanelSizer::padding, PetPanelSizer::padding,
-                               PetPanelSizer::padding);
+    layout->setContentsMargins(0, 0, 0, 0);
     // The content never sizes the panel; only the delegate does.
     layout->setSizeConstraint(QLayout::SetNoConstraint);
-    layout->addWidget(m_views.petOverlay(*m_model, m_pet));
+    m_petContent = m_views.petOverlay(*m_model, m_pet);
+    m_petContent->setContentsMargins(PetPanelSizer::padding, PetPanelSizer::padding, PetPanelSizer::padding,
+                                     PetPanelSizer::padding);
+    layout->addWidget(m_petContent);
+    new PetPartsWatcher(m_petContent, [this] { schedulePetInputShape(); });
     m_pet->installEventFilter(new PetPanelHandler(m_pet, [this]() -> QMenu* {
         if (m_statusItem)
             return nullptr;
@@ -368,6 +435,47 @@ void AppDelegate::createPetPanel()
     m_lastWantedSize = frame.size();
 }
 
+QRegion AppDelegate::petInputRegion() const
+{
+    if (!m_pet || !m_petContent)
+        return {};
+    QRegion region;
+    for (QObject* child : m_petContent->children()) {
+        auto* part = qobject_cast<QWidget*>(child);
+        if (part && !part->isWindow() && part->isVisibleTo(m_petContent))
+            region += part->geometry().translated(m_petContent->pos());
+    }
+    if (region.isEmpty())
+        region = m_petContent->contentsRect().translated(m_petContent->pos());
+    return region & m_pet->rect();
+}
+
+void AppDelegate::schedulePetInputShape()
+{
+    // Parts move in bursts (a layout pass, each frame of a glide): one update per turn of the loop.
+    if (m_petShapePending)
+        return;
+    m_petShapePending = true;
+    QPointer<AppDelegate> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        self->m_petShapePending = false;
+        self->updatePetInputShape();
+    });
+}
+
+void AppDelegate::updatePetInputShape()
+{
+    if (!m_pet)
+        return;
+    const QRegion region = petInputRegion();
+    if (m_petInputRegion == region)
+        return;
+    if (X11Window::setInputShape(m_pet, region))
+        m_petInputRegion = region;
+}
+
 void AppDelegate::updatePetSize()
 {
     if (!m_pet || !m_sizer)
@@ -391,6 +499,9 @@ void AppDelegate::updatePetVisibility(bool force)
         X11Window::makeSticky(m_pet);
         m_pet->show();
         m_pet->raise();
+        // A newly mapped window starts with X's full input shape.
+        m_petInputRegion.reset();
+        updatePetInputShape();
     } else {
         m_pet->hide();
     }

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
+#include <QRegion>
 #include <QSystemTrayIcon>
 
 #include <memory>
@@ -59,6 +60,10 @@ public:
 
     // The pet content's wanted size, padding included.
     QSize wantedPetSize();
+    // Where the pet panel takes pointer input, in its own coordinates: the content's parts (its
+    // child widgets), or the whole content without them; never the padding.
+    QRegion petInputRegion() const;
+    PetPanelSizer* petSizer() const { return m_sizer.get(); }
 
 private:
     void buildMenu();
@@ -68,6 +73,8 @@ private:
     void placeAbovePen();
     void updatePetVisibility(bool force);
     void updatePetSize();
+    void schedulePetInputShape();
+    void updatePetInputShape();
     void endWorkspaceHover();
     void showAbout();
     static void activateWindow(QWidget* window);
@@ -81,6 +88,9 @@ private:
     QPointer<QMenu> m_statusMenu;
     QPointer<QObject> m_petIcons;
     std::unique_ptr<PetPanelSizer> m_sizer;
+    QPointer<QWidget> m_petContent;
+    std::optional<QRegion> m_petInputRegion;
+    bool m_petShapePending = false;
     std::optional<QSize> m_lastWantedSize;
     std::optional<bool> m_lastVisible;
     QTimer* m_holdTimer = nullptr;

@@ -28,12 +28,14 @@ protected:
             painter.fillRect(rect(), Palette::background());
             return;
         }
+        // Inside the margins the host leaves clear.
+        const QRectF r = QRectF(contentsRect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Palette::surface());
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+        painter.drawRoundedRect(r, 18, 18);
         painter.setBrush(Palette::accent());
-        const qreal d = std::min(width(), height()) * 0.5;
-        painter.drawEllipse(QRectF(width() - d - 14, (height() - d) / 2, d, d));
+        const qreal d = std::min(r.width(), r.height()) * 0.5;
+        painter.drawEllipse(QRectF(r.right() - d - 14, r.center().y() - d / 2, d, d));
     }
 
 private:

@@ -1,13 +1,17 @@
 #include "Pemblit/App/PetPanelSizer.h"
 
+#include <QEasingCurve>
 #include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 
 namespace Pemblit {
 
-PetPanelSizer::PetPanelSizer(Panel panel, Schedule schedule) : m_panel(std::move(panel)), m_schedule(std::move(schedule))
+PetPanelSizer::PetPanelSizer(Panel panel, Schedule schedule, Clock clock)
+    : m_panel(std::move(panel)), m_schedule(std::move(schedule)), m_clock(std::move(clock))
 {
     if (!m_schedule)
         m_schedule = [](double seconds, std::function<void()> action) -> Cancel {
@@ -18,7 +22,7 @@ PetPanelSizer::PetPanelSizer(Panel panel, Schedule schedule) : m_panel(std::move
                 timer->deleteLater();
                 action();
             });
-            timer->start(int(seconds * 1000));
+            timer->start(int(std::lround(seconds * 1000)));
             QPointer<QTimer> guard(timer);
             return [guard] {
                 if (guard) {
@@ -27,12 +31,18 @@ PetPanelSizer::PetPanelSizer(Panel panel, Schedule schedule) : m_panel(std::move
                 }
             };
         };
+    if (!m_clock)
+        m_clock = [] {
+            using namespace std::chrono;
+            return duration<double>(steady_clock::now().time_since_epoch()).count();
+        };
 }
 
 PetPanelSizer::~PetPanelSizer()
 {
     *m_alive = false;
     cancelShrink();
+    cancelFrame();
 }
 
 QRect PetPanelSizer::initialFrame(const QSize& content, std::optional<QRect> visible)
@@ -45,6 +55,34 @@ QRect PetPanelSizer::initialFrame(const QSize& content, std::optional<QRect> vis
     return {right - size.width(), bottom - size.height(), size.width(), size.height()};
 }
 
+double PetPanelSizer::ease(double t)
+{
+    // The standard ease-out: a cubic Bézier from (0, 0) through (0, 0) and (0.58, 1) to (1, 1).
+    static const QEasingCurve curve = [] {
+        QEasingCurve c(QEasingCurve::BezierSpline);
+        c.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+        return c;
+    }();
+    if (t <= 0)
+        return 0;
+    if (t >= 1)
+        return 1;
+    return curve.valueForProgress(t);
+}
+
+QRect PetPanelSizer::between(const QRect& from, const QRect& to, double t)
+{
+    auto mix = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
+    // Edges, not sizes: a kept right or bottom edge never wobbles by a rounding.
+    const int left = mix(from.x(), to.x());
+    const int top = mix(from.y(), to.y());
+    const int right = mix(from.x() + from.width(), to.x() + to.width());
+    const int bottom = mix(from.y() + from.height(), to.y() + to.height());
+    return {left, top, right - left, bottom - top};
+}
+
+QRect PetPanelSizer::targetFrame() const { return m_glide ? m_glide->to : m_panel.frame(); }
+
 void PetPanelSizer::cancelShrink()
 {
     if (m_cancelShrink) {
@@ -54,10 +92,19 @@ void PetPanelSizer::cancelShrink()
     }
 }
 
+void PetPanelSizer::cancelFrame()
+{
+    if (m_cancelFrame) {
+        Cancel cancel = std::move(m_cancelFrame);
+        m_cancelFrame = nullptr;
+        cancel();
+    }
+}
+
 void PetPanelSizer::size(const QSize& wanted)
 {
     cancelShrink();
-    const QRect frame = m_panel.frame();
+    const QRect frame = targetFrame();
     if (frame.size() == wanted)
         return;
     if (wanted.width() > frame.width() || wanted.height() > frame.height()) {
@@ -75,11 +122,13 @@ void PetPanelSizer::size(const QSize& wanted)
 
 void PetPanelSizer::resize(const QSize& wanted)
 {
-    const QRect frame = m_panel.frame();
-    if (frame.size() == wanted)
+    if (targetFrame().size() == wanted)
         return;
-    const int right = frame.x() + frame.width();
-    const int bottom = frame.y() + frame.height();
+    // From wherever the panel is now, also in the middle of another glide.
+    const QRect frame = m_panel.frame();
+    const QRect aim = targetFrame();
+    const int right = aim.x() + aim.width();
+    const int bottom = aim.y() + aim.height();
     int x = right - wanted.width();
     int y = bottom - wanted.height();
     if (const std::optional<QRect> visible = m_panel.visibleFrame()) {
@@ -90,7 +139,32 @@ void PetPanelSizer::resize(const QSize& wanted)
         x = std::max(bounds.x(), std::min(maxX - wanted.width(), x));
         y = std::max(bounds.y(), std::min(maxY - wanted.height(), y));
     }
-    m_panel.setFrame(QRect(x, y, wanted.width(), wanted.height()));
+    cancelFrame();
+    m_glide = Glide{frame, QRect(x, y, wanted.width(), wanted.height()), m_clock()};
+    step();
+}
+
+void PetPanelSizer::step()
+{
+    if (!m_glide)
+        return;
+    const double elapsed = m_clock() - m_glide->start;
+    // A millisecond short of the end is the end: no frame is left for it.
+    const bool done = elapsed >= glideSeconds - 0.001;
+    const QRect frame = done ? m_glide->to : between(m_glide->from, m_glide->to, ease(elapsed / glideSeconds));
+    if (done)
+        m_glide.reset();
+    if (frame != m_panel.frame())
+        m_panel.setFrame(frame);
+    if (done)
+        return;
+    std::weak_ptr<bool> alive = m_alive;
+    m_cancelFrame = m_schedule(std::min(frameSeconds, glideSeconds - elapsed), [this, alive] {
+        if (auto live = alive.lock(); !live || !*live)
+            return;
+        m_cancelFrame = nullptr;
+        step();
+    });
 }
 
 } // namespace Pemblit

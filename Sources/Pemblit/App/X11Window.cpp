@@ -2,10 +2,14 @@
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
+#include <QRegion>
 #include <QWidget>
+
+#include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 
 namespace Pemblit {
 
@@ -57,6 +61,53 @@ void X11Window::makeSticky(QWidget* window)
     event.xclient.data.l[1] = 1;
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(display);
+}
+
+std::optional<unsigned long> X11Window::activeWindow()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->display())
+        return std::nullopt;
+    Display* display = x11->display();
+    const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", True);
+    if (active == None)
+        return std::nullopt;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<unsigned long> window;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), active, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data) == Success &&
+        data) {
+        if (count == 1 && format == 32)
+            window = *reinterpret_cast<const unsigned long*>(data);
+        XFree(data);
+    }
+    return window;
+}
+
+bool X11Window::setInputShape(QWidget* window, const QRegion& region)
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->display() || !window)
+        return false;
+    Display* display = x11->display();
+    int event = 0, error = 0;
+    if (!XShapeQueryExtension(display, &event, &error))
+        return false;
+    // X counts in device pixels.
+    const qreal ratio = window->devicePixelRatioF();
+    std::vector<XRectangle> rectangles;
+    for (const QRect& r : region) {
+        const QRect pixels(QPoint(int(r.x() * ratio), int(r.y() * ratio)),
+                           QPoint(int((r.x() + r.width()) * ratio) - 1, int((r.y() + r.height()) * ratio) - 1));
+        rectangles.push_back({short(pixels.x()), short(pixels.y()), ushort(pixels.width()), ushort(pixels.height())});
+    }
+    XShapeCombineRectangles(display, Window(window->winId()), ShapeInput, 0, 0, rectangles.data(),
+                            int(rectangles.size()), ShapeSet, Unsorted);
+    XFlush(display);
+    return true;
 }
 
 } // namespace Pemblit

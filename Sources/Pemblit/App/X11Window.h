@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+
+class QRegion;
 class QWidget;
 
 namespace Pemblit {
@@ -10,6 +13,13 @@ public:
     // Shows the window on every desktop (_NET_WM_STATE_STICKY, all desktops). Call it before
     // each show: a hidden window loses its states. Does nothing off X11.
     static void makeSticky(QWidget* window);
+    // Lets pointer input reach the window only inside `region` (window coordinates), so clicks
+    // elsewhere fall through to whatever is below; drawing is not clipped. False off X11 or
+    // without the shape extension.
+    static bool setInputShape(QWidget* window, const QRegion& region);
+    // The window the window manager has made active (_NET_ACTIVE_WINDOW), none off X11 or
+    // without a manager that says.
+    static std::optional<unsigned long> activeWindow();
 };
 
 } // namespace Pemblit

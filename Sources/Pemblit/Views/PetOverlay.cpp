@@ -18,36 +18,6 @@
 
 namespace Pemblit {
 
-namespace {
-
-// The scrolled column of cards; it draws each card's shadow behind it.
-class CardColumn : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        for (QObject* child : children()) {
-            auto w = qobject_cast<QWidget*>(child);
-            if (!w || !w->isVisible())
-                continue;
-            double opacity = 1;
-            if (auto effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect()))
-                opacity = effect->opacity();
-            if (opacity <= 0)
-                continue;
-            p.setOpacity(opacity);
-            // The card paints its own surface; only the shadow is drawn here.
-            ViewPaint::shadowed(p, ViewPaint::continuous(QRectF(w->geometry()), 12), Qt::transparent);
-        }
-    }
-};
-
-} // namespace
-
 PetOverlay::PetOverlay(AppModel& model, bool showsGlow, QWidget* parent)
     : QWidget(parent), m_model(&model), m_showsGlow(showsGlow)
 {
@@ -57,11 +27,13 @@ PetOverlay::PetOverlay(AppModel& model, bool showsGlow, QWidget* parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     ViewPaint::clearScrollBackground(m_scroll);
-    m_list = new CardColumn;
+    m_list = new QWidget;
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
     m_listLayout->setSpacing(int(gap));
     m_scroll->setWidget(m_list);
+    // The cards' shadows are the overlay's: they move with the list.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
     m_list->setAutoFillBackground(false);
     m_toast = new CanceledToast(model, this);
     m_pill = new PetPill(model, showsGlow, this);
@@ -80,6 +52,12 @@ PetOverlay::~PetOverlay()
 }
 
 AppModel& PetOverlay::model() const { return *m_model; }
+
+QSize PetOverlay::sizeHint() const
+{
+    const QMargins m = contentsMargins();
+    return contentSize() + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
 
 QSize PetOverlay::contentSize() const
 {
@@ -189,8 +167,10 @@ void PetOverlay::layoutParts()
 
     const int lines = m_pill->transcriptLines();
     const int pillH = lines <= 0 ? pillHeight : int(std::lround(transcriptLineHeight() * lines + 56 + 14));
-    double bottom = height();
-    const double right = width();
+    // Inside the margins, which are left for the shadows.
+    const QRect content = contentsRect();
+    double bottom = content.y() + content.height();
+    const double right = content.x() + content.width();
     m_pill->setGeometry(int(right - narrowWidth), int(bottom - pillH), narrowWidth, pillH);
     bottom -= pillH;
     if (m_toast->isVisibleTo(this)) {
@@ -218,6 +198,25 @@ void PetOverlay::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // Each card stands on a shadow drawn here, behind the card list, so it reaches past the
+    // list's edges; only the part of a card the list shows casts one.
+    if (m_scroll->isVisible()) {
+        const QRect viewport(m_scroll->viewport()->mapTo(this, QPoint(0, 0)), m_scroll->viewport()->size());
+        for (QWidget* entry : m_entries) {
+            if (!entry || !entry->isVisible())
+                continue;
+            double opacity = 1;
+            if (auto effect = qobject_cast<QGraphicsOpacityEffect*>(entry->graphicsEffect()))
+                opacity = effect->opacity();
+            const QRect shown = QRect(entry->mapTo(this, QPoint(0, 0)), entry->size()) & viewport;
+            if (opacity <= 0 || shown.isEmpty())
+                continue;
+            p.setOpacity(opacity);
+            // The card paints its own surface; only the shadow is drawn here.
+            ViewPaint::shadowed(p, ViewPaint::continuous(QRectF(shown), 12), Qt::transparent);
+        }
+        p.setOpacity(1);
+    }
     // The pill and the strip stand on surface shapes with the shared shadow.
     ViewPaint::shadowed(p, ViewPaint::continuous(QRectF(m_pill->geometry()), 32), Palette::surface());
     if (m_toast->isVisible())

@@ -92,13 +92,14 @@ public:
 
     AppModel& model() const;
     bool showsGlow() const { return m_showsGlow; }
-    // The size the content wants now (the panel's size without padding).
+    // The size the content wants now (the panel's size without padding). The content is laid
+    // out inside the contents margins; the margins stay clear for the shadows to fall into.
     QSize contentSize() const;
     QScrollArea* cardList() const { return m_scroll; }
     PetPill* pill() const { return m_pill; }
     // Rebuilds the children from the model; runs on every model change.
     void refresh();
-    QSize sizeHint() const override { return contentSize(); }
+    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -160,12 +160,18 @@ void PetPill::refresh()
         glow->setTheme(ViewPaint::dark() ? Glimmet::VoiceGlowTheme::dark : Glimmet::VoiceGlowTheme::light);
         glow->setWindowOpacity(1);
         if (auto overlay = glow->findChild<Glimmet::VoiceGlowOverlay*>()) {
-            auto effect = qobject_cast<QGraphicsOpacityEffect*>(overlay->graphicsEffect());
-            if (!effect) {
-                effect = new QGraphicsOpacityEffect(overlay);
-                overlay->setGraphicsEffect(effect);
+            // An effect only while it dims: at full opacity the glow draws straight, which is
+            // cheaper and also what grabs and renders of the panel show.
+            if (m_connecting) {
+                auto effect = qobject_cast<QGraphicsOpacityEffect*>(overlay->graphicsEffect());
+                if (!effect) {
+                    effect = new QGraphicsOpacityEffect(overlay);
+                    overlay->setGraphicsEffect(effect);
+                }
+                effect->setOpacity(0.45);
+            } else if (overlay->graphicsEffect()) {
+                overlay->setGraphicsEffect(nullptr);
             }
-            effect->setOpacity(m_connecting ? 0.45 : 1.0);
         }
     }
 #endif

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -198,7 +199,7 @@ TEST_F(AppDelegateTest, TheWindowAndTheAppearanceFollowThePetsTheme)
     EXPECT_EQ(QApplication::palette().color(QPalette::WindowText), QColor(0x13, 0x1A, 0x24));
 }
 
-TEST_F(AppDelegateTest, ThePetPanelGrowsWithItsContentAtOnce)
+TEST_F(AppDelegateTest, ThePetPanelGrowsWithItsContent)
 {
     QSize content(180, 72);
     AppViews views;
@@ -213,10 +214,43 @@ TEST_F(AppDelegateTest, ThePetPanelGrowsWithItsContentAtOnce)
     content = QSize(240, 150);
     delegate.model().setLevel(0.5); // any change notice
     QCoreApplication::processEvents();
+    ASSERT_TRUE(delegate.petSizer()->gliding()) << "the growth starts at once";
+    EXPECT_EQ(delegate.petSizer()->targetFrame().size(), QSize(268, 178));
+    ASSERT_TRUE(spinUntil([&] { return !delegate.petSizer()->gliding(); }, 2000));
     const QRect after = delegate.pet()->geometry();
     EXPECT_EQ(after.size(), QSize(268, 178));
     EXPECT_EQ(after.right(), before.right());
     EXPECT_EQ(after.bottom(), before.bottom());
+}
+
+TEST_F(AppDelegateTest, ThePetTakesInputOnItsPartsOnlyAndLeavesThePaddingClear)
+{
+    // Content with two parts, as the overlay has its pill and cards; the host pads it.
+    QPointer<QWidget> content;
+    AppViews views;
+    views.petPanelSize = [](AppModel&, int) { return QSize(320, 200); };
+    views.petOverlay = [&](AppModel&, QWidget* parent) -> QWidget* {
+        content = new QWidget(parent);
+        (new QWidget(content))->setGeometry(106, 150, 228, 64); // the pill, at the bottom right
+        (new QWidget(content))->setGeometry(14, 14, 320, 120);  // the cards
+        return content;
+    };
+    AppModel::Options options;
+    options.arguments = QStringList{"Pemblit", "--demo"};
+    AppDelegate delegate(views, std::move(options));
+    ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->geometry(), delegate.pet()->rect()) << "the content fills the panel";
+    EXPECT_EQ(content->contentsMargins(), QMargins(14, 14, 14, 14));
+    EXPECT_EQ(delegate.petInputRegion(), QRegion(106, 150, 228, 64) + QRegion(14, 14, 320, 120));
+
+    // A part that hides stops taking input; without parts the whole content does.
+    const auto parts = content->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    parts[1]->hide();
+    EXPECT_EQ(delegate.petInputRegion(), QRegion(106, 150, 228, 64));
+    parts[0]->hide();
+    EXPECT_EQ(delegate.petInputRegion(), QRegion(14, 14, 320, 200));
 }
 
 TEST_F(AppDelegateTest, SettingsItemsFollowThePermissionGate)

@@ -28,25 +28,43 @@ struct Fixture {
         panel.setFrame = [this](const QRect& r) {
             frame = r;
             ++frameChanges;
+            frames.push_back(r);
         };
         panel.visibleFrame = [this] { return screen; };
-        return PetPanelSizer(panel, [this](double seconds, std::function<void()> action) -> PetPanelSizer::Cancel {
-            auto p = std::make_shared<Pending>(Pending{now + seconds, std::move(action)});
-            pending.push_back(p);
-            return [p] { p->cancelled = true; };
-        });
+        return PetPanelSizer(
+            panel,
+            [this](double seconds, std::function<void()> action) -> PetPanelSizer::Cancel {
+                auto p = std::make_shared<Pending>(Pending{now + seconds, std::move(action)});
+                pending.push_back(p);
+                return [p] { p->cancelled = true; };
+            },
+            [this] { return now; });
     }
+    // Moves the virtual clock, running each due action at its own time, earliest first.
     void advance(double seconds)
     {
-        now += seconds;
-        for (size_t i = 0; i < pending.size(); ++i) {
-            auto p = pending[i];
-            if (!p->cancelled && p->at <= now) {
-                p->cancelled = true;
-                p->action();
-            }
+        const double end = now + seconds + 1e-9;
+        for (;;) {
+            std::shared_ptr<Pending> next;
+            for (const auto& p : pending)
+                if (!p->cancelled && p->at <= end && (!next || p->at < next->at))
+                    next = p;
+            if (!next)
+                break;
+            now = std::max(now, next->at);
+            next->cancelled = true;
+            next->action();
         }
+        now = end;
     }
+    // Runs a glide to its end and forgets the frames it went through.
+    void settle()
+    {
+        advance(PetPanelSizer::glideSeconds + 0.05);
+        frames.clear();
+        frameChanges = 0;
+    }
+    std::vector<QRect> frames;
 };
 
 TEST(PetPanelSizer, LaunchFramePutsTheContent30PointsFromTheRightAndBottom)
@@ -56,13 +74,55 @@ TEST(PetPanelSizer, LaunchFramePutsTheContent30PointsFromTheRightAndBottom)
     EXPECT_EQ(PetPanelSizer::initialFrame(QSize(200, 100), std::nullopt), QRect(1400 - 16 - 228, 900 - 16 - 128, 228, 128));
 }
 
-TEST(PetPanelSizer, GrowsAtOnceEvenWhenOneSideShrinks)
+TEST(PetPanelSizer, GrowthGlidesAtOnceToItsFrameKeepingTheRightAndBottomEdges)
 {
     Fixture f;
     PetPanelSizer sizer = f.make();
-    sizer.size(QSize(340, 150));
-    EXPECT_EQ(f.frame, QRect(1300 - 340, 800 - 150, 340, 150)) << "right and bottom edges kept";
+    sizer.size(QSize(340, 150)); // wider but shorter: still growth, not delayed
     EXPECT_FALSE(sizer.shrinkPending());
+    EXPECT_TRUE(sizer.gliding());
+    EXPECT_EQ(sizer.targetFrame(), QRect(1300 - 340, 800 - 150, 340, 150));
+
+    // Half-way in time the ease-out is well past half-way in size.
+    f.advance(PetPanelSizer::glideSeconds / 2);
+    EXPECT_GT(f.frame.width(), 320);
+    EXPECT_LT(f.frame.width(), 340);
+    EXPECT_LT(f.frame.height(), 175);
+    EXPECT_GT(f.frame.height(), 150);
+
+    f.advance(PetPanelSizer::glideSeconds / 2 + 0.001);
+    EXPECT_FALSE(sizer.gliding());
+    EXPECT_EQ(f.frame, QRect(1300 - 340, 800 - 150, 340, 150));
+    ASSERT_GE(f.frames.size(), 6u) << "a frame about every 1/60 s, not one jump";
+    for (size_t i = 0; i < f.frames.size(); ++i) {
+        const QRect& r = f.frames[i];
+        EXPECT_EQ(r.x() + r.width(), 1300) << "frame " << i;
+        EXPECT_EQ(r.y() + r.height(), 800) << "frame " << i;
+        if (i > 0) {
+            EXPECT_GE(r.width(), f.frames[i - 1].width());
+            EXPECT_LE(r.height(), f.frames[i - 1].height());
+        }
+    }
+    const size_t changes = f.frames.size();
+    f.advance(1);
+    EXPECT_EQ(f.frames.size(), changes) << "the glide ends with its frame";
+}
+
+TEST(PetPanelSizer, EaseOutStartsFastAndEndsAtTheTarget)
+{
+    const struct {
+        double t, low, high;
+    } cases[] = {{-1, 0, 0}, {0, 0, 0}, {0.25, 0.35, 0.5}, {0.5, 0.65, 0.8}, {0.9, 0.97, 1}, {1, 1, 1}, {2, 1, 1}};
+    for (const auto& c : cases) {
+        EXPECT_GE(PetPanelSizer::ease(c.t), c.low) << c.t;
+        EXPECT_LE(PetPanelSizer::ease(c.t), c.high) << c.t;
+    }
+    // Edge by edge: the kept edges never move by a rounding.
+    for (double t : {0.1, 0.33, 0.5, 0.77}) {
+        const QRect r = PetPanelSizer::between(QRect(101, 203, 227, 97), QRect(9, 150, 319, 150), t);
+        EXPECT_EQ(r.x() + r.width(), 328) << t;
+        EXPECT_EQ(r.y() + r.height(), 300) << t;
+    }
 }
 
 TEST(PetPanelSizer, ShrinksOnlyAfterAQuarterSecondWithoutOtherSizes)
@@ -77,21 +137,57 @@ TEST(PetPanelSizer, ShrinksOnlyAfterAQuarterSecondWithoutOtherSizes)
     EXPECT_EQ(f.frameChanges, 0);
     EXPECT_FALSE(sizer.shrinkPending()) << "the current size cancels a pending shrink";
 
-    // Smaller, then quiet: one shrink, keeping the right and bottom edges.
+    // Smaller, then quiet: one glide, keeping the right and bottom edges.
     sizer.size(QSize(250, 120));
     f.advance(0.24);
     EXPECT_EQ(f.frameChanges, 0);
-    f.advance(0.01);
-    EXPECT_EQ(f.frameChanges, 1);
+    EXPECT_FALSE(sizer.gliding());
+    f.advance(0.02);
+    EXPECT_TRUE(sizer.gliding());
+    f.advance(PetPanelSizer::glideSeconds);
+    EXPECT_FALSE(sizer.gliding());
     EXPECT_EQ(f.frame, QRect(1300 - 250, 800 - 120, 250, 120));
 
     // Two shrinks in a row: only the last one lands.
+    f.frames.clear();
     sizer.size(QSize(200, 100));
     f.advance(0.1);
     sizer.size(QSize(220, 110));
-    f.advance(0.3);
-    EXPECT_EQ(f.frameChanges, 2);
+    f.advance(0.3 + PetPanelSizer::glideSeconds);
     EXPECT_EQ(f.frame.size(), QSize(220, 110));
+    for (const QRect& r : f.frames)
+        EXPECT_GE(r.width(), 220) << "never on the way to the first, smaller size";
+}
+
+TEST(PetPanelSizer, ANewSizeInTheMiddleOfAGlideTurnsItFromWhereThePanelIs)
+{
+    Fixture f;
+    PetPanelSizer sizer = f.make();
+    sizer.size(QSize(400, 300));
+    f.advance(0.1);
+    const QRect middle = f.frame;
+    ASSERT_GT(middle.width(), 300);
+    ASSERT_LT(middle.width(), 400);
+
+    // The same wanted size again changes nothing; a size the glide is already heading for is
+    // not "smaller" than the frame the panel happens to have now.
+    sizer.size(QSize(400, 300));
+    EXPECT_TRUE(sizer.gliding());
+    f.frames.clear();
+    sizer.size(QSize(500, 320));
+    f.advance(0.02);
+    ASSERT_FALSE(f.frames.empty());
+    EXPECT_GE(f.frames.front().width(), middle.width()) << "no jump back to the start";
+    f.settle();
+    EXPECT_EQ(f.frame, QRect(1300 - 500, 800 - 320, 500, 320));
+
+    // Shrinking while growing: the shrink waits as usual, then glides down.
+    sizer.size(QSize(600, 330));
+    f.advance(0.05);
+    sizer.size(QSize(300, 200));
+    EXPECT_TRUE(sizer.shrinkPending());
+    f.advance(0.25 + PetPanelSizer::glideSeconds + 0.01);
+    EXPECT_EQ(f.frame, QRect(1300 - 300, 800 - 200, 300, 200));
 }
 
 TEST(PetPanelSizer, StaysWithinTheVisibleFrameGrownByThePadding)
@@ -100,17 +196,33 @@ TEST(PetPanelSizer, StaysWithinTheVisibleFrameGrownByThePadding)
     f.frame = QRect(-14, -14, 300, 200); // dragged into the top-left corner
     PetPanelSizer sizer = f.make();
     sizer.size(QSize(400, 300));
+    f.settle();
     EXPECT_EQ(f.frame, QRect(-14, -14, 400, 300));
 
     f.frame = QRect(1400 - 300 + 14, 900 - 200 + 14, 300, 200); // bottom-right corner
     sizer.size(QSize(400, 300));
+    f.settle();
     EXPECT_EQ(f.frame, QRect(1414 - 400, 914 - 300, 400, 300));
 
     // With no screen at all the edges are kept without clamping.
     f.screen.reset();
     f.frame = QRect(-100, -100, 300, 200);
     sizer.size(QSize(400, 300));
+    f.settle();
     EXPECT_EQ(f.frame, QRect(-200, -200, 400, 300));
+}
+
+TEST(PetPanelSizer, AGoneSizerLeavesThePanelAlone)
+{
+    Fixture f;
+    {
+        PetPanelSizer sizer = f.make();
+        sizer.size(QSize(400, 300));
+        f.advance(0.05);
+    }
+    const QRect left = f.frame;
+    f.advance(1);
+    EXPECT_EQ(f.frame, left);
 }
 
 } // namespace

@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Glimmet/VoiceGlow.h"
+
 #include <QCheckBox>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Pemblit;
@@ -72,6 +75,58 @@ TEST(Renders, PetPanelWithLongTranscriptAndCards)
     EXPECT_TRUE(near(pixel(image, size.width() - 114, size.height() - 4), Palette::surface(), 16));
     EXPECT_EQ(pixel(image, 2, size.height() - 4).alpha(), 0); // left of the 228-point pill: clear
     EXPECT_TRUE(panel.pill()->accessibleDescription().startsWith("Live transcription: So what I would like"));
+}
+
+TEST(Renders, PaddedPanelKeepsShadowsAndGlowWhole)
+{
+    // As the floating window hosts it: 14 points of clear margin on every side.
+    ViewRig rig(true);
+    rig.state([&](PetState& s) {
+        s.tasks.push_back(reviewTask(rig.now + 1800, 0));
+        s.canceled = CanceledEdit{"demo4", rig.now + 4000};
+    });
+    PetOverlay panel(*rig.model, true);
+    constexpr int pad = 14;
+    panel.setContentsMargins(pad, pad, pad, pad);
+    const QSize content = PetOverlay::panelSize(*rig.model, panel.pill()->transcriptLines());
+    panel.resize(content + QSize(2 * pad, 2 * pad));
+    render(panel, "pet-panel-padded"); // shown and laid out first: the glow takes its size per frame
+    auto* glow = panel.pill()->findChild<Glimmet::VoiceGlow*>();
+    ASSERT_NE(glow, nullptr);
+    double t = 0;
+    glow->setClock([&t] { return t; });
+    for (int i = 0; i < 12; ++i, t += 0.1)
+        glow->advanceFrame();
+    EXPECT_GT(glow->presence(), 0.5) << "listening lights the glow";
+    const QImage image = render(panel, "pet-panel-padded");
+    const QSize size = panel.size();
+    EXPECT_EQ(image.size(), size * 2);
+
+    // The content sits inside the margin: the pill's bottom right corner is 14 points in.
+    const QRect pill = panel.pill()->geometry();
+    EXPECT_EQ(pill.right() + 1, size.width() - pad);
+    EXPECT_EQ(pill.bottom() + 1, size.height() - pad);
+    // The glow lies along the pill's bottom edge, inside the pill.
+    int lit = 0;
+    for (int x = pill.left() + 40; x < pill.right() - 40; x += 2)
+        lit += near(pixel(image, x, pill.bottom() - 4), Palette::surface(), 30) ? 0 : 1;
+    EXPECT_GT(lit, 20) << "the voice glow shows";
+
+    // The shadows fall into the margin (below the pill, beside the cards) and fade out before
+    // the window's edge, so nothing is cut off.
+    EXPECT_GT(pixel(image, pill.center().x(), pill.bottom() + 4).alpha(), 8) << "shadow under the pill";
+    const QRect list = panel.cardList()->geometry();
+    EXPECT_EQ(list.left(), pad);
+    EXPECT_GT(pixel(image, list.left() - 2, list.center().y()).alpha(), 4) << "shadow left of the cards";
+    EXPECT_GT(pixel(image, list.right() + 3, list.center().y()).alpha(), 4) << "shadow right of the cards";
+    for (int x = 0; x < image.width(); ++x) {
+        ASSERT_EQ(image.pixelColor(x, 0).alpha(), 0) << "top edge at " << x;
+        ASSERT_EQ(image.pixelColor(x, image.height() - 1).alpha(), 0) << "bottom edge at " << x;
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        ASSERT_EQ(image.pixelColor(0, y).alpha(), 0) << "left edge at " << y;
+        ASSERT_EQ(image.pixelColor(image.width() - 1, y).alpha(), 0) << "right edge at " << y;
+    }
 }
 
 TEST(Renders, EmptyPanelIsOnlyThePill)

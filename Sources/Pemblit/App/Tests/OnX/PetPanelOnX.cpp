@@ -1,0 +1,331 @@
+#include "Pemblit/App/AppDelegate.h"
+#include "Pemblit/RecordingShortcut/RecordingShortcut.h"
+
+#include "AppSupport/XTestInput.h"
+#include "Support/TemporaryFolder.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QThread>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+
+#include <cstdlib>
+
+using namespace Pemblit;
+using pemblit::testsupport::TemporaryFolder;
+using pemblit::testsupport::XTestInput;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int ms = 3000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return done();
+}
+
+Display* qtDisplay() { return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display(); }
+
+// The window's frame on the root window as the X server has it.
+QRect serverFrame(QWidget* window)
+{
+    Display* display = qtDisplay();
+    XSync(display, False);
+    Window root = 0, child = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    XGetGeometry(display, Window(window->winId()), &root, &x, &y, &width, &height, &border, &depth);
+    XTranslateCoordinates(display, Window(window->winId()), root, 0, 0, &x, &y, &child);
+    return QRect(x, y, int(width), int(height));
+}
+
+// A window of another client below everything, so a click the pet lets through lands here.
+class Catcher {
+public:
+    Catcher()
+    {
+        m_display = XOpenDisplay(nullptr);
+        if (!m_display)
+            return;
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.event_mask = ButtonPressMask;
+        const int screen = DefaultScreen(m_display);
+        m_window = XCreateWindow(m_display, RootWindow(m_display, screen), 0, 0, unsigned(DisplayWidth(m_display, screen)),
+                                 unsigned(DisplayHeight(m_display, screen)), 0, CopyFromParent, InputOutput,
+                                 CopyFromParent, CWOverrideRedirect | CWEventMask, &attributes);
+        XMapWindow(m_display, m_window);
+        XLowerWindow(m_display, m_window);
+        XSync(m_display, False);
+    }
+    ~Catcher()
+    {
+        if (m_display) {
+            XDestroyWindow(m_display, m_window);
+            XCloseDisplay(m_display);
+        }
+    }
+    bool ready() const { return m_display != nullptr; }
+    int presses()
+    {
+        XSync(m_display, False);
+        XEvent event;
+        while (XCheckWindowEvent(m_display, m_window, ButtonPressMask, &event))
+            ++m_presses;
+        return m_presses;
+    }
+
+private:
+    Display* m_display = nullptr;
+    Window m_window = 0;
+    int m_presses = 0;
+};
+
+// The person's page: a window of another client, managed, mapped in front and focused.
+class Page {
+public:
+    Page()
+    {
+        m_display = XOpenDisplay(nullptr);
+        if (!m_display)
+            return;
+        const int screen = DefaultScreen(m_display);
+        m_window = XCreateSimpleWindow(m_display, RootWindow(m_display, screen), 0, 0, 1000, 700, 0, 0, 0xFFFFFF);
+        XSelectInput(m_display, m_window, StructureNotifyMask);
+        XMapWindow(m_display, m_window);
+        XEvent event;
+        do
+            XNextEvent(m_display, &event);
+        while (event.type != MapNotify);
+        XSync(m_display, False);
+    }
+    ~Page()
+    {
+        if (m_display) {
+            XDestroyWindow(m_display, m_window);
+            XCloseDisplay(m_display);
+        }
+    }
+    unsigned long id() const { return m_window; }
+    // Until the window manager has made the page the active window.
+    bool waitUntilActive()
+    {
+        const Atom active = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+        for (int i = 0; i < 300; ++i) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            bool found = false;
+            if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), active, 0, 1, False, XA_WINDOW, &type,
+                                   &format, &count, &after, &data) == Success && data) {
+                found = count == 1 && *reinterpret_cast<const unsigned long*>(data) == m_window;
+                XFree(data);
+            }
+            if (found)
+                return true;
+            QThread::msleep(10);
+        }
+        return false;
+    }
+
+private:
+    Display* m_display = nullptr;
+    Window m_window = 0;
+};
+
+// The managed windows from bottom to top, as the window manager stacks them.
+std::vector<unsigned long> stacking()
+{
+    Display* display = qtDisplay();
+    XSync(display, False);
+    const Atom list = XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> out;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), list, 0, 1024, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data) == Success && data) {
+        const auto* windows = reinterpret_cast<const unsigned long*>(data);
+        out.assign(windows, windows + count);
+        XFree(data);
+    }
+    return out;
+}
+
+// Whether `above` is stacked above `below`.
+bool stackedAbove(unsigned long above, unsigned long below)
+{
+    const std::vector<unsigned long> order = stacking();
+    const auto a = std::find(order.begin(), order.end(), above);
+    const auto b = std::find(order.begin(), order.end(), below);
+    return a != order.end() && b != order.end() && a > b;
+}
+
+// Counts the presses that reach the panel.
+class PressCounter : public QObject {
+public:
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++presses;
+        return false;
+    }
+};
+
+void middleClick(XTestInput& input, QPoint at)
+{
+    input.moveTo(at.x(), at.y());
+    input.sync();
+    input.buttonDown(2);
+    input.buttonUp(2);
+    input.sync();
+}
+
+class PetPanelOnX : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+        ::setenv("HOME", data.path().c_str(), 1);
+        ::setenv("PEMBLIT_TELEMETRY", "0", 1);
+    }
+    // The key poll's own X connection goes while the server is still there.
+    void TearDown() override { RecordingShortcut::setKeyboard(nullptr); }
+    TemporaryFolder data{"pemblit-pet-x"};
+};
+
+} // namespace
+
+TEST_F(PetPanelOnX, TheWindowGlidesToTheContentSizeAndThePaddingLetsClicksThrough)
+{
+    QSize content(228, 64);
+    AppViews views;
+    views.petPanelSize = [&](AppModel&, int) { return content; };
+    AppModel::Options options;
+    options.arguments = QStringList{"Pemblit", "--demo"};
+    AppDelegate delegate(views, std::move(options));
+    ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+    PetPanel* pet = delegate.pet();
+    ASSERT_TRUE(waitFor([&] { return pet->windowHandle() && pet->windowHandle()->isExposed(); }));
+    waitFor([] { return false; }, 300); // the manager places and stacks its windows
+
+    const QRect before = serverFrame(pet);
+    EXPECT_EQ(before.size(), QSize(256, 92));
+
+    // Growth glides; once done, the server's frame is the padded content, right and bottom kept.
+    content = QSize(320, 200);
+    delegate.model().setLevel(0.3); // any change notice
+    ASSERT_TRUE(waitFor([&] { return delegate.petSizer()->gliding(); }));
+    ASSERT_TRUE(waitFor([&] { return !delegate.petSizer()->gliding(); }));
+    ASSERT_TRUE(waitFor([&] { return serverFrame(pet).size() == QSize(348, 228); }))
+        << "server frame " << serverFrame(pet).width() << "×" << serverFrame(pet).height();
+    const QRect after = serverFrame(pet);
+    EXPECT_EQ(after.x() + after.width(), before.x() + before.width());
+    EXPECT_EQ(after.y() + after.height(), before.y() + before.height());
+
+    // Pointer input: inside the content it reaches the panel, in the padding it falls through
+    // (to a window of another client right below it).
+    delegate.window()->hide();
+    Catcher catcher;
+    ASSERT_TRUE(catcher.ready());
+    PressCounter counter;
+    pet->installEventFilter(&counter);
+    XTestInput input;
+    ASSERT_TRUE(input.connected());
+    waitFor([] { return false; }, 100);
+
+    middleClick(input, after.center());
+    EXPECT_TRUE(waitFor([&] { return counter.presses == 1; })) << "the content takes the click";
+    EXPECT_EQ(catcher.presses(), 0);
+
+    for (const QPoint at : {QPoint(after.x() + 5, after.center().y()), QPoint(after.center().x(), after.bottom() - 4),
+                            QPoint(after.center().x(), after.y() + 6)}) {
+        const int caught = catcher.presses();
+        middleClick(input, at);
+        EXPECT_TRUE(waitFor([&] { return catcher.presses() == caught + 1; })) << "padding at " << at.x() << "," << at.y();
+    }
+    EXPECT_EQ(counter.presses, 1) << "no padding click reached the panel";
+    pet->removeEventFilter(&counter);
+}
+
+TEST_F(PetPanelOnX, TalkingAndDrawingLeaveThePersonsPageInFront)
+{
+    AppModel::Options options;
+    options.arguments = QStringList{"Pemblit", "--demo", "--demo-pen", "60"};
+    AppDelegate delegate({}, std::move(options));
+    ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+    QWidget* workspace = delegate.window();
+    ASSERT_TRUE(waitFor([&] { return workspace->windowHandle() && workspace->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(waitFor([&] { return delegate.model().demoPenUntil().has_value(); }));
+    delegate.model().setPushToTalk(false);
+    waitFor([] { return false; }, 300);
+
+    Page page;
+    const unsigned long window = (unsigned long)workspace->winId();
+    ASSERT_TRUE(waitFor([&] { return stackedAbove(page.id(), window); })) << "the page opens in front";
+    ASSERT_TRUE(waitFor([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }));
+
+    XTestInput input;
+    ASSERT_TRUE(input.connected());
+    for (int round = 0; round < 2; ++round) {
+        delegate.model().setPushToTalk(true);
+        waitFor([] { return false; }, 200);
+        EXPECT_TRUE(stackedAbove(page.id(), window)) << "while talking, round " << round;
+        // A stroke on the ink over the page.
+        input.moveTo(300, 300);
+        input.sync();
+        input.buttonDown(1);
+        for (int i = 0; i < 10; ++i) {
+            input.moveTo(300 + 20 * i, 300 + 5 * i);
+            input.sync();
+            waitFor([] { return false; }, 15);
+        }
+        input.buttonUp(1);
+        input.sync();
+        waitFor([] { return false; }, 300);
+        EXPECT_TRUE(stackedAbove(page.id(), window)) << "after drawing, round " << round;
+        delegate.model().setPushToTalk(false);
+        waitFor([] { return false; }, 1500);
+        EXPECT_TRUE(stackedAbove(page.id(), window)) << "after talking, round " << round;
+    }
+}
+
+TEST_F(PetPanelOnX, ALateLaunchActivationDoesNotPullTheWindowOverThePersonsPage)
+{
+    AppModel::Options options;
+    options.arguments = QStringList{"Pemblit", "--demo"};
+    AppDelegate delegate({}, std::move(options));
+    ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+    // The person opens their page before the program has seen its window on screen.
+    Page page;
+    ASSERT_TRUE(page.waitUntilActive());
+    QWidget* workspace = delegate.window();
+    ASSERT_TRUE(waitFor([&] { return workspace->windowHandle() && workspace->windowHandle()->isExposed(); }));
+    waitFor([] { return false; }, 500);
+    EXPECT_TRUE(stackedAbove(page.id(), (unsigned long)workspace->winId()));
+    EXPECT_NE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+
+    // Asked for later, the window does come to the front.
+    delegate.openFromMenu();
+    EXPECT_TRUE(waitFor([&] { return stackedAbove((unsigned long)workspace->winId(), page.id()); }));
+    EXPECT_TRUE(waitFor([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
+}
