@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -20,6 +21,13 @@
 using namespace Pemblit;
 
 namespace {
+
+// Every text drawn on the dense screen, in drawing order.
+std::vector<QString>& drawnTexts()
+{
+    static std::vector<QString> texts;
+    return texts;
+}
 
 // A busy screen: a sidebar, a toolbar, two columns of paragraphs in three text sizes.
 const QImage& denseScreen()
@@ -37,11 +45,15 @@ const QImage& denseScreen()
         font.setPixelSize(14);
         p.setFont(font);
         p.setPen(QColor(40, 40, 40));
+        auto draw = [&](int x, int y, const QString& text) {
+            p.drawText(x, y, text);
+            drawnTexts().push_back(text);
+        };
         for (int x = 12; x < 1200; x += 110)
-            p.drawText(x, 24, QString::fromLatin1(words[next() % 16]));
+            draw(x, 24, QString::fromLatin1(words[next() % 16]));
         p.fillRect(0, 36, 200, 764, QColor(236, 238, 242));
         for (int y = 64; y < 790; y += 24)
-            p.drawText(16, y, QStringLiteral("%1 %2").arg(words[next() % 16], words[next() % 16]));
+            draw(16, y, QStringLiteral("%1 %2").arg(words[next() % 16], words[next() % 16]));
         for (int column = 0; column < 2; ++column) {
             int y = 70;
             for (int block = 0; y < 780; ++block) {
@@ -54,7 +66,7 @@ const QImage& denseScreen()
                     QString line;
                     while (line.size() < (size < 15 ? 58 : 48))
                         line += QString::fromLatin1(words[next() % 16]) + ' ';
-                    p.drawText(230 + column * 530, y, line.trimmed());
+                    draw(230 + column * 530, y, line.trimmed());
                     y += size + 8;
                 }
                 y += 12;
@@ -77,7 +89,7 @@ void BM_RecogniseDenseScreen(benchmark::State& state)
         benchmark::DoNotOptimize(jpeg);
     }
     state.counters["lines"] = double(lines);
-    state.counters["strips"] = TextRecognition::stripCount(image);
+    state.counters["engines"] = TextRecognition::stripCount(image);
 }
 BENCHMARK(BM_RecogniseDenseScreen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -109,6 +121,19 @@ int main(int argc, char** argv)
     if (argc > 1 && QString::fromLocal8Bit(argv[argc - 1]) == QLatin1String("--save-image")) {
         denseScreen().save(QStringLiteral(PEMBLIT_BINARY_DIR "/dense-screen.png"));
         --argc;
+    }
+    // --words FILE: the recognised lines, one a line, for comparing the words of two builds, and
+    // the drawn ones in FILE.drawn.
+    if (argc > 2 && QString::fromLocal8Bit(argv[argc - 2]) == QLatin1String("--words")) {
+        const QString path = QString::fromLocal8Bit(argv[argc - 1]);
+        QFile out(path), drawn(path + QStringLiteral(".drawn"));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            for (const TextLine& line : TextRecognition::textLines(denseScreen(), false))
+                out.write(line.text.toUtf8() + '\n');
+        if (drawn.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            for (const QString& text : drawnTexts())
+                drawn.write(text.toUtf8() + '\n');
+        argc -= 2;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

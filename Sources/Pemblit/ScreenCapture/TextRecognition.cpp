@@ -3,9 +3,10 @@
 #include <QtGlobal>
 
 #include "Pemblit/ScreenCapture/TesseractLibrary.h"
+#include "Pemblit/ScreenCapture/TextRecognitionLayout.h"
 
 #include <algorithm>
-#include <climits>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -56,14 +57,14 @@ public:
             return;
         TesseractLibrary::get()->clear(engine.get());
         std::lock_guard lock(m_mutex);
-        // Each engine holds its model (tens of megabytes): keep only as many as one screen's strips
-        // and a mark's beside it use.
+        // Each engine holds its own model (about 12 MB): keep at most as many as read one screen.
         if (m_idle.size() < maxIdle)
             m_idle.push_back(std::move(engine));
     }
 
-private:
     static constexpr size_t maxIdle = 8;
+
+private:
     std::mutex m_mutex;
     std::vector<Engine> m_idle;
 };
@@ -78,31 +79,28 @@ EnginePool& pool()
 // the size; whole screenshots at their own, where 13-pixel text still reads as well and four times
 // faster.
 constexpr int upscaleBelowWidth = 1000;
-constexpr int stripOverlap = 40; // source pixels above and below a strip's own band
-constexpr int minStripHeight = 160;
+// Below this many pixels an image is read in one pass: the layout pass would not pay for itself.
+constexpr long minLayoutArea = 400000;
+// Pieces per engine: enough that a slow piece does not hold up the others.
+constexpr int piecesPerEngine = 3;
 constexpr float minConfidence = 40;
 
-struct Band {
-    int top;    // the strip read, in source pixels
-    int bottom;
-    int ownTop; // the lines whose centre falls in here are this strip's
-    int ownBottom;
-};
-
-std::vector<TextLine> recognise(const QImage& gray, const Band& band, double scale, bool wantWords)
+// At most one engine per core, leaving one for the main thread (and the JPEG encoding beside it).
+int engineCount()
 {
-    std::vector<TextLine> lines;
-    QImage strip = gray.copy(0, band.top, gray.width(), band.bottom - band.top);
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    return std::clamp(cores - 1, 1, int(EnginePool::maxIdle));
+}
+
+void recognise(TessBaseAPI* api, const QImage& gray, const QRect& piece, double scale, bool wantWords,
+               std::vector<TextLine>& lines)
+{
+    QImage image = piece == gray.rect() ? gray : gray.copy(piece);
     if (scale != 1)
-        strip = strip.scaled(int(std::lround(strip.width() * scale)), int(std::lround(strip.height() * scale)),
+        image = image.scaled(int(std::lround(image.width() * scale)), int(std::lround(image.height() * scale)),
                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    TesseractLibrary::serialOnThisThread();
-    auto engine = pool().take();
-    if (!engine)
-        return lines;
     const TesseractLibrary& t = *TesseractLibrary::get();
-    TessBaseAPI* api = engine.get();
-    t.setImage(api, strip.constBits(), strip.width(), strip.height(), 1, int(strip.bytesPerLine()));
+    t.setImage(api, image.constBits(), image.width(), image.height(), 1, int(image.bytesPerLine()));
     t.setSourceResolution(api, std::max(70, int(96 * scale)));
     if (t.recognize(api, nullptr) == 0) {
         if (TessResultIterator* it = t.iterator(api)) {
@@ -110,7 +108,7 @@ std::vector<TextLine> recognise(const QImage& gray, const Band& band, double sca
             auto box = [&](TessPageIteratorLevel level) {
                 int l = 0, top = 0, r = 0, b = 0;
                 t.boundingBox(page, level, &l, &top, &r, &b);
-                return QRectF(l / scale, band.top + top / scale, (r - l) / scale, (b - top) / scale);
+                return QRectF(piece.left() + l / scale, piece.top() + top / scale, (r - l) / scale, (b - top) / scale);
             };
             TextLine* line = nullptr;
             do {
@@ -135,12 +133,8 @@ std::vector<TextLine> recognise(const QImage& gray, const Band& band, double sca
             t.deleteIterator(it);
         }
     }
-    pool().giveBack(std::move(engine));
-    std::erase_if(lines, [&](const TextLine& l) {
-        const double centre = l.rect.center().y();
-        return l.text.isEmpty() || centre < band.ownTop || centre >= band.ownBottom;
-    });
-    return lines;
+    t.clear(api);
+    std::erase_if(lines, [](const TextLine& l) { return l.text.isEmpty(); });
 }
 
 // The recogniser reads dark text on light ground only: blocks of dark ground (dark themes, dark
@@ -169,34 +163,65 @@ void lightenDarkGround(QImage& gray)
 
 } // namespace
 
+namespace {
+
+QImage prepared(const QImage& image)
+{
+    QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    lightenDarkGround(gray);
+    return gray;
+}
+
+std::vector<QRect> piecesOf(const QImage& gray)
+{
+    if (long(gray.width()) * gray.height() < minLayoutArea || engineCount() == 1)
+        return {gray.rect()};
+    return TextRecognitionLayout::pieces(gray, engineCount() * piecesPerEngine);
+}
+
+} // namespace
+
 int TextRecognition::stripCount(const QImage& image)
 {
-    const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
-    return std::clamp(image.height() / minStripHeight, 1, std::min(threads, 8));
+    if (image.isNull() || image.width() < 2 || image.height() < 2)
+        return 1;
+    return std::clamp(int(piecesOf(prepared(image)).size()), 1, engineCount());
 }
 
 std::vector<TextLine> TextRecognition::textLines(const QImage& image, bool words)
 {
     if (image.isNull() || image.width() < 2 || image.height() < 2)
         return {};
-    QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-    lightenDarkGround(gray);
+    const QImage gray = prepared(image);
     const double scale = words || gray.width() < upscaleBelowWidth ? 2 : 1;
-    const int n = stripCount(gray);
-    std::vector<Band> bands;
-    for (int i = 0; i < n; ++i) {
-        const int ownTop = gray.height() * i / n, ownBottom = gray.height() * (i + 1) / n;
-        // A line crossing a strip border lies whole in the neighbour that owns its centre.
-        bands.push_back({std::max(0, ownTop - stripOverlap), std::min(gray.height(), ownBottom + stripOverlap),
-                         i == 0 ? INT_MIN : ownTop, i == n - 1 ? INT_MAX : ownBottom});
-    }
-    std::vector<std::vector<TextLine>> results(bands.size());
-    if (bands.size() == 1) {
-        results[0] = recognise(gray, bands[0], scale, words);
+    const std::vector<QRect> pieces = piecesOf(gray);
+    if (pieces.empty())
+        return {};
+    // The largest pieces go first, so the last to finish are small.
+    std::vector<size_t> order(pieces.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return long(pieces[a].width()) * pieces[a].height() > long(pieces[b].width()) * pieces[b].height();
+    });
+    std::vector<std::vector<TextLine>> results(pieces.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        TesseractLibrary::serialOnThisThread();
+        EnginePool::Engine engine = pool().take();
+        if (!engine)
+            return;
+        for (size_t k; (k = next.fetch_add(1)) < order.size();)
+            recognise(engine.get(), gray, pieces[order[k]], scale, words, results[order[k]]);
+        pool().giveBack(std::move(engine));
+    };
+    const size_t engines = std::min(pieces.size(), size_t(engineCount()));
+    if (engines == 1) {
+        work();
     } else {
         std::vector<std::thread> workers;
-        for (size_t i = 0; i < bands.size(); ++i)
-            workers.emplace_back([&, i] { results[i] = recognise(gray, bands[i], scale, words); });
+        for (size_t i = 0; i < engines; ++i)
+            workers.emplace_back(work);
         for (std::thread& t : workers)
             t.join();
     }

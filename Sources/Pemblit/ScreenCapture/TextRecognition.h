@@ -17,7 +17,7 @@ public:
     static std::vector<TextLine> textLines(const QImage& image, bool words);
     // The lines ordered by the distance of their box from the image's centre (stable).
     static std::vector<TextLine> central(const std::vector<TextLine>& lines, QSizeF size);
-    // Strips recognised side by side for a large image; 1 means one pass.
+    // How many engines read the image side by side (pieces cut along blank gaps); 1 means one pass.
     static int stripCount(const QImage& image);
 };
 

@@ -9,7 +9,11 @@ namespace Pemblit {
 
 PetState PetState::decode(const pemblit::JSValue& value)
 {
-    RecordReader r(value, "state");
+    // In the order this reads them.
+    static const RecordKeys stateKeys{"tasks", "projects", "activeProjectId", "models", "claudeReady", "config",
+                                      "listening", "connected", "partial", "partialVoiceRequestId", "status",
+                                      "error", "hasKey", "reviewDelay", "canceled"};
+    RecordReader r(value, "state", stateKeys);
     PetState s;
     s.tasks = r.records<PetTask>("tasks");
     s.projects = r.records<Project>("projects");

@@ -9,7 +9,12 @@ namespace Pemblit {
 
 PetTask PetTask::decode(const pemblit::JSValue& value)
 {
-    RecordReader r(value, "task");
+    // In the order this reads them.
+    static const RecordKeys taskKeys{"id", "title", "instruction", "status", "source", "sourceKind", "result",
+                                     "resultTitle", "previewTitle", "diff", "references", "hasPrompt", "outcome",
+                                     "changedFiles", "createdAt", "projectId", "agent", "startedAt", "finishedAt",
+                                     "appliedAt", "latency", "sendsAt", "review", "paused", "sendsIn"};
+    RecordReader r(value, "task", taskKeys);
     PetTask t;
     t.id = r.text("id");
     t.title = r.text("title");

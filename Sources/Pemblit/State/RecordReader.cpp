@@ -1,7 +1,12 @@
 #include "Pemblit/State/RecordReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 
 namespace Pemblit {
@@ -24,10 +29,26 @@ void RecordReader::fail(const char* key, const char* expected) const
     throw DecodeError(where(key) + " is not " + expected);
 }
 
+RecordReader::RecordReader(const JSValue& value, const char* what, const RecordKeys& keys)
+    : RecordReader(value, what)
+{
+    m_keys = &keys;
+    m_slots.fill(nullptr);
+    for (const pemblit::JSObjectEntry& e : m_object->insertionOrder())
+        if (int i = keys.indexOf(e.key); i != RecordKeys::none)
+            m_slots[size_t(i)] = &e.value;
+}
+
 // Records are small objects: comparing the ASCII key in place is cheaper than building a
 // JSString for every lookup, which showed up when mirroring large states.
 const JSValue* RecordReader::lookup(const char* key) const
 {
+    if (m_keys) {
+        if (int i = m_keys->indexOf(key, m_nextKey); i != RecordKeys::none) {
+            m_nextKey = size_t(i) + 1;
+            return m_slots[size_t(i)];
+        }
+    }
     const std::vector<pemblit::JSObjectEntry>& entries = m_object->insertionOrder();
     if (entries.size() > 48)
         return m_object->find(pemblit::JSString(key));
@@ -61,30 +82,65 @@ const JSValue* RecordReader::present(const char* key) const
     return v;
 }
 
-// State lines carry long diffs, so this conversion is most of the decoding time: ASCII runs go
-// four units at a time into a buffer sized for the worst case. Lone surrogates become U+FFFD.
-static std::string utf8Of(const pemblit::JSString& s)
+// State lines carry long diffs, so this conversion is a large part of the decoding time. ASCII
+// runs go eight units at a time; lone surrogates become U+FFFD.
+
+// A bound on the UTF-8 length: every surrogate counted as three bytes.
+static size_t utf8Bound(const char16_t* p, size_t n)
 {
-    std::u16string_view units = s.view();
-    const char16_t* p = units.data();
-    size_t n = units.size();
-    std::string out;
-    out.resize(n * 3);
-    char* o = out.data();
+    size_t bound = n;
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i below80 = _mm_set1_epi16(short(0xFF80));
+    const __m128i below800 = _mm_set1_epi16(short(0xF800));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi16(1);
+    while (i + 8 <= n) {
+        // Lanes count the units at or above 0x80 and 0x800, flushed before they could overflow.
+        __m128i wide = zero;
+        size_t stop = std::min(n - (n - i) % 8, i + 8 * 16384);
+        for (; i < stop; i += 8) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, below80), zero);
+            __m128i narrow = _mm_cmpeq_epi16(_mm_and_si128(v, below800), zero);
+            wide = _mm_add_epi16(wide, _mm_andnot_si128(ascii, ones));
+            wide = _mm_add_epi16(wide, _mm_andnot_si128(narrow, ones));
+        }
+        alignas(16) uint16_t lanes[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), wide);
+        for (uint16_t lane : lanes)
+            bound += lane;
+    }
+#endif
+    for (; i < n; ++i)
+        bound += size_t(p[i] >= 0x80) + size_t(p[i] >= 0x800);
+    return bound;
+}
+
+// Writes the UTF-8 form of n units to o, which has room for at least three bytes per unit or
+// utf8Bound(p, n) bytes; returns the end of what it wrote.
+static char* encodeUTF8(const char16_t* p, size_t n, char* o)
+{
     size_t i = 0;
     while (i < n) {
-        while (i + 4 <= n) {
-            uint64_t block;
-            std::memcpy(&block, p + i, 8);
-            if (block & 0xFF80FF80FF80FF80ull)
-                break;
-            o[0] = char(p[i]);
-            o[1] = char(p[i + 1]);
-            o[2] = char(p[i + 2]);
-            o[3] = char(p[i + 3]);
-            o += 4;
-            i += 4;
+#ifdef __SSE2__
+        // At least as many bytes of room remain as units remain, so eight bytes always fit.
+        while (i + 8 <= n) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
+            unsigned mask = unsigned(_mm_movemask_epi8(ascii));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
+            if (mask == 0xFFFF) {
+                o += 8;
+                i += 8;
+                continue;
+            }
+            size_t run = size_t(__builtin_ctz(~mask)) / 2;
+            o += run;
+            i += run;
+            break;
         }
+#endif
         if (i >= n)
             break;
         uint32_t c = p[i++];
@@ -107,7 +163,21 @@ static std::string utf8Of(const pemblit::JSString& s)
             *o++ = char(0x80 | (c & 0x3F));
         }
     }
-    out.resize(size_t(o - out.data()));
+    return o;
+}
+
+static std::string utf8Of(const pemblit::JSString& s)
+{
+    const char16_t* p = s.data();
+    size_t n = s.length();
+    // Most texts fit a stack buffer: no bound pass, one allocation of the exact size.
+    constexpr size_t stackUnits = 4096;
+    if (n <= stackUnits) {
+        char buffer[3 * stackUnits];
+        return std::string(buffer, encodeUTF8(p, n, buffer));
+    }
+    std::string out(utf8Bound(p, n), '\0');
+    out.resize(size_t(encodeUTF8(p, n, out.data()) - out.data()));
     return out;
 }
 
@@ -201,24 +271,29 @@ std::optional<bool> RecordReader::optionalFlag(const char* key) const
     return v ? std::optional(flagOf(*v, m_what, key)) : std::nullopt;
 }
 
-static std::vector<std::string> textList(const JSValue& v, const std::string& where)
+// The failure text is built only on failure: lists are read for every task of every state.
+static std::vector<std::string> textList(const JSValue& v, const char* what, const char* key)
 {
     const pemblit::JSArray* array = v.arrayValue();
     if (!array)
-        throw DecodeError(where + " is not a list");
+        throw DecodeError(std::string(what) + "." + key + " is not a list");
     std::vector<std::string> out;
     out.reserve(array->size());
-    for (const JSValue& element : *array)
-        out.push_back(RecordReader::textOf(element, where + "[]"));
+    for (const JSValue& element : *array) {
+        if (const pemblit::JSString* s = element.stringValue())
+            out.push_back(utf8Of(*s));
+        else
+            out.push_back(RecordReader::textOf(element, std::string(what) + "." + key + "[]"));
+    }
     return out;
 }
 
-std::vector<std::string> RecordReader::texts(const char* key) const { return textList(required(key), where(key)); }
+std::vector<std::string> RecordReader::texts(const char* key) const { return textList(required(key), m_what, key); }
 
 std::optional<std::vector<std::string>> RecordReader::optionalTexts(const char* key) const
 {
     const JSValue* v = present(key);
-    return v ? std::optional(textList(*v, where(key))) : std::nullopt;
+    return v ? std::optional(textList(*v, m_what, key)) : std::nullopt;
 }
 
 std::optional<std::map<std::string, double>> RecordReader::optionalNumberMap(const char* key) const
@@ -230,10 +305,18 @@ std::optional<std::map<std::string, double>> RecordReader::optionalNumberMap(con
     if (!object)
         fail(key, "a map");
     std::map<std::string, double> out;
-    object->forEach([&](const pemblit::JSString& k, const JSValue& element) {
+    auto add = [&](const pemblit::JSString& k, const JSValue& element) {
+        std::string name = utf8Of(k);
         std::optional<double> d = element.numberValue();
-        out.emplace(k.utf8(), d ? *d : numberOf(element, where(key) + "." + k.utf8()));
-    });
+        double number = d ? *d : numberOf(element, where(key) + "." + name);
+        out.emplace(std::move(name), number);
+    };
+    // Index keys change the visiting order, and with it which bad member is named first.
+    if (object->hasIndexKeys())
+        object->forEach(add);
+    else
+        for (const pemblit::JSObjectEntry& e : object->insertionOrder())
+            add(e.key, e.value);
     return out;
 }
 

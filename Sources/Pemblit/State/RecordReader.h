@@ -5,8 +5,10 @@
 // integers must be whole, flags must be true or false. Every failure throws DecodeError.
 
 #include "Pemblit/State/DecodeError.h"
+#include "Pemblit/State/RecordKeys.h"
 #include "PemblitCore/JS/JSValue.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -19,6 +21,9 @@ class RecordReader {
 public:
     // Fails unless the value is an object; `what` names the record in error texts.
     RecordReader(const pemblit::JSValue& value, const char* what);
+    // The same, with the object's members matched to `keys` once (for large or often decoded
+    // records); a key outside the list is still found, by a search.
+    RecordReader(const pemblit::JSValue& value, const char* what, const RecordKeys& keys);
 
     std::string text(const char* key) const;
     std::optional<std::string> optionalText(const char* key) const;
@@ -87,6 +92,9 @@ private:
 
     const pemblit::JSObject* m_object;
     const char* m_what;
+    const RecordKeys* m_keys = nullptr;
+    std::array<const pemblit::JSValue*, RecordKeys::maxKeys> m_slots;
+    mutable size_t m_nextKey = 0;
 };
 
 } // namespace Pemblit

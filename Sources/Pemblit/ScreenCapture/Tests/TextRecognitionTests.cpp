@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace Pemblit;
 
 namespace {
@@ -90,6 +92,40 @@ TEST(TextRecognition, KeepsWordsWholeAcrossStripBorders)
     ASSERT_EQ(found.size(), lines.size());
     for (size_t i = 0; i < lines.size(); ++i)
         EXPECT_EQ(found[i].text, lines[i].second);
+}
+
+TEST(TextRecognition, LargeImagesAreReadInPiecesWithBoxesInTheImage)
+{
+    // Two columns and a footer: cut into pieces, each read on its own, boxes mapped back.
+    std::vector<Placed> placed;
+    std::vector<std::pair<QPoint, QString>> lines;
+    for (int y = 40; y < 560; y += 40) {
+        lines.push_back({{30, y}, QStringLiteral("Left %1 brown foxes").arg(y)});
+        lines.push_back({{560, y + 13}, QStringLiteral("Right %1 lazy dogs").arg(y)});
+    }
+    lines.push_back({{300, 620}, "Footer stays whole"});
+    const QImage image = render({1000, 660}, lines, 15, &placed);
+    ASSERT_GT(TextRecognition::stripCount(image), 1);
+    const std::vector<TextLine> found = TextRecognition::textLines(image, true);
+
+    std::map<QString, const TextLine*> byText;
+    for (const TextLine& l : found)
+        byText[l.text] = &l;
+    size_t w = 0;
+    for (const auto& [origin, text] : lines) {
+        SCOPED_TRACE(text.toStdString());
+        auto it = byText.find(text);
+        ASSERT_NE(it, byText.end());
+        const TextLine& line = *it->second;
+        ASSERT_EQ(line.words.size(), size_t(text.count(' ') + 1));
+        for (const TextLine::Word& word : line.words) {
+            const QRectF expected(placed[w++].box);
+            EXPECT_NEAR(word.rect.left(), expected.left(), 3);
+            EXPECT_NEAR(word.rect.right(), expected.right(), 3);
+            EXPECT_NEAR(word.rect.center().y(), expected.center().y(), 4);
+        }
+    }
+    EXPECT_EQ(found.size(), lines.size());
 }
 
 TEST(TextRecognition, NothingToReadGivesNoLines)

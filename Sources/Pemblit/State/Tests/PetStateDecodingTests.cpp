@@ -1,5 +1,6 @@
 #include "Pemblit/State/AgentReadiness.h"
 #include "Pemblit/State/PetState.h"
+#include "Pemblit/State/RecordReader.h"
 #include "PemblitCore/JS/JSON.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,30 @@ TEST(PetStateDecoding, TextKeepsEveryCharacter)
     PetState s = PetState::fromJSON(edited("status", R"("abcdefg é東京🙂xyz\ud800!")"));
     EXPECT_EQ(s.status, "abcdefg \u00e9\u6771\u4eac\U0001F642xyz\uFFFD!");
     EXPECT_EQ(PetState::fromJSON(edited("status", R"("abc")")).status, "abc");
+}
+
+// Texts of every length around the eight-unit blocks and the stack buffer's size, built from
+// pieces of each UTF-8 length (and lone surrogates), against the helper's own conversion.
+TEST(PetStateDecoding, TextConversionMatchesTheHelpers)
+{
+    const std::u16string pieces[] = {u"a", u"bcdefgh", u"\u00e9", u"\u6771\u4eac", u"\U0001F642", u"\xD800",
+                                     u"\xDC00", u"\x7F", u"\x80", u"\u07FF", u"\u0800", u"\uFFFF"};
+    uint32_t seed = 7;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (size_t target : {0, 1, 7, 8, 9, 15, 16, 17, 31, 100, 4095, 4096, 4097, 20000}) {
+        for (int variant = 0; variant < 6; ++variant) {
+            std::u16string units;
+            while (units.size() < target) {
+                // Mostly ASCII, as diffs are; variant 0 is ASCII only.
+                size_t pick = next() % 16;
+                units += variant == 0 || pick >= std::size(pieces) ? u"x" : pieces[pick];
+            }
+            units.resize(target);
+            pemblit::JSString s{std::u16string_view(units)};
+            EXPECT_EQ(RecordReader::textOf(pemblit::JSValue(s), "t", "k"), s.utf8())
+                << "length " << target << " variant " << variant;
+        }
+    }
 }
 
 TEST(PetStateDecoding, InitialValue)
