@@ -11,7 +11,7 @@ packages=(
   qt6-qpa-plugins libqt6svg6-dev
   libx11-dev libxss-dev libxtst-dev libxext-dev libxfixes-dev libxkbcommon-dev libxkbcommon-x11-dev
   libfftw3-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng libdbus-1-dev
-  fonts-dejavu-core
+  fonts-dejavu-core zlib1g-dev
   # Real parts that the application's tests start: X server, window manager, compositor, input,
   # sound server and speech, D-Bus.
   xvfb xauth openbox xcompmgr xdotool x11-utils x11-xserver-utils

@@ -2,13 +2,16 @@
 #include "Pemblit/App/QuitSignals.h"
 #include "Pemblit/App/SingleInstance.h"
 #include "Pemblit/Core/LocalSettings.h"
+#include "Pemblit/Previews/PreviewRenderer.h"
 #include "Pemblit/Theme/AppFont.h"
 #include "Pemblit/Views/PetOverlay.h"
 #include "Pemblit/Workspace/PetIcons.h"
 #include "Pemblit/Workspace/WorkspaceView.h"
+#include "PemblitDockTile/DesktopEntryHost.h"
 #include "PemblitDockTile/DockTileIcon.h"
 
 #include <QApplication>
+#include <QStringList>
 #include <QSystemTrayIcon>
 
 #include <csignal>
@@ -33,12 +36,33 @@ bool hasDisplay(int argc, char** argv)
     return display && *display;
 }
 
+bool hasPlatform(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0)
+            return true;
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    return platform && *platform;
+}
+
+// "--demo" with "--render FOLDER": the preview run, which needs no display and no other instance.
+bool rendersPreviews(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments.contains(QStringLiteral("--demo")) && Pemblit::PreviewRenderer::folder(arguments).has_value();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     // Writes to a helper that has gone must fail, not end the application.
     std::signal(SIGPIPE, SIG_IGN);
+    const bool previews = rendersPreviews(argc, argv);
+    if (previews && !hasPlatform(argc, argv))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!hasDisplay(argc, argv)) {
         std::fprintf(stderr, "Pemblit needs an X display: DISPLAY is not set.\n");
         return 1;
@@ -52,9 +76,11 @@ int main(int argc, char** argv)
     Pemblit::AppFont::install();
 
     Pemblit::SingleInstance instance(QString::fromStdString(Pemblit::LocalSettings::defaultDirectory()));
-    if (instance.forwardToRunning())
-        return 0;
-    instance.listen();
+    if (!previews) {
+        if (instance.forwardToRunning())
+            return 0;
+        instance.listen();
+    }
 
     Pemblit::QuitSignals quitSignals;
     Pemblit::AppViews views;
@@ -69,8 +95,17 @@ int main(int argc, char** argv)
     views.petIcons = [](Pemblit::AppModel& model, QSystemTrayIcon* tray, bool demo) -> QObject* {
         std::optional<PemblitDockTile::DockTileIcon> dock;
         if (!demo) dock.emplace(PemblitDockTile::DockTileIcon::defaultFile());
-        return new Pemblit::PetIcons(model, tray, std::move(dock), Pemblit::PetIcons::defaultAppIcon(), &model);
+        auto* icons = new Pemblit::PetIcons(model, tray, std::move(dock), Pemblit::PetIcons::defaultAppIcon(), &model);
+        if (!demo) {
+            // Launchers read the desktop entry, also once the program has ended.
+            auto* entry = new PemblitDockTile::DesktopEntryHost(QCoreApplication::applicationFilePath(), icons);
+            if (!entry->isLoaded())
+                std::fprintf(stderr, "Pemblit: the desktop entry does not follow the pet: %s\n", qPrintable(entry->error()));
+        }
+        return icons;
     };
+    views.renderFolder = [] { return Pemblit::PreviewRenderer::folder(QCoreApplication::arguments()); };
+    views.render = [](Pemblit::AppModel& model, const QString& folder) { Pemblit::PreviewRenderer::run(model, folder); };
     Pemblit::AppDelegate delegate(std::move(views));
     QObject::connect(&instance, &Pemblit::SingleInstance::showRequested, &delegate, &Pemblit::AppDelegate::reopen);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &Pemblit::AppDelegate::applicationWillTerminate);

@@ -112,6 +112,9 @@ public:
     void setAgents(std::map<std::string, AgentReadiness> agents);
     bool checkingAgents() const { return m_checkingAgents; }
     const CardExit::Phases& leavingEdits() const { return m_leavingEdits; }
+    // Puts leaving cards in given phases (the preview renderer); titles of cards no longer
+    // leaving are forgotten.
+    void setLeavingEdits(CardExit::Phases phases);
     const std::map<std::string, std::string>& leavingTitles() const { return m_leavingTitles; }
     double level() const { return m_level; }
     void setLevel(double level);

@@ -150,6 +150,14 @@ std::string AppModel::petTitle(const PetTask& task) const
     return frozen != m_leavingTitles.end() ? frozen->second : task.petTitle();
 }
 
+void AppModel::setLeavingEdits(CardExit::Phases phases)
+{
+    for (auto title = m_leavingTitles.begin(); title != m_leavingTitles.end();)
+        title = phases.count(title->first) ? std::next(title) : m_leavingTitles.erase(title);
+    m_leavingEdits = std::move(phases);
+    publish(&AppModel::leavingEditsChanged);
+}
+
 void AppModel::leave(const PetTask& task, double seconds)
 {
     m_leavingTitles[task.id] = task.petTitle();

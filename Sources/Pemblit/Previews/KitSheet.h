@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+#include <vector>
+
+namespace Pemblit::PreviewRenderer {
+
+// The look's building blocks on one black sheet: the voice ring in four states, the voice glow
+// around two pills and every pet avatar.
+class KitSheet : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double inset = 30;
+    static constexpr double rowSpacing = 24;
+    static constexpr double ringSize = 150;
+    static constexpr double ringSpacing = 24;
+    static constexpr double glowSpacing = 40;
+    static constexpr int avatarColumns = 9;
+    static constexpr double avatarColumn = 84;
+    static constexpr double avatarSpacing = 14;
+    static constexpr double avatarSize = 76;
+
+    explicit KitSheet(QWidget* parent = nullptr);
+
+    const std::vector<QWidget*>& rings() const { return m_rings; }
+    const std::vector<QWidget*>& glows() const { return m_glows; }
+    const std::vector<QWidget*>& avatars() const { return m_avatars; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void layOut();
+
+    std::vector<QWidget*> m_rings;
+    std::vector<QWidget*> m_glows;
+    std::vector<QWidget*> m_avatars;
+};
+
+} // namespace Pemblit::PreviewRenderer
