@@ -18,6 +18,7 @@ DismissibleModal::DismissibleModal(double width, std::function<void()> dismiss, 
     : QWidget(parent), m_width(width), m_dismiss(std::move(dismiss))
 {
     m_scroll = new QScrollArea(this);
+    ViewPaint::thinScrollBars(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -23,6 +23,7 @@ PetOverlay::PetOverlay(AppModel& model, bool showsGlow, QWidget* parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     m_scroll = new QScrollArea(this);
+    ViewPaint::thinScrollBars(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);

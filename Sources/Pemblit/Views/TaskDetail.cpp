@@ -45,10 +45,13 @@ QLabel* text(const QString& s, const QFont& font, const QColor& color, QWidget* 
     return label;
 }
 
-// A box over the window background that scrolls its monospaced text, `height` tall.
+// A box over the window background that scrolls its monospaced text vertically, `height` tall;
+// the text wraps at the box's width.
 QWidget* textBox(const QString& s, const QFont& font, int height, QWidget* parent, int padding)
 {
     auto scroll = new QScrollArea(parent);
+    ViewPaint::thinScrollBars(scroll);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFixedHeight(height);
     scroll->setWidgetResizable(true);
@@ -59,7 +62,7 @@ QWidget* textBox(const QString& s, const QFont& font, int height, QWidget* paren
     scroll->setAutoFillBackground(true);
     scroll->viewport()->setPalette(pal);
     scroll->viewport()->setAutoFillBackground(true);
-    auto label = text(s, font, Palette::text(), nullptr, true, false);
+    auto label = text(s, font, Palette::text(), nullptr, true, true);
     label->setContentsMargins(padding, padding, padding, padding);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setAutoFillBackground(false);
@@ -252,6 +255,7 @@ QWidget* TaskDetail::build()
     const EditDetails* ev = evidence();
     if (ev && !ev->attachments.empty()) {
         auto strip = new QScrollArea;
+        ViewPaint::thinScrollBars(strip);
         strip->setFrameShape(QFrame::NoFrame);
         strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         ViewPaint::clearScrollBackground(strip);
@@ -329,6 +333,7 @@ QWidget* TaskDetail::build()
             QWidget* inner;
             if (anyDiff) {
                 auto scroll = new QScrollArea;
+                ViewPaint::thinScrollBars(scroll);
                 scroll->setFrameShape(QFrame::NoFrame);
                 scroll->setFixedHeight(160);
                 QPalette pal = scroll->palette();

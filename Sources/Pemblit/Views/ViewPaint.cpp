@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QAbstractScrollArea>
 #include <QPainter>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -212,6 +213,23 @@ void ViewPaint::clearScrollBackground(QAbstractScrollArea* area)
     area->setAutoFillBackground(false);
     area->viewport()->setAutoFillBackground(false);
     area->setFrameShape(QFrame::NoFrame);
+}
+
+void ViewPaint::thinScrollBars(QAbstractScrollArea* area)
+{
+    // Mid grey at partial opacity reads on light and dark backgrounds alike.
+    static const QString look = QStringLiteral(
+        "QScrollBar { background: transparent; border: none; }"
+        "QScrollBar:vertical { width: 10px; margin: 2px 1px 2px 0; }"
+        "QScrollBar:horizontal { height: 10px; margin: 0 2px 1px 2px; }"
+        "QScrollBar::handle { background: rgba(128, 128, 128, 115); border-radius: 3px; }"
+        "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: rgba(128, 128, 128, 170); }"
+        "QScrollBar::handle:vertical { min-height: 28px; margin: 0 2px; }"
+        "QScrollBar::handle:horizontal { min-width: 28px; margin: 2px 0; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: none; }");
+    area->verticalScrollBar()->setStyleSheet(look);
+    area->horizontalScrollBar()->setStyleSheet(look);
 }
 
 void ViewPaint::applyTextPalette(QWidget* widget)

@@ -43,6 +43,8 @@ public:
                        Qt::TextElideMode mode = Qt::ElideRight);
     // Lets what lies behind a scroll area show through it.
     static void clearScrollBackground(QAbstractScrollArea* area);
+    // Slim rounded scroll bars without arrow buttons, over the content's edge, in every theme.
+    static void thinScrollBars(QAbstractScrollArea* area);
     // Text colours of the theme in force for plain child widgets (labels, check boxes).
     static void applyTextPalette(QWidget* widget);
     // Repaints `widget` whenever the theme changes.

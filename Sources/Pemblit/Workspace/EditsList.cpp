@@ -70,6 +70,7 @@ QWidget* noProject(AppModel& model, QWidget* parent)
 
 EditsList::EditsList(AppModel& model, QWidget* parent) : QScrollArea(parent), m_model(&model)
 {
+    ViewPaint::thinScrollBars(this);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

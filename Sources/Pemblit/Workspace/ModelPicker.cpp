@@ -118,6 +118,7 @@ ModelPicker::ModelPicker(AppModel& model, Project project, QWidget* parent)
     m_layout->addWidget(new Hairline(this));
 
     m_scroll = new QScrollArea(this);
+    ViewPaint::thinScrollBars(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -53,6 +53,7 @@ WorkspaceSidebar::WorkspaceSidebar(AppModel& model, QWidget* parent) : QWidget(p
     column->addLayout(heading);
 
     auto* scroll = new QScrollArea(this);
+    ViewPaint::thinScrollBars(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
