@@ -199,11 +199,10 @@ bool renderPet(AppModel& model, const QString& name, const QString& folder)
     if (std::optional<std::string> text = model.petTranscript())
         lines = PetOverlay::transcript(*text).lines;
     const QSize size = PetOverlay::panelSize(model, lines);
-    auto inset = std::make_unique<QWidget>();
-    auto* layout = new QVBoxLayout(inset.get());
-    layout->setContentsMargins(14, 14, 14, 14);
-    layout->addWidget(new PetOverlay(model, false));
-    return save(std::move(inset), QSizeF(size.width() + 28, size.height() + 28), name, folder);
+    // The margin is the overlay's own, as in the floating panel, so shadows fall into it.
+    auto overlay = std::make_unique<PetOverlay>(model, false);
+    overlay->setContentsMargins(14, 14, 14, 14);
+    return save(std::move(overlay), QSizeF(size.width() + 28, size.height() + 28), name, folder);
 }
 
 void renderPermissions(AppModel& model, QSizeF size, const QString& folder)
