@@ -3,7 +3,10 @@
 # application starts its helper. Arguments go to the application (for example --demo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ -z "${DISPLAY:-}" ]; then
+# The preview run (--demo --render FOLDER) draws off screen and needs no display.
+previews=0
+for argument in "$@"; do [ "$argument" = "--render" ] && previews=1; done
+if [ -z "${DISPLAY:-}" ] && [ "$previews" = 0 ]; then
   echo "Pemblit needs an X display: DISPLAY is not set." >&2
   exit 1
 fi
