@@ -11,68 +11,78 @@ namespace Glimmet {
 
 namespace {
 
-// One running-sum box pass over `count` pixels spaced `stride` apart. `scratch` holds the line
-// with `radius` transparent pixels on each side, so the sums need no bounds checks.
-void boxLine(std::uint32_t* line, int count, int stride, int radius, std::vector<std::uint32_t>& scratch)
+// The loops below work on the image as bytes, four channels a pixel, so the compiler can run them
+// many channels at a time. A box sum of w pixels is divided as floor((sum + 0.5) / w) in float,
+// which is exact for any sum of bytes: the fraction it adds is far above float's error.
+
+// One box pass along a row: prefix sums over the row padded with `radius` clear pixels each side,
+// then each output is the difference of two of them.
+void boxRow(std::uint8_t* row, int width, int radius, float inverse, std::vector<std::int32_t>& prefix)
 {
-    scratch.assign(static_cast<std::size_t>(count + 2 * radius + 1), 0u);
-    std::uint32_t* padded = scratch.data() + radius;
-    for (int i = 0; i < count; ++i)
-        padded[i] = line[i * stride];
-    const std::uint32_t width = static_cast<std::uint32_t>(2 * radius + 1);
-    // Division by the box width as a fixed-point multiply.
-    const std::uint64_t scale = (std::uint64_t(1) << 32) / width + 1;
-    std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    for (int i = -radius; i <= radius; ++i) {
-        const std::uint32_t p = padded[i];
-        s0 += p & 0xff;
-        s1 += (p >> 8) & 0xff;
-        s2 += (p >> 16) & 0xff;
-        s3 += p >> 24;
-    }
-    for (int i = 0; i < count; ++i) {
-        const auto div = [scale](std::uint32_t v) { return static_cast<std::uint32_t>((v * scale) >> 32); };
-        line[i * stride] = div(s0) | (div(s1) << 8) | (div(s2) << 16) | (div(s3) << 24);
-        const std::uint32_t add = padded[i + radius + 1], remove = padded[i - radius];
-        s0 += (add & 0xff) - (remove & 0xff);
-        s1 += ((add >> 8) & 0xff) - ((remove >> 8) & 0xff);
-        s2 += ((add >> 16) & 0xff) - ((remove >> 16) & 0xff);
-        s3 += (add >> 24) - (remove >> 24);
-    }
+    const int n = width + 2 * radius + 1; // prefix entries, in pixels
+    prefix.resize(static_cast<std::size_t>(4 * n));
+    std::int32_t* __restrict s = prefix.data();
+    const int lead = 4 * (radius + 1);
+    std::fill(s, s + lead, 0);
+    std::int32_t c[4] = {0, 0, 0, 0};
+    for (int m = 0; m < width; ++m)
+        for (int k = 0; k < 4; ++k)
+            s[lead + 4 * m + k] = c[k] += row[4 * m + k];
+    for (int j = lead + 4 * width; j < 4 * n; ++j)
+        s[j] = s[j - 4];
+    const int span = 4 * (2 * radius + 1);
+    for (int j = 0; j < 4 * width; ++j)
+        row[j] = static_cast<std::uint8_t>(static_cast<int>((static_cast<float>(s[j + span] - s[j]) + 0.5f) * inverse));
 }
 
-// The vertical pass, row by row so memory is read in order: running sums for every column of
-// a copy of the image.
-void boxColumns(std::uint32_t* bits, int w, int h, int stride, int radius, std::vector<std::uint32_t>& copy,
-                std::vector<std::uint32_t>& sums)
+// The part of a row that is not clear, inclusive; empty when hi < lo. Clear pixels stay clear
+// under a box pass unless ink lies within its radius, so only these parts (grown by the radius
+// each pass) are worked on.
+struct Extent {
+    int lo = 0, hi = -1;
+};
+
+// One box pass down the columns, row by row so memory is read in order: running sums for every
+// channel of a row over a copy of the image. `extents` are the rows' inked parts, grown here.
+void boxColumns(std::uint8_t* bits, int width, int height, std::ptrdiff_t stride, int radius, float inverse,
+                std::vector<Extent>& extents, std::vector<std::uint8_t>& copy, std::vector<std::int32_t>& sums)
 {
-    copy.assign(bits, bits + static_cast<std::ptrdiff_t>(h) * stride);
-    sums.assign(static_cast<std::size_t>(4 * w), 0u);
-    const std::uint64_t scale = (std::uint64_t(1) << 32) / static_cast<std::uint32_t>(2 * radius + 1) + 1;
-    auto row = [&](int y) -> const std::uint32_t* { return copy.data() + static_cast<std::ptrdiff_t>(y) * stride; };
-    auto add = [&](int y, int sign) {
-        if (y < 0 || y >= h)
-            return;
-        const std::uint32_t* r = row(y);
-        std::uint32_t* s = sums.data();
-        for (int x = 0; x < w; ++x, s += 4) {
-            const std::uint32_t p = r[x];
-            const std::uint32_t v[4] = {p & 0xff, (p >> 8) & 0xff, (p >> 16) & 0xff, p >> 24};
-            for (int c = 0; c < 4; ++c)
-                s[c] += sign > 0 ? v[c] : 0u - v[c];
+    const int n = 4 * width;
+    copy.resize(static_cast<std::size_t>(height) * static_cast<std::size_t>(n));
+    for (int y = 0; y < height; ++y)
+        std::copy(bits + y * stride, bits + y * stride + n, copy.data() + static_cast<std::ptrdiff_t>(y) * n);
+    const std::vector<Extent> before = extents;
+    for (int y = 0; y < height; ++y) {
+        Extent e;
+        for (int k = std::max(0, y - radius); k <= std::min(height - 1, y + radius); ++k) {
+            const Extent& b = before[static_cast<std::size_t>(k)];
+            if (b.hi < b.lo)
+                continue;
+            e = e.hi < e.lo ? b : Extent{std::min(e.lo, b.lo), std::max(e.hi, b.hi)};
         }
+        extents[static_cast<std::size_t>(y)] = e;
+    }
+    sums.assign(static_cast<std::size_t>(n), 0);
+    std::int32_t* __restrict s = sums.data();
+    // Adds (sign 1) or removes (-1) a copied row over its inked part.
+    auto apply = [&](int y, int sign) {
+        const int from = 4 * before[static_cast<std::size_t>(y)].lo, to = 4 * before[static_cast<std::size_t>(y)].hi + 4;
+        const std::uint8_t* __restrict r = copy.data() + static_cast<std::ptrdiff_t>(y) * n;
+        for (int i = from; i < to; ++i)
+            s[i] += sign * static_cast<std::int32_t>(r[i]);
     };
-    for (int y = -radius; y <= radius; ++y)
-        add(y, 1);
-    for (int y = 0; y < h; ++y) {
-        std::uint32_t* out = bits + static_cast<std::ptrdiff_t>(y) * stride;
-        const std::uint32_t* s = sums.data();
-        for (int x = 0; x < w; ++x, s += 4) {
-            const auto div = [scale](std::uint32_t v) { return static_cast<std::uint32_t>((v * scale) >> 32); };
-            out[x] = div(s[0]) | (div(s[1]) << 8) | (div(s[2]) << 16) | (div(s[3]) << 24);
-        }
-        add(y + radius + 1, 1);
-        add(y - radius, -1);
+    for (int y = 0; y <= std::min(radius, height - 1); ++y)
+        apply(y, 1);
+    for (int y = 0; y < height; ++y) {
+        // Bounds in locals: the byte stores could otherwise alias them, and the loop would not vectorise.
+        const int from = 4 * extents[static_cast<std::size_t>(y)].lo, to = 4 * extents[static_cast<std::size_t>(y)].hi + 4;
+        std::uint8_t* __restrict out = bits + y * stride;
+        for (int i = from; i < to; ++i)
+            out[i] = static_cast<std::uint8_t>(static_cast<int>((static_cast<float>(s[i]) + 0.5f) * inverse));
+        if (y + radius + 1 < height)
+            apply(y + radius + 1, 1);
+        if (y - radius >= 0)
+            apply(y - radius, -1);
     }
 }
 
@@ -88,13 +98,31 @@ void blurImage(QImage& image, double sigma)
     const double ideal = std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0);
     const int radius = std::max(1, static_cast<int>(std::lround((ideal - 1) / 2)));
     const int w = image.width(), h = image.height();
-    auto* bits = reinterpret_cast<std::uint32_t*>(image.bits());
-    const int stride = static_cast<int>(image.bytesPerLine() / 4);
-    std::vector<std::uint32_t> scratch, sums;
+    std::uint8_t* bits = image.bits();
+    const std::ptrdiff_t stride = image.bytesPerLine();
+    const float inverse = 1.0f / static_cast<float>(2 * radius + 1);
+    std::vector<Extent> extents(static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(bits + y * stride);
+        Extent& e = extents[static_cast<std::size_t>(y)];
+        int lo = 0, hi = w - 1;
+        while (lo < w && row[lo] == 0)
+            ++lo;
+        while (hi >= lo && row[hi] == 0)
+            --hi;
+        e = {lo, hi};
+    }
+    std::vector<std::int32_t> prefix, sums;
+    std::vector<std::uint8_t> copy;
     for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < h; ++y)
-            boxLine(bits + y * stride, w, 1, radius, scratch);
-        boxColumns(bits, w, h, stride, radius, scratch, sums);
+        for (int y = 0; y < h; ++y) {
+            Extent& e = extents[static_cast<std::size_t>(y)];
+            if (e.hi < e.lo)
+                continue;
+            e = {std::max(0, e.lo - radius), std::min(w - 1, e.hi + radius)};
+            boxRow(bits + y * stride + 4 * e.lo, e.hi - e.lo + 1, radius, inverse, prefix);
+        }
+        boxColumns(bits, w, h, stride, radius, inverse, extents, copy, sums);
     }
 }
 

@@ -1,11 +1,11 @@
 #include "Glimmet/VoiceGlowBand.h"
 
+#include "Glimmet/BandRaster.h"
 #include "Glimmet/GlowBlur.h"
 #include "Glimmet/OKLab.h"
 #include "Glimmet/VoiceColorMatrix.h"
 #include "Glimmet/VoiceGlowEngine.h"
 
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -34,17 +34,19 @@ QColor drawingColor(const VoiceColorMatrix::Channels& c, double opacity)
 struct Layer {
     QRectF area;
     double ppp;
+    QSize pixels;
     QImage image;
 
     Layer(const QRectF& a, double p, double blur) : area(a), ppp(std::min(p, std::max(2 / std::max(blur, 1e-3), 0.2)))
     {
-        const int w = std::max(1, static_cast<int>(std::ceil(a.width() * ppp)));
-        const int h = std::max(1, static_cast<int>(std::ceil(a.height() * ppp)));
-        image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
+        pixels = QSize(std::max(1, static_cast<int>(std::ceil(a.width() * ppp))),
+                       std::max(1, static_cast<int>(std::ceil(a.height() * ppp))));
     }
+    BandRaster raster() const { return BandRaster(pixels, area.topLeft(), ppp); }
     void begin(QPainter& p)
     {
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
         p.begin(&image);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.scale(ppp, ppp);
@@ -165,30 +167,11 @@ void VoiceGlowBand::drawBand(QPainter& painter, const std::vector<QPointF>& pts,
     const double dx = g.scale * 4 * a, dy = g.scale * (12 * a + 4);
     const double base = u * (dark ? 0.42 : 0.4);
 
-    QPolygonF line(static_cast<int>(pts.size()));
-    std::copy(pts.begin(), pts.end(), line.begin());
     const double x0 = pts.front().x(), x1 = std::max(pts.back().x(), pts.front().x() + 1e-3);
-
-    auto stroke = [&](QPainter& p, const QPolygonF& poly, const QColor& color, double width) {
-        QPen pen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        pen.setMiterLimit(10);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawPolyline(poly);
-    };
-    // Every stroke of a layer shares one horizontal fade at the band's ends, laid over the layer
-    // once instead of a gradient per stroke.
-    auto fadeEnds = [&](QPainter& p, const QRectF& area) {
-        QLinearGradient gradient(x0, 0, x1, 0);
-        const QColor opaque(0, 0, 0), clear(0, 0, 0, 0);
-        gradient.setStops(risingStops({{0, clear}, {fade, opaque}, {1 - fade, opaque}, {1, clear}}));
-        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.fillRect(area, gradient);
-    };
 
     // Layers cover the band plus room for line width, offsets and blur; the canvas clip does the rest.
     const double softBlur = 3 * g.bandWidth * 1.75, fringeBlur = g.bandWidth * 1.75;
-    const QRectF bounds = line.boundingRect();
+    const QRectF bounds = QPolygonF(QList<QPointF>(pts.begin(), pts.end())).boundingRect();
     const QRectF canvas(0, 0, m_size.width(), m_size.height());
     auto area = [&](double margin) {
         return bounds.adjusted(-margin, -margin, margin, margin).intersected(canvas.adjusted(-margin, -margin, margin, margin));
@@ -197,11 +180,10 @@ void VoiceGlowBand::drawBand(QPainter& painter, const std::vector<QPointF>& pts,
     const VoiceGlowColor softBase = dark ? VoiceGlowColor(255, 255, 255) : VoiceGlowColor(197, 139, 255);
     {
         Layer layer(area(2.2 * L + 3 * softBlur), ppp, softBlur);
-        QPainter p;
-        layer.begin(p);
-        stroke(p, line, drawingColor(VoiceColorMatrix::apply(f.colorMatrix, softBase), base * 0.3), 2.2 * L);
-        fadeEnds(p, layer.area);
-        p.end();
+        BandRaster raster = layer.raster();
+        raster.stroke(pts, {}, {{2.2 * L, drawingColor(VoiceColorMatrix::apply(f.colorMatrix, softBase), base * 0.3)}});
+        raster.fadeEnds(x0, x1, fade);
+        layer.image = raster.image();
         layer.finish(painter, softBlur, 1);
     }
 
@@ -217,19 +199,19 @@ void VoiceGlowBand::drawBand(QPainter& painter, const std::vector<QPointF>& pts,
                                {{255, 255, 255}, {197, 139, 255}, -1, 0.9, 0, 0}};
     const std::pair<double, double> passes[4] = {{1.0, 0.16}, {0.72, 0.2}, {0.46, 0.26}, {0.22, 0.34}};
     Layer layer(area(L + std::abs(dx) + std::abs(dy) + 3 * fringeBlur), ppp, fringeBlur);
-    QPainter p;
-    layer.begin(p);
+    BandRaster raster = layer.raster();
     for (const Fringe& fringe : fringes) {
         VoiceGlowColor colour = dark ? fringe.dark : fringe.light;
         if (f.moodAmount > 0.001 && fringe.mood >= 0 && static_cast<std::size_t>(fringe.mood) < f.moodColors.size())
             colour = OKLab(colour).mixed(OKLab(f.moodColors[static_cast<std::size_t>(fringe.mood)]), f.moodAmount * 0.75).color();
         const auto channels = VoiceColorMatrix::apply(f.colorMatrix, colour);
-        const QPolygonF shifted = line.translated(fringe.ox, fringe.oy);
+        std::vector<BandRaster::Pass> strokes;
         for (const auto& [widthFactor, opacityFactor] : passes)
-            stroke(p, shifted, drawingColor(channels, base * fringe.opacity * opacityFactor), std::max(L * widthFactor, 0.6));
+            strokes.push_back({std::max(L * widthFactor, 0.6), drawingColor(channels, base * fringe.opacity * opacityFactor)});
+        raster.stroke(pts, QPointF(fringe.ox, fringe.oy), strokes);
     }
-    fadeEnds(p, layer.area);
-    p.end();
+    raster.fadeEnds(x0, x1, fade);
+    layer.image = raster.image();
     layer.finish(painter, fringeBlur, 1);
 }
 

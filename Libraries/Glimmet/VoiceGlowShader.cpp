@@ -1,5 +1,7 @@
 #include "Glimmet/VoiceGlowShader.h"
 
+#include "Glimmet/GlowLayerKernel.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -20,39 +22,10 @@ float at(const std::vector<float>& list, std::size_t i, float fallback = 0)
     return i < list.size() && std::isfinite(list[i]) ? list[i] : fallback;
 }
 
-// Signed distance to a rounded box of half size (hx, hy) centred at the origin; negative inside.
-float roundedBoxDistance(float px, float py, float hx, float hy, float r)
-{
-    const float qx = std::abs(px) - hx + r, qy = std::abs(py) - hy + r;
-    const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
-    return std::min(std::max(qx, qy), 0.0f) + std::sqrt(ox * ox + oy * oy) - r;
-}
-
-float smoothstep(float e0, float e1, float x)
-{
-    if (e0 == e1)
-        return x < e0 ? 0.0f : 1.0f;
-    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
-
+// The half ellipse rising from the bottom that masks a layer, fading over `feather` of its radius.
 struct Range {
     bool present = false;
     float x = 0, y = 0, halfWidth = 1, height = 1, feather = 0.4f, fade = -1;
-
-    // 1 inside the half ellipse rising from the bottom, fading over `feather` of its radius.
-    float operator()(float px, float py) const
-    {
-        if (!present)
-            return 1;
-        const float ex = (px - x) / halfWidth;
-        const float ey = std::max(y - py, 0.0f) / height;
-        const float rho = std::sqrt(ex * ex + ey * ey);
-        float m = 1 - smoothstep(1 - feather, 1, rho);
-        if (fade > 0)
-            m *= 1 - fade * std::min(ey, 1.0f);
-        return std::max(m, 0.0f);
-    }
 };
 
 } // namespace
@@ -150,68 +123,53 @@ VoiceGlowLayerImage voiceGlowLayer(const VoiceGlowShaderArguments& args, double 
             fx[static_cast<std::size_t>(i * pw + x)] = std::exp(-dx * dx * inv);
         }
 
-    auto byte = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
+    GlowLayerRow row;
+    row.kind = kind;
+    row.lobeCount = lobeCount;
+    row.width = pw;
+    row.firstPixel = px0;
+    row.pointsPerPixel = scale;
+    row.fx = fx.data();
+    row.fy = fy.data();
+    std::vector<float> scratch(static_cast<std::size_t>(4 * pw));
+    row.scratch = scratch.data();
+    for (int i = 0; i < lobeCount; ++i) {
+        row.lobeR[static_cast<std::size_t>(i)] = lobes[static_cast<std::size_t>(i)].r;
+        row.lobeG[static_cast<std::size_t>(i)] = lobes[static_cast<std::size_t>(i)].g;
+        row.lobeB[static_cast<std::size_t>(i)] = lobes[static_cast<std::size_t>(i)].b;
+    }
+    row.range = range.present;
+    row.rangeX = range.x;
+    row.rangeY = range.y;
+    row.rangeHalfWidth = range.halfWidth;
+    row.rangeHeight = range.height;
+    row.feather = range.feather;
+    row.fade = range.fade;
+    row.viewWidth = W;
+    row.viewHeight = H;
+    row.corner = corner;
+    row.innerReach = innerReach;
+    row.strokeReach = strokeReach;
+    row.tint = tint;
+    row.tintAmount = tintAmount;
+    row.opacity = opacity;
+    row.highlight = hasHighlight;
+    row.hx = hx;
+    row.hy = hy;
+    row.hw = hw;
+    row.hh = hh;
+    row.hc = hc;
+    row.hCore = hCore;
+    row.hEdge = hEdge;
+    row.hMix = hMix;
+    row.hotScale = hotScale;
     for (int y = 0; y < ph; ++y) {
-        const float py = (static_cast<float>(py0 + y) + 0.5f) * scale;
+        row.y = (static_cast<float>(py0 + y) + 0.5f) * scale;
         for (int i = 0; i < lobeCount; ++i) {
-            const float dy = (py - lobes[i].y) / (0.5f * lobes[i].h);
+            const float dy = (row.y - lobes[i].y) / (0.5f * lobes[i].h);
             fy[static_cast<std::size_t>(i)] = std::exp(-dy * dy * inv) * lobes[i].a;
         }
-        auto* line = reinterpret_cast<std::uint32_t*>(out.image.scanLine(y));
-        for (int x = 0; x < pw; ++x) {
-            const float px = (static_cast<float>(px0 + x) + 0.5f) * scale;
-            float alpha = 0, cr = 0, cg = 0, cb = 0;
-            if (kind == VoiceGlowShaderArguments::rangeMask) {
-                alpha = range(px, py);
-                cr = cg = cb = alpha;
-            } else {
-                float sum = 0, sr = 0, sg = 0, sb = 0;
-                for (int i = 0; i < lobeCount; ++i) {
-                    const float f = fx[static_cast<std::size_t>(i * pw + x)] * fy[static_cast<std::size_t>(i)];
-                    sum += f;
-                    sr += f * lobes[i].r;
-                    sg += f * lobes[i].g;
-                    sb += f * lobes[i].b;
-                }
-                if (sum < 1e-4f)
-                    continue;
-                // The lobes' mean colour, at a strength that saturates softly where they overlap.
-                const float intensity = 1 - std::exp(-1.6f * sum);
-                float r = sr / sum, g = sg / sum, b = sb / sum;
-                if (kind == VoiceGlowShaderArguments::bloom) {
-                    alpha = intensity * intensity;
-                } else {
-                    const float mask = range(px, py);
-                    if (mask <= 0)
-                        continue;
-                    const float edge = std::max(-roundedBoxDistance(px - W / 2, py - H / 2, W / 2, H / 2, corner), 0.0f);
-                    if (kind == VoiceGlowShaderArguments::stroke) {
-                        const float rim = std::exp(-edge / strokeReach);
-                        alpha = intensity * rim * mask;
-                        if (hasHighlight) {
-                            const float ddx = (px - hx) / hw, ddy = (py - hy) / hh;
-                            const float hot = std::exp(-(ddx * ddx + ddy * ddy) * hotScale);
-                            const float lift = std::clamp(hot * (hCore + hEdge * rim) * intensity, 0.0f, 1.0f) * hMix;
-                            r += (hc[0] - r) * lift;
-                            g += (hc[1] - g) * lift;
-                            b += (hc[2] - b) * lift;
-                            alpha = std::max(alpha, lift * mask);
-                        }
-                    } else {
-                        alpha = intensity * std::exp(-edge / innerReach) * mask;
-                        r += (tint[0] - r) * tintAmount;
-                        g += (tint[1] - g) * tintAmount;
-                        b += (tint[2] - b) * tintAmount;
-                    }
-                }
-                cr = r * alpha;
-                cg = g * alpha;
-                cb = b * alpha;
-            }
-            const std::uint32_t a8 = byte(alpha * opacity);
-            line[x] = (a8 << 24) | (std::min(byte(cr * opacity), a8) << 16) | (std::min(byte(cg * opacity), a8) << 8) |
-                      std::min(byte(cb * opacity), a8);
-        }
+        glowLayerRow(row, reinterpret_cast<std::uint32_t*>(out.image.scanLine(y)));
     }
     return out;
 }

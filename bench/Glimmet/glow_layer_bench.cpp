@@ -52,6 +52,17 @@ void glowWholeFrame(benchmark::State& state)
 }
 BENCHMARK(glowWholeFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// What the whole frame spends clearing its 1440 x 900 target, which is not the glow's own work.
+void clearTarget(benchmark::State& state)
+{
+    QImage target(1440, 900, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        target.fill(Qt::black);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+BENCHMARK(clearTarget)->Unit(benchmark::kMillisecond);
+
 void glowEngineStep(benchmark::State& state)
 {
     Screen screen;

@@ -6,7 +6,7 @@
 namespace Vocarn {
 
 void stampCapsule(float* coverage, int stride, int x0, int y0, int x1, int y1, float ax, float ay, float dx, float dy,
-                  float edge, float scale)
+                  float edge, float scale, RowSpan* spans)
 {
     const float length2 = dx * dx + dy * dy;
     const float inverse = length2 > 1e-12f ? 1 / length2 : 0;
@@ -23,6 +23,8 @@ void stampCapsule(float* coverage, int stride, int x0, int y0, int x1, int y1, f
             from = std::max(x0, static_cast<int>(std::ceil(crossing - halfSpan - 0.5f)));
             to = std::min(x1, static_cast<int>(std::floor(crossing + halfSpan - 0.5f)));
         }
+        if (spans)
+            spans[y - y0] = {from, to};
         // Branch-free so the compiler runs it several pixels at a time.
         for (int x = from; x <= to; ++x) {
             const float px = static_cast<float>(x) + 0.5f - ax;

@@ -246,14 +246,17 @@ void paintLight(QPainter& painter, const OrbFrame& frame, const FrameLight& ligh
             auto haloOpacity = [&](double af) { return clamp01(k * light.intensity * light.halo / std::max(n, 1.0) * af); };
             auto wideOpacity = [&](double af, const Ring& ring) { return clamp01(k2 * light.intensity * af * ring.a); };
             if (dark) {
+                // Every ring adds the same gradient: their weights are summed and the gradient added once.
+                std::vector<const RasterLayer::DistanceField*> lines;
+                std::vector<std::vector<std::pair<double, double>>> passes(rings.size());
                 for (size_t r = 0; r < rings.size(); ++r) {
-                    std::vector<std::pair<double, double>> passes;
+                    lines.push_back(&fields[r]);
                     for (const auto& [wf, af] : halos)
-                        passes.emplace_back(wf * lightR, haloOpacity(af));
+                        passes[r].emplace_back(wf * lightR, haloOpacity(af));
                     for (const auto& [wf, af] : wides)
-                        passes.emplace_back(wf * rings[r].w, wideOpacity(af, rings[r]));
-                    layer.addFieldStrokes(fields[r], passes, G);
+                        passes[r].emplace_back(wf * rings[r].w, wideOpacity(af, rings[r]));
                 }
+                layer.addFieldStrokes(lines, passes, G);
             } else {
                 // Laid over one another the order counts: pass by pass, ring by ring.
                 for (const auto& [wf, af] : halos)

@@ -66,39 +66,6 @@ Premul premul(const QColor& colour, double alpha)
             static_cast<float>(colour.blueF()) * a, a};
 }
 
-namespace {
-
-// atan2 to about 1e-4 radians, plenty for a 512-step colour table.
-float fastAtan2(float y, float x)
-{
-    const float ax = std::abs(x), ay = std::abs(y);
-    const float big = std::max(ax, ay);
-    if (big == 0)
-        return 0;
-    const float a = std::min(ax, ay) / big;
-    const float s = a * a;
-    float r = ((-0.0464964749f * s + 0.15931422f) * s - 0.327622764f) * s * a + a;
-    if (ay > ax)
-        r = 1.57079637f - r;
-    if (x < 0)
-        r = 3.14159274f - r;
-    return y < 0 ? -r : r;
-}
-
-} // namespace
-
-Premul ConicSource::at(float x, float y) const
-{
-    float turn = (fastAtan2(y - cy, x - cx) - start) * static_cast<float>(0.5 / std::numbers::pi);
-    turn -= std::floor(turn);
-    const float position = turn * static_cast<float>(table.size());
-    const int i = static_cast<int>(position);
-    const float t = position - static_cast<float>(i);
-    const Premul& a = table[static_cast<size_t>(i % static_cast<int>(table.size()))];
-    const Premul& b = table[static_cast<size_t>((i + 1) % static_cast<int>(table.size()))];
-    return mixPremul(a, b, t);
-}
-
 Premul LinearSource::at(float x, float y) const
 {
     const float t = clampUnit(((x - x0) * dx + (y - y0) * dy) * inverseLength2);
@@ -262,8 +229,6 @@ void RasterLayer::stampSegment(QPointF a, QPointF b, float half, bool buttA, boo
         m_dirtyX0 = std::min(m_dirtyX0, x0), m_dirtyY0 = std::min(m_dirtyY0, y0);
         m_dirtyX1 = std::max(m_dirtyX1, x1), m_dirtyY1 = std::max(m_dirtyY1, y1);
     }
-    m_boxes.push_back({x0, y0, x1, y1});
-    m_boxArea += static_cast<long long>(x1 - x0 + 1) * (y1 - y0 + 1);
     if (m_union.x1 < m_union.x0)
         m_union = {x0, y0, x1, y1};
     else
@@ -273,10 +238,22 @@ void RasterLayer::stampSegment(QPointF a, QPointF b, float half, bool buttA, boo
     if (buttA || buttB) {
         stampButtCapsule(m_coverage.data(), m_width, x0, y0, x1, y1, ax, ay, bx - ax, by - ay, thin ? 1.0f : half + 0.5f,
                          thin ? 2 * half : 1.0f, buttA, buttB);
+        for (int y = y0; y <= y1; ++y)
+            m_runs.push_back({y, x0, x1});
+        m_runArea += static_cast<long long>(x1 - x0 + 1) * (y1 - y0 + 1);
         return;
     }
+    m_rowSpans.resize(static_cast<std::size_t>(y1 - y0 + 1));
     stampCapsule(m_coverage.data(), m_width, x0, y0, x1, y1, ax, ay, bx - ax, by - ay, thin ? 1.0f : half + 0.5f,
-                 thin ? 2 * half : 1.0f);
+                 thin ? 2 * half : 1.0f, m_rowSpans.data());
+    // The fill visits only what the stamp visited: a capsule's rows are far narrower than its box.
+    for (int y = y0; y <= y1; ++y) {
+        const RowSpan& span = m_rowSpans[static_cast<std::size_t>(y - y0)];
+        if (span.to < span.from)
+            continue;
+        m_runs.push_back({y, span.from, span.to});
+        m_runArea += span.to - span.from + 1;
+    }
 }
 
 void RasterLayer::blur(double radiusPoints)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Vocarn/Render/CoverageStamp.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPointF>
@@ -8,6 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <numbers>
+#include <type_traits>
 #include <vector>
 
 namespace Vocarn {
@@ -27,7 +32,11 @@ struct SolidSource {
 struct ConicSource {
     float cx = 0, cy = 0, start = 0;
     std::array<Premul, 512> table{};
-    Premul at(float x, float y) const;
+    inline Premul at(float x, float y) const;
+    // Table positions (0 ... 512) of pixels from..to of a row, as `at` finds them, several at a time.
+    inline void positions(float y, int from, int to, float* out) const;
+    // The colour at a table position.
+    inline Premul atPosition(float position) const;
 };
 
 struct LinearSource {
@@ -150,43 +159,81 @@ public:
     void addFieldStrokes(const DistanceField& field, const std::vector<std::pair<double, double>>& widthsAndOpacities,
                          const Source& source)
     {
-        if (field.distance.empty())
+        addFieldStrokes(std::vector<const DistanceField*>{&field}, {widthsAndOpacities}, source);
+    }
+
+    // The same for several lines, each with its own widths: their weights are summed first and the
+    // source is added once.
+    template <class Source>
+    void addFieldStrokes(const std::vector<const DistanceField*>& fields,
+                         const std::vector<std::vector<std::pair<double, double>>>& widthsAndOpacities, const Source& source)
+    {
+        Box box;
+        for (const DistanceField* field : fields)
+            if (!field->distance.empty() && field->box.x0 <= field->box.x1 && field->box.y0 <= field->box.y1)
+                box = box.x1 < box.x0 ? field->box
+                                      : Box{std::min(box.x0, field->box.x0), std::min(box.y0, field->box.y0),
+                                            std::max(box.x1, field->box.x1), std::max(box.y1, field->box.y1)};
+        if (box.x1 < box.x0)
             return;
+        const int count = box.x1 - box.x0 + 1;
+        m_weights.assign(static_cast<size_t>(count) * static_cast<size_t>(box.y1 - box.y0 + 1), 0.0f);
         struct Pass {
             float edge, scale;
         };
         std::vector<Pass> passes;
-        float reach = 0;
-        for (const auto& [width, opacity] : widthsAndOpacities) {
-            if (!(width > 0) || !(opacity > 0))
+        bool any = false;
+        for (size_t f = 0; f < fields.size() && f < widthsAndOpacities.size(); ++f) {
+            const DistanceField& field = *fields[f];
+            if (field.distance.empty())
                 continue;
-            const float half = static_cast<float>(width * m_scale / 2);
-            const bool thin = half < 0.5f;
-            passes.push_back({thin ? 1.0f : half + 0.5f, (thin ? 2 * half : 1.0f) * static_cast<float>(std::min(opacity, 1.0))});
-            reach = std::max(reach, passes.back().edge);
-        }
-        if (passes.empty())
-            return;
-        for (int y = field.box.y0; y <= field.box.y1; ++y) {
-            const float* d = field.distance.data() + static_cast<size_t>(y * m_width);
-            Premul* row = m_pixels.data() + static_cast<size_t>(y * m_width);
-            for (int x = field.box.x0; x <= field.box.x1; ++x) {
-                if (d[x] >= reach)
+            passes.clear();
+            for (const auto& [width, opacity] : widthsAndOpacities[f]) {
+                if (!(width > 0) || !(opacity > 0))
                     continue;
-                float k = 0;
+                const float half = static_cast<float>(width * m_scale / 2);
+                const bool thin = half < 0.5f;
+                passes.push_back({thin ? 1.0f : half + 0.5f, (thin ? 2 * half : 1.0f) * static_cast<float>(std::min(opacity, 1.0))});
+            }
+            any = any || !passes.empty();
+            const int n = field.box.x1 - field.box.x0 + 1;
+            for (int y = field.box.y0; y <= field.box.y1; ++y) {
+                const float* __restrict d = field.distance.data() + static_cast<size_t>(y * m_width + field.box.x0);
+                float* __restrict weight = m_weights.data() + static_cast<size_t>((y - box.y0) * count + field.box.x0 - box.x0);
                 for (const Pass& p : passes) {
-                    const float v = p.edge - d[x];
-                    k += (v < 0 ? 0 : (v > 1 ? 1 : v)) * p.scale;
+                    const float edge = p.edge, scale = p.scale;
+                    for (int i = 0; i < n; ++i) {
+                        const float v = edge - d[i];
+                        weight[i] += (v < 0 ? 0 : (v > 1 ? 1 : v)) * scale;
+                    }
                 }
-                if (k > 0)
-                    blendInto(row[x], source.at(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f), k, Blend::plus);
+            }
+        }
+        if (!any)
+            return;
+        // A weight of 0 adds nothing, exactly.
+        for (int y = box.y0; y <= box.y1; ++y) {
+            const float* __restrict weight = m_weights.data() + static_cast<size_t>((y - box.y0) * count);
+            Premul* __restrict row = m_pixels.data() + static_cast<size_t>(y * m_width + box.x0);
+            if constexpr (std::is_same_v<Source, TableSource>) {
+                const Premul* __restrict s = source.data + static_cast<size_t>(y * source.width + box.x0);
+                for (int i = 0; i < count; ++i) {
+                    const float k = weight[i];
+                    row[i] = {row[i].r + s[i].r * k, row[i].g + s[i].g * k, row[i].b + s[i].b * k, row[i].a + s[i].a * k};
+                }
+            } else {
+                for (int i = 0; i < count; ++i) {
+                    const Premul s = source.at(static_cast<float>(box.x0 + i) + 0.5f, static_cast<float>(y) + 0.5f);
+                    const float k = weight[i];
+                    row[i] = {row[i].r + s.r * k, row[i].g + s.g * k, row[i].b + s.b * k, row[i].a + s.a * k};
+                }
             }
         }
         if (m_dirtyX1 < m_dirtyX0) {
-            m_dirtyX0 = field.box.x0, m_dirtyY0 = field.box.y0, m_dirtyX1 = field.box.x1, m_dirtyY1 = field.box.y1;
+            m_dirtyX0 = box.x0, m_dirtyY0 = box.y0, m_dirtyX1 = box.x1, m_dirtyY1 = box.y1;
         } else {
-            m_dirtyX0 = std::min(m_dirtyX0, field.box.x0), m_dirtyY0 = std::min(m_dirtyY0, field.box.y0);
-            m_dirtyX1 = std::max(m_dirtyX1, field.box.x1), m_dirtyY1 = std::max(m_dirtyY1, field.box.y1);
+            m_dirtyX0 = std::min(m_dirtyX0, box.x0), m_dirtyY0 = std::min(m_dirtyY0, box.y0);
+            m_dirtyX1 = std::max(m_dirtyX1, box.x1), m_dirtyY1 = std::max(m_dirtyY1, box.y1);
         }
     }
 
@@ -201,6 +248,8 @@ private:
     void cover(const std::vector<QPointF>& points, bool closed, double width, bool roundEnds);
     template <class Source>
     void fill(const Source& source, double opacity, Blend blend);
+    template <Blend blend, class Source>
+    void fillWith(const Source& source, double opacity);
     void stampSegment(QPointF a, QPointF b, float half, bool buttA, bool buttB);
 
     int m_width = 0;
@@ -212,10 +261,16 @@ private:
     std::vector<float> m_coverage;
     void thin(const std::vector<QPointF>& points, float half);
 
-    // The boxes the current stroke's segments reached, in layer pixels.
-    std::vector<Box> m_boxes;
+    // The rows the current stroke's segments reached, in layer pixels.
+    struct Run {
+        int y, from, to;
+    };
+    std::vector<Run> m_runs;
+    long long m_runArea = 0;
+    std::vector<RowSpan> m_rowSpans;
+    std::vector<float> m_weights;
+    std::vector<float> m_positions;
     Box m_union{0, 0, -1, -1};
-    long long m_boxArea = 0;
     std::vector<QPointF> m_scratch;
     std::vector<QPointF> m_mapped;
     // The pixels any stroke reached: only these are blurred, converted and laid over.
@@ -225,33 +280,142 @@ private:
 template <class Source>
 void RasterLayer::fill(const Source& source, double opacity, Blend blend)
 {
+    switch (blend) {
+    case Blend::sourceOver:
+        fillWith<Blend::sourceOver>(source, opacity);
+        break;
+    case Blend::plus:
+        fillWith<Blend::plus>(source, opacity);
+        break;
+    case Blend::destinationOut:
+        fillWith<Blend::destinationOut>(source, opacity);
+        break;
+    }
+    m_runs.clear();
+    m_union = {0, 0, -1, -1};
+    m_runArea = 0;
+}
+
+template <Blend blend, class Source>
+void RasterLayer::fillWith(const Source& source, double opacity)
+{
     const float o = static_cast<float>(std::min(opacity, 1.0));
     const bool paints = opacity > 0;
-    // Thin lines: visit the segments' boxes; wide ones overlap so much that one scan of their union is less.
+    auto run = [&](int y, int from, int to) {
+        float* __restrict coverage = m_coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(m_width);
+        Premul* __restrict pixels = m_pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(m_width);
+        if constexpr (std::is_same_v<Source, SolidSource>) {
+            // One colour costs nothing to read: blend every pixel of the run, branch-free. Pixels without
+            // coverage (k = 0) come out as they were.
+            if (paints) {
+                const Premul s = source.colour;
+                for (int x = from; x <= to; ++x) {
+                    const float k = coverage[x] * o;
+                    coverage[x] = 0;
+                    blendInto(pixels[x], s, k, blend);
+                }
+                return;
+            }
+        }
+        if constexpr (std::is_same_v<Source, ConicSource>) {
+            // The angles of a whole run at once, then the colours only where there is coverage.
+            if (paints) {
+                m_positions.resize(static_cast<size_t>(to - from + 1));
+                source.positions(static_cast<float>(y) + 0.5f, from, to, m_positions.data());
+                for (int x = from; x <= to; ++x) {
+                    float& c = coverage[x];
+                    if (c <= 0)
+                        continue;
+                    const float k = c * o;
+                    c = 0;
+                    blendInto(pixels[x], source.atPosition(m_positions[static_cast<size_t>(x - from)]), k, blend);
+                }
+                return;
+            }
+        }
+        for (int x = from; x <= to; ++x) {
+            float& c = coverage[x];
+            if (c <= 0)
+                continue;
+            const float k = c * o;
+            c = 0;
+            if (paints)
+                blendInto(pixels[x], source.at(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f), k, blend);
+        }
+    };
+    // Wide lines overlap so much that one scan of their union is less.
     const long long unionArea = static_cast<long long>(m_union.x1 - m_union.x0 + 1) * (m_union.y1 - m_union.y0 + 1);
-    if (m_boxArea > unionArea) {
-        m_boxes.clear();
-        m_boxes.push_back(m_union);
+    if (m_runArea > unionArea) {
+        for (int y = m_union.y0; y <= m_union.y1; ++y)
+            run(y, m_union.x0, m_union.x1);
+        return;
     }
-    for (const Box& box : m_boxes)
-    for (int y = box.y0; y <= box.y1; ++y)
-    for (int x = box.x0; x <= box.x1; ++x) {
-        const size_t index = static_cast<size_t>(y * m_width + x);
-        float& c = m_coverage[index];
-        if (c <= 0)
-            continue;
-        const float k = c * o;
-        c = 0;
-        if (!paints)
-            continue;
-        blendInto(m_pixels[index], source.at(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f), k, blend);
-    }
-    m_boxes.clear();
-    m_union = {0, 0, -1, -1};
-    m_boxArea = 0;
+    for (const Run& r : m_runs)
+        run(r.y, r.from, r.to);
 }
 
 Premul premul(const QColor& colour, double alpha = 1);
+
+// atan2 to about 1e-4 radians, plenty for a 512-step colour table.
+inline float fastAtan2(float y, float x)
+{
+    const float ax = std::abs(x), ay = std::abs(y);
+    const float big = std::max(ax, ay);
+    if (big == 0)
+        return 0;
+    const float a = std::min(ax, ay) / big;
+    const float s = a * a;
+    float r = ((-0.0464964749f * s + 0.15931422f) * s - 0.327622764f) * s * a + a;
+    if (ay > ax)
+        r = 1.57079637f - r;
+    if (x < 0)
+        r = 3.14159274f - r;
+    return y < 0 ? -r : r;
+}
+
+// Inline: the strokes read it once per pixel.
+inline Premul ConicSource::at(float x, float y) const
+{
+    constexpr int n = static_cast<int>(std::tuple_size_v<decltype(table)>);
+    float turn = (fastAtan2(y - cy, x - cx) - start) * static_cast<float>(0.5 / std::numbers::pi);
+    turn -= std::floor(turn);
+    return atPosition(turn * static_cast<float>(n));
+}
+
+inline void ConicSource::positions(float py, int from, int to, float* __restrict out) const
+{
+    constexpr int n = static_cast<int>(std::tuple_size_v<decltype(table)>);
+    const float y = py - cy;
+    const float ay = std::abs(y);
+    // fastAtan2 and floor without branches: the same operations, chosen by selects.
+    for (int x = from; x <= to; ++x) {
+        const float dx = static_cast<float>(x) + 0.5f - cx;
+        const float ax = std::abs(dx);
+        const float big = ax > ay ? ax : ay;
+        const float small = ax < ay ? ax : ay;
+        const float a = small / (big == 0 ? 1.0f : big);
+        const float s = a * a;
+        float r = ((-0.0464964749f * s + 0.15931422f) * s - 0.327622764f) * s * a + a;
+        r = ay > ax ? 1.57079637f - r : r;
+        r = dx < 0 ? 3.14159274f - r : r;
+        r = y < 0 ? -r : r;
+        r = big == 0 ? 0.0f : r;
+        float turn = (r - start) * static_cast<float>(0.5 / std::numbers::pi);
+        const float whole = static_cast<float>(static_cast<int>(turn));
+        turn -= whole > turn ? whole - 1 : whole;
+        out[x - from] = turn * static_cast<float>(n);
+    }
+}
+
+inline Premul ConicSource::atPosition(float position) const
+{
+    constexpr int n = static_cast<int>(std::tuple_size_v<decltype(table)>);
+    const int i = static_cast<int>(position);
+    const float t = position - static_cast<float>(i);
+    const Premul& a = table[static_cast<size_t>(i % n)];
+    const Premul& b = table[static_cast<size_t>((i + 1) % n)];
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
 
 inline void blendInto(Premul& d, const Premul& s, float k, Blend blend)
 {

@@ -78,3 +78,27 @@ TEST(RasterLayer, SharedDistanceFieldMatchesStrokes)
         for (int x = 0; x < direct.width(); ++x)
             ASSERT_NEAR(direct.pixel(x, y).a, shared.pixel(x, y).a, 1e-5) << x << "," << y;
 }
+
+// Lines whose fields cover different parts of the layer, added together, land where each alone does.
+TEST(RasterLayer, SeveralFieldsAddLikeEachAlone)
+{
+    Canvas c;
+    const std::vector<QPointF> left{{4, 6}, {14, 8}, {12, 20}};
+    const std::vector<QPointF> right{{24, 26}, {36, 30}, {30, 36}};
+    RasterLayer separate(c.painter, QRectF(0, 0, 40, 40), 0.5);
+    RasterLayer together(c.painter, QRectF(0, 0, 40, 40), 0.5);
+    const std::vector<std::pair<double, double>> leftPasses{{6, 0.3}, {2, 0.4}}, rightPasses{{4, 0.5}};
+    const auto a = separate.distanceField(left, false, 6), b = separate.distanceField(right, false, 4);
+    separate.addFieldStrokes(a, leftPasses, white);
+    separate.addFieldStrokes(b, rightPasses, white);
+    const auto fieldA = together.distanceField(left, false, 6), fieldB = together.distanceField(right, false, 4);
+    ASSERT_NE(fieldA.box.x0, fieldB.box.x0);
+    together.addFieldStrokes({&fieldA, &fieldB}, {leftPasses, rightPasses}, white);
+    float total = 0;
+    for (int y = 0; y < separate.height(); ++y)
+        for (int x = 0; x < separate.width(); ++x) {
+            ASSERT_NEAR(separate.pixel(x, y).a, together.pixel(x, y).a, 1e-5) << x << "," << y;
+            total += together.pixel(x, y).a;
+        }
+    EXPECT_GT(total, 10);
+}

@@ -1,0 +1,149 @@
+#include "Glimmet/GlowLayerKernel.h"
+
+#include "Glimmet/VoiceGlowShaderArguments.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace Glimmet {
+
+namespace {
+
+// e^x for x <= 0 to about 2e-6 of its value, in plain arithmetic the compiler runs several at a time
+// (the library's exp is a call per pixel): 2^t as a power of two times a short series.
+inline float negativeExp(float x)
+{
+    const float t = std::min(std::max(x * 1.44269504f, -126.0f), 0.0f);
+    const float whole = static_cast<float>(static_cast<int>(t - 0.5f));
+    const float f = (t - whole) * 0.693147181f;
+    const float series =
+        1 + f * (1 + f * (0.5f + f * (0.166666667f + f * (0.0416666667f + f * (0.00833333333f + f * 0.00138888889f)))));
+    // 2^whole from its exponent bits, made in float (exact) so only a signed conversion is needed.
+    return series * std::bit_cast<float>(static_cast<int>((whole + 127) * 8388608.0f));
+}
+
+// Written without branches so the compiler runs several pixels at a time; every choice is a select.
+template <int kind>
+void row(const GlowLayerRow& r, std::uint32_t* __restrict line)
+{
+    const int n = r.width, lobes = r.lobeCount;
+    const float py = r.y, s = r.pointsPerPixel;
+    const float rangeEy = std::max(r.rangeY - py, 0.0f) / r.rangeHeight;
+    const float rangeFade = r.fade > 0 ? 1 - r.fade * std::min(rangeEy, 1.0f) : 1.0f;
+    const float e0 = 1 - r.feather, inverseFeather = 1 / r.feather;
+    // The rounded box's vertical part is the same along the row.
+    const float boxQy = std::abs(py - r.viewHeight / 2) - r.viewHeight / 2 + r.corner;
+    const float hdy = (py - r.hy) / r.hh;
+    const float opacity = r.opacity;
+    // As a factor: a select on a loop-invariant flag would keep the loop from being vectorised.
+    const float rangeOn = r.range ? 1.0f : 0.0f;
+    const float hMix = r.highlight ? r.hMix : 0.0f;
+    // The lobes' sums first, lobe by lobe along the row, so the pixel loop below has no inner loop.
+    float* __restrict sums = r.scratch;
+    float* __restrict sumR = r.scratch + n;
+    float* __restrict sumG = r.scratch + 2 * n;
+    float* __restrict sumB = r.scratch + 3 * n;
+    if constexpr (kind != VoiceGlowShaderArguments::rangeMask) {
+        std::fill(r.scratch, r.scratch + 4 * n, 0.0f);
+        for (int i = 0; i < lobes; ++i) {
+            const float* __restrict fx = r.fx + i * n;
+            const float fy = r.fy[i], lr = r.lobeR[static_cast<std::size_t>(i)], lg = r.lobeG[static_cast<std::size_t>(i)],
+                        lb = r.lobeB[static_cast<std::size_t>(i)];
+            for (int x = 0; x < n; ++x) {
+                const float f = fx[x] * fy;
+                sums[x] += f;
+                sumR[x] += f * lr;
+                sumG[x] += f * lg;
+                sumB[x] += f * lb;
+            }
+        }
+    }
+    const float* readSums = r.scratch;
+    const float* readR = readSums + n;
+    const float* readG = readSums + 2 * n;
+    const float* readB = readSums + 3 * n;
+    // Everything the pixel loop reads, in locals: the pixel stores could otherwise alias the fields.
+    const int firstPixel = r.firstPixel;
+    const float rangeX = r.rangeX, rangeHalfWidth = r.rangeHalfWidth, halfWidth = r.viewWidth / 2, corner = r.corner;
+    const float strokeReach = r.strokeReach, innerReach = r.innerReach, hx = r.hx, hw = r.hw, hotScale = r.hotScale;
+    const float hCore = r.hCore, hEdge = r.hEdge, tintAmount = r.tintAmount;
+    const float hc0 = r.hc[0], hc1 = r.hc[1], hc2 = r.hc[2], tint0 = r.tint[0], tint1 = r.tint[1], tint2 = r.tint[2];
+    for (int x = 0; x < n; ++x) {
+        const float px = (static_cast<float>(firstPixel + x) + 0.5f) * s;
+        const float ex = (px - rangeX) / rangeHalfWidth;
+        const float rho = std::sqrt(ex * ex + rangeEy * rangeEy);
+        const float t = std::clamp((rho - e0) * inverseFeather, 0.0f, 1.0f);
+        const float mask = rangeOn * std::max((1 - t * t * (3 - 2 * t)) * rangeFade, 0.0f) + (1 - rangeOn);
+        float alpha, cr, cg, cb;
+        if constexpr (kind == VoiceGlowShaderArguments::rangeMask) {
+            alpha = rangeOn * mask;
+            cr = cg = cb = alpha;
+        } else {
+            const float sum = readSums[x], sr = readR[x], sg = readG[x], sb = readB[x];
+            const float inverseSum = 1 / std::max(sum, 1e-4f);
+            const float intensity = 1 - negativeExp(-1.6f * sum);
+            float cR = sr * inverseSum, cG = sg * inverseSum, cB = sb * inverseSum;
+            if constexpr (kind == VoiceGlowShaderArguments::bloom) {
+                alpha = sum >= 1e-4f ? intensity * intensity : 0.0f;
+            } else {
+                const float qx = std::abs(px - halfWidth) - halfWidth + corner;
+                const float ox = std::max(qx, 0.0f), oy = std::max(boxQy, 0.0f);
+                const float distance = std::min(std::max(qx, boxQy), 0.0f) + std::sqrt(ox * ox + oy * oy) - corner;
+                const float edge = std::max(-distance, 0.0f);
+                if constexpr (kind == VoiceGlowShaderArguments::stroke) {
+                    const float rim = negativeExp(-edge / strokeReach);
+                    alpha = intensity * rim * mask;
+                    const float ddx = (px - hx) / hw;
+                    const float hot = negativeExp(-(ddx * ddx + hdy * hdy) * hotScale);
+                    // Without a highlight the lift is 0 and changes nothing.
+                    const float lift = std::clamp(hot * (hCore + hEdge * rim) * intensity, 0.0f, 1.0f) * hMix;
+                    cR += (hc0 - cR) * lift;
+                    cG += (hc1 - cG) * lift;
+                    cB += (hc2 - cB) * lift;
+                    alpha = std::max(alpha, lift * mask);
+                } else {
+                    alpha = intensity * negativeExp(-edge / innerReach) * mask;
+                    cR += (tint0 - cR) * tintAmount;
+                    cG += (tint1 - cG) * tintAmount;
+                    cB += (tint2 - cB) * tintAmount;
+                }
+                alpha = (mask > 0 ? sum : 0.0f) >= 1e-4f ? alpha : 0.0f;
+            }
+            cr = cR * alpha;
+            cg = cG * alpha;
+            cb = cB * alpha;
+        }
+        // Colours are capped by alpha before rounding (the same as after: rounding keeps order). Bytes are
+        // rounded by adding 1.5 × 2^23 and reading the low bits: the compiler runs that several at a time,
+        // where an unsigned conversion it cannot.
+        auto byte = [](float v) {
+            return std::bit_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 12582912.0f) & 0xffu;
+        };
+        const float a = alpha * opacity;
+        line[x] = (byte(a) << 24) | (byte(std::min(cr * opacity, a)) << 16) | (byte(std::min(cg * opacity, a)) << 8)
+                  | byte(std::min(cb * opacity, a));
+    }
+}
+
+} // namespace
+
+void glowLayerRow(const GlowLayerRow& r, std::uint32_t* line)
+{
+    switch (r.kind) {
+    case VoiceGlowShaderArguments::rangeMask:
+        row<VoiceGlowShaderArguments::rangeMask>(r, line);
+        break;
+    case VoiceGlowShaderArguments::bloom:
+        row<VoiceGlowShaderArguments::bloom>(r, line);
+        break;
+    case VoiceGlowShaderArguments::stroke:
+        row<VoiceGlowShaderArguments::stroke>(r, line);
+        break;
+    default:
+        row<VoiceGlowShaderArguments::inner>(r, line);
+        break;
+    }
+}
+
+} // namespace Glimmet

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace Glimmet {
+
+// One row of a glow layer, everything already checked finite and clamped: lobes summed, shaped by
+// the layer's kind, masked by the range and written as premultiplied pixels.
+struct GlowLayerRow {
+    int kind = 0;
+    int lobeCount = 0;
+    int width = 0;           // pixels in the row
+    int firstPixel = 0;      // x of the row's first pixel in the layer's full width
+    float pointsPerPixel = 1;
+    float y = 0;             // the row's centre, points
+    const float* fx = nullptr; // lobeCount × width horizontal falloffs
+    const float* fy = nullptr; // lobeCount vertical falloffs × lobe alpha
+    float* scratch = nullptr;  // 4 × width floats the row may use
+    std::array<float, 7> lobeR{}, lobeG{}, lobeB{};
+
+    bool range = false;
+    float rangeX = 0, rangeY = 0, rangeHalfWidth = 1, rangeHeight = 1, feather = 0.4f, fade = -1;
+
+    float viewWidth = 0, viewHeight = 0, corner = 0;
+    float innerReach = 28, strokeReach = 9;
+    std::array<float, 3> tint{};
+    float tintAmount = 0;
+    float opacity = 1;
+
+    bool highlight = false;
+    float hx = 0, hy = 0, hw = 1, hh = 1;
+    std::array<float, 3> hc{};
+    float hCore = 0, hEdge = 0, hMix = 0, hotScale = 1;
+};
+
+// Fills `line` (width pixels); pixels where the layer shows nothing become 0.
+void glowLayerRow(const GlowLayerRow& row, std::uint32_t* line);
+
+} // namespace Glimmet
