@@ -5,10 +5,19 @@
 #include "Moppetry/BotAvatarPlasticCap.h"
 #include "Moppetry/PlasticRig.h"
 
-#include <QRadialGradient>
+#include <QImage>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
+#include <vector>
 
 namespace Moppetry {
 
@@ -61,7 +70,160 @@ struct Layer {
     }
 };
 
-void drawGlows(QPainter& p, Layer& layer, const QTransform& avatar, const QBrush& shade, const QBrush& glow);
+// A radial ramp of one grey level (0 black, 1 white) whose opacity runs piecewise linearly through
+// its stops (position along the radius, opacity), padded beyond both ends.
+struct Glow {
+    QPointF centre;
+    double radius = 1;
+    double grey = 0;
+    std::array<std::pair<double, double>, 4> stops{};
+    int stopCount = 0;
+
+    double opacity(double t) const {
+        if (t <= stops[0].first) return stops[0].second;
+        for (int i = 1; i < stopCount; ++i) {
+            const auto [t1, a1] = stops[size_t(i)];
+            if (t <= t1) {
+                const auto [t0, a0] = stops[size_t(i - 1)];
+                return t1 > t0 ? a0 + (a1 - a0) * (t - t0) / (t1 - t0) : a1;
+            }
+        }
+        return stops[size_t(stopCount - 1)].second;
+    }
+};
+
+void drawGlows(QPainter& p, Layer& layer, const QTransform& avatar, const Glow& shade, const Glow& glow);
+
+// x * a / 255 rounded, for 8-bit channels.
+inline uint mul255(uint x, uint a) {
+    const uint t = x * a + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// Scratch space of merged runs, kept per thread between frames so a frame does not allocate it.
+// `coverage` is left fully transparent after every use. Space too large to be worth keeping is
+// made for the one fill.
+struct RunScratch {
+    QImage coverage, colour;
+    std::vector<uint16_t> sum;
+};
+
+RunScratch& runScratch(QSize size, RunScratch& oneOff) {
+    thread_local RunScratch kept;
+    constexpr int keepLimit = 1024;
+    RunScratch* scratch = &kept;
+    if (size.width() > keepLimit || size.height() > keepLimit) {
+        scratch = &oneOff;
+        size.setWidth((size.width() + 63) / 64 * 64);
+    } else if (kept.coverage.width() < size.width() || kept.coverage.height() < size.height()) {
+        // Grown in steps so a slowly growing avatar does not reallocate every frame.
+        size = QSize(std::min(keepLimit, (std::max(size.width(), kept.coverage.width()) + 63) / 64 * 64),
+                     std::min(keepLimit, (std::max(size.height(), kept.coverage.height()) + 63) / 64 * 64));
+    } else {
+        return kept;
+    }
+    scratch->coverage = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    scratch->coverage.fill(Qt::transparent);
+    scratch->colour = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    return *scratch;
+}
+
+// Adds the alpha of `count` pixels (a multiple of eight) to 16-bit sums. At most 17 copies are
+// summed, so a sum never overflows.
+void addCoverage(const QRgb* pixels, uint16_t* sums, int count) {
+#if defined(__SSE2__)
+    for (int x = 0; x < count; x += 8) {
+        const __m128i low = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x)), 24);
+        const __m128i high = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x + 4)), 24);
+        __m128i* at = reinterpret_cast<__m128i*>(sums + x);
+        _mm_storeu_si128(at, _mm_add_epi16(_mm_loadu_si128(at), _mm_packs_epi32(low, high)));
+    }
+#else
+    for (int x = 0; x < count; ++x) sums[x] = uint16_t(sums[x] + (pixels[x] >> 24));
+#endif
+}
+
+// Fills, in one solid colour, the union of one outline placed by several transforms (into the
+// target's pixels; the target's world transform maps those pixels onto its device) the way one
+// nonzero-winding fill of all of them would. The rasteriser's cost grows with the square of the
+// cells on a scanline, so one path of many overlapping copies costs several times as much as the
+// copies on their own; instead each copy is rasterised alone and its coverage added up, and the
+// sum, clamped at full coverage (which is the nonzero rule), colours an image composited once.
+// Each copy keeps its own fill rule, so where subpaths of opposite orientation from different
+// copies overlap (the mech's antenna stalk over another slice's ball) they no longer cancel into
+// a speck of background.
+void fillUnion(QPainter& target, const QSize& targetSize, const QPainterPath& outline,
+               const std::vector<QTransform>& transforms, const QColor& colour) {
+    const QRectF box = outline.controlPointRect();
+    QRectF area;
+    for (const QTransform& t : transforms) area |= t.mapRect(box);
+    const QRect pixels = area.toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(QPoint(0, 0), targetSize);
+    if (pixels.isEmpty()) return;
+    RunScratch oneOff;
+    RunScratch& scratch = runScratch(pixels.size(), oneOff);
+    const QRect local(QPoint(0, 0), pixels.size());
+    const int width = local.width();
+    uchar* const bits = scratch.coverage.bits();
+    const qsizetype stride = scratch.coverage.bytesPerLine();
+    scratch.sum.assign(size_t(stride / 4) * size_t(local.height()), 0);
+    const QTransform shift = QTransform::fromTranslate(-pixels.x(), -pixels.y());
+    QPainter cp(&scratch.coverage);
+    cp.setRenderHint(QPainter::Antialiasing, true);
+    cp.setPen(Qt::NoPen);
+    for (const QTransform& t : transforms) {
+        const QTransform placed = t * shift;
+        cp.setWorldTransform(placed);
+        cp.fillPath(outline, Qt::white);
+        // Opaque white over transparent leaves the coverage in every channel; take it and clear.
+        // The scratch width is a multiple of 64, so whole blocks of eight pixels fit.
+        const QRect touched = placed.mapRect(box).toAlignedRect().adjusted(-1, -1, 1, 1) & local;
+        const int first = touched.left() / 8 * 8, last = (touched.right() / 8 + 1) * 8;
+        for (int y = touched.top(); y <= touched.bottom(); ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(bits + stride * y);
+            uint16_t* sums = scratch.sum.data() + size_t(y) * size_t(stride / 4);
+            addCoverage(row + first, sums + first, last - first);
+            std::memset(row + first, 0, size_t(last - first) * sizeof(QRgb));
+        }
+    }
+    cp.end();
+
+    const QRgb premultiplied = qPremultiply(colour.rgba());
+    const uint cr = qRed(premultiplied), cg = qGreen(premultiplied), cb = qBlue(premultiplied),
+               ca = qAlpha(premultiplied);
+    for (int y = 0; y < local.height(); ++y) {
+        const uint16_t* sums = scratch.sum.data() + size_t(y) * size_t(stride / 4);
+        QRgb* out = reinterpret_cast<QRgb*>(scratch.colour.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const uint coverage = sums[x];
+            out[x] = coverage >= 255 ? premultiplied
+                     : coverage == 0 ? 0
+                                     : qRgba(int(mul255(cr, coverage)), int(mul255(cg, coverage)),
+                                             int(mul255(cb, coverage)), int(mul255(ca, coverage)));
+        }
+    }
+    target.drawImage(pixels.topLeft(), scratch.colour, local);
+}
+
+// Whether the slices can be summed straight onto the target's pixels: into a layer always, onto
+// the caller's painter when it maps logical units to pixels by its device scale alone and
+// composites over. Gives the map from the painter's world (identity) to pixels and the pixel size.
+bool onPixelGrid(QPainter& target, const Layer& layer, QTransform& pixels, QSize& size) {
+    if (layer.valid()) {
+        pixels = QTransform();
+        size = layer.image.size();
+        return true;
+    }
+    if (target.compositionMode() != QPainter::CompositionMode_SourceOver || !target.device()) return false;
+    const QTransform world = target.worldTransform();
+    target.setWorldTransform(QTransform());
+    const QTransform device = target.deviceTransform();
+    target.setWorldTransform(world);
+    const double dpr = target.device()->devicePixelRatioF();
+    if (device.type() > QTransform::TxScale || device.m11() != dpr || device.m22() != dpr) return false;
+    pixels = device;
+    size = QSize(int(std::ceil(target.device()->width() * dpr)), int(std::ceil(target.device()->height() * dpr)));
+    return true;
+}
 
 // One outline extruded into slices, back to front. Returns the number of fills.
 int extrusionPass(QPainter& p, const QPainterPath& outline, double D, const Setup& s, BotAvatarPalette& P,
@@ -144,17 +306,29 @@ int extrusionPass(QPainter& p, const QPainterPath& outline, double D, const Setu
             target.setWorldTransform(sliceTransform(s, D, k) * base);
             target.fillPath(outline, shadings[k]);
         } else {
-            // Same-coloured slices merge into one fill: the union of their outlines, expressed in the
-            // frame of the middle slice. The outlines share one orientation, so the winding rule
-            // fills their union.
-            const int m = (k + j) / 2;
-            const QTransform Sm = sliceTransform(s, D, m);
-            const QTransform inverse = Sm.inverted();
-            QPainterPath run;
-            run.setFillRule(Qt::WindingFill);
-            for (int n = k; n <= j; ++n) run.addPath((sliceTransform(s, D, n) * inverse).map(outline));
-            target.setWorldTransform(Sm * base);
-            target.fillPath(run, shadings[k]);
+            // Same-coloured slices merge into one fill: the union of their outlines. On a pixel grid
+            // the copies are summed (see fillUnion); otherwise they form one path in the frame of
+            // the middle slice, filled with the winding rule.
+            QTransform pixels;
+            QSize pixelSize;
+            if (shadings[k].style() == Qt::SolidPattern && onPixelGrid(target, layer, pixels, pixelSize)) {
+                std::vector<QTransform> placements;
+                placements.reserve(size_t(j - k + 1));
+                for (int n = k; n <= j; ++n) placements.push_back(sliceTransform(s, D, n) * base * pixels);
+                target.save();
+                target.setWorldTransform(pixels.inverted());
+                fillUnion(target, pixelSize, outline, placements, shadings[k].color());
+                target.restore();
+            } else {
+                const int m = (k + j) / 2;
+                const QTransform Sm = sliceTransform(s, D, m);
+                const QTransform inverse = Sm.inverted();
+                QPainterPath run;
+                run.setFillRule(Qt::WindingFill);
+                for (int n = k; n <= j; ++n) run.addPath((sliceTransform(s, D, n) * inverse).map(outline));
+                target.setWorldTransform(Sm * base);
+                target.fillPath(run, shadings[k]);
+            }
         }
         ++fills;
         k = j + 1;
@@ -164,25 +338,94 @@ int extrusionPass(QPainter& p, const QPainterPath& outline, double D, const Setu
 
     if (smooth) {
         const double a = std::min(0.34 * cfg.shadow, 1.0);
-        // Concentric circles from 4 to 84 spread: a plain radial gradient of radius 84 spread with
-        // its stops moved outward (the inner disc padded with the first stop) draws the same and
-        // takes Qt's fast path.
+        // Concentric circles from 4 to 84 spread: one ramp of radius 84 spread with its stops moved
+        // outward, the inner disc padded with the first stop.
         const double r0 = 4 * cfg.spread, r1 = 84 * cfg.spread;
         auto at = [&](double t) { return (r0 + t * (r1 - r0)) / r1; };
-        QRadialGradient shade(QPointF(-45 * s.lightX, -45 * s.lightY), r1);
-        shade.setColorAt(0, QColor::fromRgbF(0, 0, 0, float(a)));
-        shade.setColorAt(at(0), QColor::fromRgbF(0, 0, 0, float(a)));
-        shade.setColorAt(at(0.5), QColor::fromRgbF(0, 0, 0, float(0.35 * a)));
-        shade.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0));
+        Glow shade;
+        shade.centre = QPointF(-45 * s.lightX, -45 * s.lightY);
+        shade.radius = r1;
+        shade.grey = 0;
+        shade.stops = {{{0, a}, {at(0), a}, {at(0.5), 0.35 * a}, {1, 0}}};
+        shade.stopCount = 4;
         const double h = std::min(0.22 * cfg.highlight, 1.0);
-        QRadialGradient glow(QPointF(37 * s.lightX, 37 * s.lightY), 62 * cfg.spread);
-        glow.setColorAt(0, QColor::fromRgbF(1, 1, 1, float(h)));
-        glow.setColorAt(0.6, QColor::fromRgbF(1, 1, 1, float(0.23 * h)));
-        glow.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
+        Glow glow;
+        glow.centre = QPointF(37 * s.lightX, 37 * s.lightY);
+        glow.radius = 62 * cfg.spread;
+        glow.grey = 1;
+        glow.stops = {{{0, h}, {0.6, 0.23 * h}, {1, 0}, {1, 0}}};
+        glow.stopCount = 3;
         if (layer.valid()) drawGlows(p, layer, s.avatar, shade, glow);
         fills += 2;
     }
     return fills;
+}
+
+// A glow ready for drawing: its opacity as 8-bit levels in `rampSteps` steps of the radius, as
+// gradient fills sample their colour tables; past the radius the last stop holds.
+constexpr int rampSteps = 1024;
+struct Ramp {
+    float cx, cy, inverseRadius;
+    uint grey;
+    std::array<uint8_t, rampSteps + 1> level;
+};
+
+// The level indices of both ramps for the `count` pixels of a row whose first pixel centre is at
+// (x, y) in ramp units and whose next pixels step by (dx, dy); two per pixel, interleaved. `out`
+// holds `count` rounded up to four pixels.
+void rampIndices(const std::array<Ramp, 2>& ramps, float x, float y, float dx, float dy, int count, int* out) {
+#if defined(__SSE2__)
+    const __m128 steps = _mm_set1_ps(float(rampSteps)), half = _mm_set1_ps(0.5f), top = _mm_set1_ps(float(rampSteps));
+    for (int i = 0; i < count; i += 4) {
+        const __m128 n = _mm_setr_ps(float(i), float(i + 1), float(i + 2), float(i + 3));
+        const __m128 ax = _mm_add_ps(_mm_set1_ps(x), _mm_mul_ps(_mm_set1_ps(dx), n));
+        const __m128 ay = _mm_add_ps(_mm_set1_ps(y), _mm_mul_ps(_mm_set1_ps(dy), n));
+        alignas(16) int idx[2][4];
+        for (size_t g = 0; g < 2; ++g) {
+            const Ramp& ramp = ramps[g];
+            const __m128 ex = _mm_sub_ps(ax, _mm_set1_ps(ramp.cx)), ey = _mm_sub_ps(ay, _mm_set1_ps(ramp.cy));
+            const __m128 t = _mm_mul_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey))),
+                                        _mm_set1_ps(ramp.inverseRadius));
+            const __m128 at = _mm_min_ps(_mm_add_ps(_mm_mul_ps(t, steps), half), top);
+            _mm_store_si128(reinterpret_cast<__m128i*>(idx[g]), _mm_cvttps_epi32(at));
+        }
+        for (int k = 0; k < 4; ++k) {
+            out[(i + k) * 2] = idx[0][k];
+            out[(i + k) * 2 + 1] = idx[1][k];
+        }
+    }
+#else
+    for (int i = 0; i < count; ++i) {
+        const float ax = x + dx * float(i), ay = y + dy * float(i);
+        for (size_t g = 0; g < 2; ++g) {
+            const Ramp& ramp = ramps[g];
+            const float ex = ax - ramp.cx, ey = ay - ramp.cy;
+            const float t = std::sqrt(ex * ex + ey * ey) * ramp.inverseRadius;
+            out[i * 2 + int(g)] = int(std::min(t * float(rampSteps) + 0.5f, float(rampSteps)));
+        }
+    }
+#endif
+}
+
+// Composites a layer at its place. The layer lies on the device's pixel grid up to a fraction of a
+// pixel, which image drawing rounds away; when the painter maps logical units to device pixels by
+// the layer's scale alone, the layer is drawn as device pixels at that rounded place, which draws
+// the same but lets the image go straight onto the device rather than through the transformed
+// image path (which hands its rows to worker threads: on one core mostly waiting).
+void compositeLayer(QPainter& p, Layer& layer) {
+    p.save();
+    p.setWorldTransform(QTransform());
+    const QTransform device = p.deviceTransform();
+    if (device.type() <= QTransform::TxScale && device.m11() == layer.dpr && device.m22() == layer.dpr) {
+        const QPointF at = device.map(layer.bounds.topLeft());
+        p.setWorldTransform(device.inverted());
+        layer.image.setDevicePixelRatio(1);
+        p.drawImage(QPointF(qRound(at.x()), qRound(at.y())), layer.image);
+    } else {
+        layer.image.setDevicePixelRatio(layer.dpr);
+        p.drawImage(layer.bounds.topLeft(), layer.image);
+    }
+    p.restore();
 }
 
 // The body of the smooth finish and its two glows, clipped to the body's silhouette. Both glows
@@ -190,20 +433,61 @@ int extrusionPass(QPainter& p, const QPainterPath& outline, double D, const Setu
 // light that is "over, clipped"; for the shade, whose colour is black, source-atop darkens a pixel
 // by the shade's opacity exactly as multiply does. Then the layer is composited once. This equals
 // clipping the glows to the union of the slices, with antialiased edges, without rasterising that
-// union a second time.
-void drawGlows(QPainter& p, Layer& layer, const QTransform& avatar, const QBrush& shade, const QBrush& glow) {
-    {
-        QPainter lp(&layer.image);
-        lp.setTransform(avatar * layer.fromLogical);
-        lp.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-        lp.fillRect(QRectF(-120, -120, 240, 240), shade);
-        lp.fillRect(QRectF(-120, -120, 240, 240), glow);
+// union a second time. The ramps are evaluated here at each covered pixel's centre, in one pass
+// for both, rather than as two gradient fills over the whole layer: only covered pixels change,
+// and the gradient fills cost several times as much.
+void drawGlows(QPainter& p, Layer& layer, const QTransform& avatar, const Glow& shade, const Glow& glow) {
+    bool invertible = false;
+    const QTransform toAvatar = (avatar * layer.fromLogical).inverted(&invertible);
+    if (invertible) {
+        std::array<Ramp, 2> ramps;
+        const Glow* glows[2] = {&shade, &glow};
+        for (size_t g = 0; g < 2; ++g) {
+            const Glow& source = *glows[g];
+            Ramp& ramp = ramps[g];
+            ramp.cx = float(source.centre.x());
+            ramp.cy = float(source.centre.y());
+            ramp.inverseRadius = source.radius > 0 ? float(1 / source.radius) : 0.0f;
+            ramp.grey = uint(std::clamp(source.grey, 0.0, 1.0) * 255 + 0.5);
+            for (int i = 0; i <= rampSteps; ++i) {
+                const double opacity = source.opacity(double(i) / rampSteps);
+                ramp.level[size_t(i)] = std::isfinite(opacity) ? uint8_t(std::clamp(opacity, 0.0, 1.0) * 255 + 0.5) : 0;
+            }
+        }
+        // Both glows covered the square of +-120 units around the avatar centre.
+        constexpr float reach = 120;
+        const float m11 = float(toAvatar.m11()), m12 = float(toAvatar.m12());
+        QImage& image = layer.image;
+        const int width = image.width();
+        std::vector<int> index(size_t(width + 3) / 4 * 4 * 2);
+        for (int y = 0; y < image.height(); ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            const double py = y + 0.5;
+            const float rowX = float(toAvatar.m21() * py + toAvatar.dx() + toAvatar.m11() * 0.5);
+            const float rowY = float(toAvatar.m12() * 0.5 + toAvatar.m22() * py + toAvatar.dy());
+            rampIndices(ramps, rowX, rowY, m11, m12, width, index.data());
+            for (int x = 0; x < width; ++x) {
+                QRgb d = row[x];
+                const uint da = qAlpha(d);
+                if (da == 0) continue;
+                const float ax = rowX + m11 * float(x), ay = rowY + m12 * float(x);
+                if (std::abs(ax) > reach || std::abs(ay) > reach) continue;
+                // Source atop, twice: each ramp adds its grey times the layer's alpha and keeps the
+                // layer by its transparency; the alpha stays the layer's. Folded into one step.
+                const uint shadeLevel = ramps[0].level[size_t(index[size_t(x) * 2])];
+                const uint glowLevel = ramps[1].level[size_t(index[size_t(x) * 2 + 1])];
+                const uint glowKeep = 255 - glowLevel;
+                const uint keep = mul255(255 - shadeLevel, glowKeep);
+                const uint lit = mul255(mul255(mul255(ramps[0].grey, shadeLevel), da), glowKeep) +
+                                 mul255(mul255(ramps[1].grey, glowLevel), da);
+                const uint r = std::min(lit + mul255(qRed(d), keep), da);
+                const uint gr = std::min(lit + mul255(qGreen(d), keep), da);
+                const uint b = std::min(lit + mul255(qBlue(d), keep), da);
+                row[x] = qRgba(int(r), int(gr), int(b), int(da));
+            }
+        }
     }
-    layer.image.setDevicePixelRatio(layer.dpr);
-    p.save();
-    p.setWorldTransform(QTransform());
-    p.drawImage(layer.bounds.topLeft(), layer.image);
-    p.restore();
+    compositeLayer(p, layer);
 }
 
 } // namespace

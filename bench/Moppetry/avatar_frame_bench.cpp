@@ -24,10 +24,11 @@ QGuiApplication& app() {
     return *instance;
 }
 
-void frame(benchmark::State& state, BotAvatarShading shading, bool animated) {
+void frame(benchmark::State& state, BotAvatarShading shading, bool animated,
+           BotAvatarType type = BotAvatarType::droid) {
     app();
     const double box = 96;
-    BotAvatarDrawConfig cfg(BotAvatarType::droid);
+    BotAvatarDrawConfig cfg(type);
     cfg.shading = shading;
     cfg.still = true; // bake at once so every measured frame is a plastic frame
     BotAvatarRenderState render;
@@ -63,6 +64,9 @@ void bake(benchmark::State& state) {
 BENCHMARK_CAPTURE(frame, flat, BotAvatarShading::flat, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frame, crisp, BotAvatarShading::crisp, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frame, smooth, BotAvatarShading::smooth, true)->Unit(benchmark::kMillisecond);
+// The cloud's outline is five overlapping circles: the costliest outline to fill.
+BENCHMARK_CAPTURE(frame, smooth_cloud, BotAvatarShading::smooth, true, BotAvatarType::cloud)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frame, flat_cloud, BotAvatarShading::flat, true, BotAvatarType::cloud)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frame, plastic_still, BotAvatarShading::plastic, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frame, plastic_animated, BotAvatarShading::plastic, true)->Unit(benchmark::kMillisecond);
 BENCHMARK(bake)->Arg(64)->Arg(96)->Arg(128)->Unit(benchmark::kMillisecond);

@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 using namespace Moppetry;
 
@@ -61,6 +63,33 @@ BotAvatarDrawConfig configFor(BotAvatarType type, BotAvatarShading shading) {
     cfg.shading = shading;
     cfg.still = true; // a still frame bakes its plastic form at once
     return cfg;
+}
+
+// How far apart two images are: pixels off by more than 2 of 255 in some channel, and the
+// largest difference. Both are compared premultiplied after a trip through unpremultiplied
+// colour, the way a saved image comes back.
+struct Difference {
+    int over = 0;
+    int largest = 0;
+};
+
+Difference difference(const QImage& a, const QImage& b) {
+    const auto settle = [](const QImage& image) {
+        return image.convertToFormat(QImage::Format_ARGB32).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const QImage x = settle(a), y = settle(b);
+    Difference d;
+    for (int row = 0; row < x.height(); ++row) {
+        const QRgb* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const QRgb* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            const int m = std::max({std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
+                                    std::abs(qBlue(p[col]) - qBlue(q[col])), std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
+            if (m > 2) ++d.over;
+            d.largest = std::max(d.largest, m);
+        }
+    }
+    return d;
 }
 
 } // namespace
@@ -136,6 +165,57 @@ TEST(BotAvatarDrawing, MergedRunsDrawTheSamePictureWithFewerFills) {
             }
         EXPECT_LT(far, a.width() * a.height() / 100) << rawValue(c.shading);
     }
+}
+
+TEST(BotAvatarDrawing, MergedFinishesMatchTheirReferenceRenders) {
+    MoppetryTests::testApp();
+    // The references were drawn with one path fill per merged run and gradient fills for the
+    // glows; the drawing takes faster routes now that must land on the same pixels, up to
+    // rounding at the edges. They cover parts (droid), a swirl in front (cloud), a body turned
+    // away, whose slices go front to back (square), and a merged run drawn straight onto the
+    // caller's painter (the flat cloud).
+    struct Case {
+        const char* file;
+        BotAvatarType type;
+        BotAvatarShading shading;
+        BotAvatarPose pose;
+        bool whirl;
+    } cases[] = {
+        {"droid-smooth-turned.png", BotAvatarType::droid, BotAvatarShading::smooth, {.yaw = 0.5, .pitch = 0.2, .roll = 0.1}, false},
+        {"cloud-smooth-whirl.png", BotAvatarType::cloud, BotAvatarShading::smooth, {.yaw = 0.2, .whirl = 1, .whirlAngle = 0.7}, true},
+        {"square-smooth-back.png", BotAvatarType::square, BotAvatarShading::smooth, {.yaw = 2.6, .pitch = -0.3}, false},
+        {"cloud-flat-turned.png", BotAvatarType::cloud, BotAvatarShading::flat, {.yaw = 0.5, .pitch = 0.2, .roll = 0.1}, false},
+    };
+    for (const Case& c : cases) {
+        BotAvatarDrawConfig cfg = configFor(c.type, c.shading);
+        if (c.whirl) cfg.whirl = BotAvatarWhirl::on();
+        BotAvatarRenderState state;
+        const QImage image = render(cfg, c.pose, state, nullptr, 96);
+        const QImage reference(QStringLiteral(PEMBLIT_SOURCE_DIR "/Libraries/Moppetry/Tests/References/") +
+                               QString::fromLatin1(c.file));
+        ASSERT_EQ(image.size(), reference.size()) << c.file;
+        const Difference d = difference(image, reference);
+        EXPECT_LE(d.over, image.width() * image.height() / 1000) << c.file;
+        EXPECT_LE(d.largest, 8) << c.file;
+    }
+}
+
+TEST(BotAvatarDrawing, SmoothFramesDoNotDependOnWhatWasDrawnBefore) {
+    MoppetryTests::testApp();
+    // The smooth finish keeps scratch space per thread from frame to frame. A frame drawn after a
+    // larger one must equal the same frame drawn first, on a thread that drew nothing yet.
+    BotAvatarDrawConfig small = configFor(BotAvatarType::cat, BotAvatarShading::smooth);
+    const BotAvatarPose turned{.yaw = -0.4, .pitch = 0.3};
+    QImage first;
+    std::thread([&] {
+        BotAvatarRenderState state;
+        first = render(small, turned, state);
+    }).join();
+    BotAvatarRenderState large, again;
+    render(configFor(BotAvatarType::cloud, BotAvatarShading::smooth), BotAvatarPose(), large, nullptr, 200);
+    EXPECT_EQ(render(small, turned, again), first);
+    render(configFor(BotAvatarType::mech, BotAvatarShading::smooth), turned, large, nullptr, 40);
+    EXPECT_EQ(render(small, turned, again), first);
 }
 
 TEST(BotAvatarDrawing, PosesMoveTheBodyAndFaceAsTheyShould) {
