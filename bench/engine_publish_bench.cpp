@@ -2,6 +2,7 @@
 
 #include "IdleClients.h"
 #include "PemblitCore/Engine/Engine.h"
+#include "PemblitCore/Engine/Tests/EngineProbe.h"
 #include "PemblitCore/JS/JSON.h"
 
 #include <benchmark/benchmark.h>
@@ -75,10 +76,11 @@ void BM_PublishStateWith200Tasks(benchmark::State& state)
     JSLoop loop(0);
     Engine engine("/data", loop, std::make_shared<IdleCodex>(loop), std::make_shared<IdleClaude>(loop),
                   std::make_shared<IdleVoice>(loop), idleOptions(loop));
-    engine.projects.push_back(JSRef::make(JSObject{{"id", "project-1"}, {"cwd", "/Users/someone/site"}, {"name", "site"}}));
-    engine.activeProjectId = "project-1";
+    probe(engine).projects.push_back(
+        JSRef::make(JSObject{{"id", "project-1"}, {"cwd", "/Users/someone/site"}, {"name", "site"}}));
+    probe(engine).activeProjectId = "project-1";
     for (int i = 0; i < 200; ++i)
-        engine.tasks.push_back(JSRef::make(task(i)));
+        probe(engine).tasks.push_back(JSRef::make(task(i)));
     std::string line;
     engine.on([&line](const EngineEvent& event) {
         line.clear();

@@ -5,6 +5,7 @@
 
 #include "IdleClients.h"
 #include "PemblitCore/Engine/Engine.h"
+#include "PemblitCore/Engine/Tests/EngineProbe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -97,19 +98,19 @@ void BM_TranscriptToTurnRequest(benchmark::State& state)
     auto codex = std::make_shared<CountingCodex>(loop);
     Engine engine(JSString(folder), loop, codex, std::make_shared<IdleClaude>(loop),
                   std::make_shared<IdleVoice>(loop), idleOptions(loop));
-    engine.projects.push_back(
+    probe(engine).projects.push_back(
         JSRef::make(JSObject{{"id", "project-1"}, {"cwd", JSString(folder)}, {"name", "site"}}));
-    engine.activeProjectId = "project-1";
-    engine.connected = true;
-    engine.key = JSValue("sk-bench");
+    probe(engine).activeProjectId = "project-1";
+    probe(engine).connected = true;
+    probe(engine).key = JSValue("sk-bench");
     const std::vector<Context> contexts = references(static_cast<int>(state.range(0)), loop.now());
     const JSString transcript("Make the main heading blue and a little bigger, and drop the old tagline");
 
     size_t requested = 0;
     for (auto _ : state) {
         const size_t before = codex->runs;
-        engine.submitTranscript(transcript, contexts, JSObject{{"transcriptReadyAt", loop.now()}},
-                                "project-1");
+        probe(engine).submitTranscript(transcript, contexts, JSObject{{"transcriptReadyAt", loop.now()}},
+                                       "project-1");
         loop.runUntilIdle();
         // Waits inside the route would be virtual time; step over them.
         for (int step = 0; codex->runs == before && step < 100 && loop.nextTimerDue(); ++step)
@@ -123,10 +124,10 @@ void BM_TranscriptToTurnRequest(benchmark::State& state)
         state.PauseTiming();
         engine.finish("done", "").observe([](const JSPromise<void>::Result&) {});
         loop.runUntilIdle();
-        engine.tasks.clear();
-        engine.previewTitles.clear();
-        loop.clearTimeout(engine.saveTimer);
-        engine.saveTimer.reset();
+        probe(engine).tasks.clear();
+        probe(engine).previewTitles.clear();
+        loop.clearTimeout(probe(engine).saveTimer);
+        probe(engine).saveTimer.reset();
         state.ResumeTiming();
     }
     state.counters["turns"] = static_cast<double>(requested);

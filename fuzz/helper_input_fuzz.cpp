@@ -95,8 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             JSString(root + "/data"), loop, std::make_shared<FakeCodex>(loop),
             std::make_shared<FakeClaude>(loop), std::make_shared<FakeVoice>(loop), options);
         // The real search reads the agents' logs under the home folder.
-        engine->findSuggestions = [](const std::vector<ProjectSuggestions::Source>&,
-                                     const std::vector<JSString>&) { return std::vector<JSString>(); };
+        probe(*engine).findSuggestions = [](const std::vector<ProjectSuggestions::Source>&,
+                                            const std::vector<JSString>&) { return std::vector<JSString>(); };
         auto transcript = HelperTranscript::open(transcriptPath, true, loop);
         check(transcript != nullptr);
         Helper helper(

@@ -5,10 +5,10 @@
 // through EngineEvent values. Everything runs on one JSLoop; asynchronous results are
 // JSPromises and records are JSObjects shared through JSRef boxes.
 //
-// Fields are public: the engine's own parts read and write them directly, and tests look
-// at them. `contexts` and `marks` change only through setContexts/setMarks, which release
-// the capture files that the new list no longer refers to. The error text changes only
-// through setError, which redacts service keys.
+// The state is private: the engine's own parts read and write it, everyone else goes through
+// the operations. `contexts` and `marks` change only through setContexts/setMarks, which
+// release the capture files that the new list no longer refers to; the error text changes
+// only through setError, which redacts service keys.
 //
 // The loop must outlive the engine. Callbacks registered on the clients, timers and posted
 // tasks hold the engine weakly; promise reactions assume the engine is alive while the
@@ -279,7 +279,26 @@ public:
                        const JSString& source, SourceKind kind, const JSValue& projectId);
     JSPromise<void> updatePreviewTitle(const Ref& task, const std::vector<Context>& contexts);
 
-    // --- Fields ---
+    // A turn whose agent makes no progress for this long is failed and its agent restarted, so
+    // one stuck turn cannot hold the queue for good.
+    static constexpr double stallLimit = 5 * 60 * 1000;
+    static const JSString& stalledText();
+    void watchForStall();
+    void stalled(const Ref& task);
+    static const JSString& keptSessionText();
+    void keepEarlierUnsaved();
+    const std::vector<Context>& contexts() const { return contextList; }
+    const std::vector<Context>& marks() const { return markList; }
+
+    JSLoop& eventLoop() const { return loop; }
+    // The configuration record as it stands.
+    JSObject configuration() const;
+    // A chunk of the listening request's audio (base64 text) for the voice client.
+    void appendAudio(const JSValue& data);
+
+private:
+    friend struct EngineProbe; // the tests' and benchmarks' way in (Engine/Tests/EngineProbe.h)
+
     JSString directory;
     JSLoop& loop;
     std::shared_ptr<CodexClient> codex;
@@ -332,14 +351,8 @@ public:
     std::optional<JSPromise<void>> connecting;
     std::optional<JSPromise<void>> saving;
     std::optional<JSLoop::Timer> saveTimer;
-    // A turn whose agent makes no progress for this long is failed and its agent restarted, so
-    // one stuck turn cannot hold the queue for good.
-    static constexpr double stallLimit = 5 * 60 * 1000;
-    static const JSString& stalledText();
     std::optional<JSLoop::Timer> stallTimer;
     bool restartCodexWhenGone = false;
-    void watchForStall();
-    void stalled(const Ref& task);
     std::shared_ptr<PushToTalk> pushToTalk;
     std::shared_ptr<VoiceRequest> voiceRequest;
     std::optional<JSPromise<void>> stoppingVoice;
@@ -347,18 +360,14 @@ public:
 
     // The drivers' shared tables (schemas, Claude's models, Codex's model list).
     AgentDefaults agentDefaults;
+
     // Transcript submission; `routeTranscript` unless a test puts another one in its place.
     Submitter submitTranscript;
+
     // Set when the session file exists but could not be used and no copy of it was made: it
     // is then never saved over: saves go to "session.json.unsaved" beside it.
     bool sessionKept = false;
-    static const JSString& keptSessionText();
-    void keepEarlierUnsaved();
 
-    const std::vector<Context>& contexts() const { return contextList; }
-    const std::vector<Context>& marks() const { return markList; }
-
-private:
     JSString capturesFolder() const;
     bool acceptsRequest(const JSValue& requestId) const;
     void trimList(std::vector<Context> list, size_t limit, bool screens);

@@ -41,4 +41,9 @@ JSPromise<void> Engine::configure(const JSValue& record, const JSValue& newKey)
     });
 }
 
+JSObject Engine::configuration() const
+{
+    return config->object;
+}
+
 } // namespace pemblit

@@ -147,4 +147,9 @@ void Engine::prepareVoice()
     }
 }
 
+void Engine::appendAudio(const JSValue& data)
+{
+    voice->append(data);
+}
+
 } // namespace pemblit

@@ -20,7 +20,7 @@ template <class X> struct IsOptionalPromise<std::optional<JSPromise<X>>> : std::
 
 Helper::Helper(std::unique_ptr<Engine> engine, std::shared_ptr<HelperTranscript> recorder, Output output,
                Terminate terminate)
-    : m_engine(std::move(engine)), m_loop(m_engine->loop), m_recorder(std::move(recorder)),
+    : m_engine(std::move(engine)), m_loop(m_engine->eventLoop()), m_recorder(std::move(recorder)),
       m_output(std::move(output)), m_terminate(std::move(terminate))
 {
     // The engine lives inside the endpoint, so its listener never outlives it.
@@ -194,7 +194,7 @@ void Helper::dispatch(const JSValue& message, const JSString& kind)
         configured.observe([this, alive, message](const JSPromise<void>::Result& outcome) {
             if (!alive.lock()) return;
             if (outcome.ok())
-                emit("projectConnected", JSObject{{"config", m_engine->config->value()}});
+                emit("projectConnected", JSObject{{"config", m_engine->configuration()}});
             else
                 fail(message, outcome.error());
             settled();
@@ -228,7 +228,7 @@ void Helper::dispatch(const JSValue& message, const JSString& kind)
     } else if (name == u"speechStart") {
         engine.beginSpeech(message["at"], id);
     } else if (name == u"audio") {
-        engine.voice->append(message["data"]);
+        engine.appendAudio(message["data"]);
     } else if (name == u"speechEnd") {
         engine.endSpeech(message["at"], message["lastVoicedAt"], id, JSValue(AppMessage::markCount(message["marks"])));
     } else if (name == u"screen" || name == u"mark") {

@@ -40,7 +40,7 @@ TEST_F(EngineClosing, DeletingAFinishedTaskDropsItThenItsCapturesAfterTheSave)
         const size_t writes = log->sessionWrites().size();
         EXPECT_EQ(outcome(engine->deleteTask(JSValue("t"))), "");
         EXPECT_EQ(log->sessionWrites().size(), writes);
-        engine->tasks.clear();
+        probe(*engine).tasks.clear();
     }
 }
 
@@ -55,10 +55,10 @@ TEST_F(EngineClosing, AnUnfinishedTaskCannotBeDeleted)
         events.clear();
         EXPECT_EQ(outcome(engine->deleteTask(JSValue("t"))),
                   "Wait for this edit to finish before deleting it.");
-        EXPECT_EQ(engine->tasks.size(), 1u);
+        EXPECT_EQ(probe(*engine).tasks.size(), 1u);
         EXPECT_TRUE(events.empty());
         EXPECT_TRUE(exists(data / "captures/t.jpg"));
-        engine->tasks.clear();
+        probe(*engine).tasks.clear();
     }
 }
 
@@ -67,7 +67,7 @@ TEST_F(EngineClosing, ADeleteWhoseSaveFailsRejectsWithTheSaveError)
     withCapture("t", "done");
     std::filesystem::create_directories(data / "session.json.next/inside");
     EXPECT_NE(outcome(engine->deleteTask(JSValue("t"))), "");
-    EXPECT_TRUE(engine->tasks.empty());
+    EXPECT_TRUE(probe(*engine).tasks.empty());
     EXPECT_TRUE(publishedIds().empty());
     EXPECT_TRUE(exists(data / "captures/t.jpg"));
 }
@@ -76,23 +76,24 @@ TEST_F(EngineClosing, CloseStopsEverythingSavesAndOnlyThenRemovesLooseCaptures)
 {
     const Engine::Ref held = addTask("held", (*site)["id"], "pending",
                                      JSObject{{"contexts", JSValue::array({screen(capture("held"))})}});
-    engine->countDown(held, engine->reviewDelay);
+    engine->countDown(held, probe(*engine).reviewDelay);
     const Engine::Ref undone = addTask("undone", (*site)["id"], "pending",
                                        JSObject{{"contexts", JSValue::array({screen(capture("undone"))})}});
     engine->cancelTask(JSValue("undone"));
     const Engine::Ref waiting = addTask("waiting", (*site)["id"], "pending");
-    engine->countDown(waiting, engine->reviewDelay);
+    engine->countDown(waiting, probe(*engine).reviewDelay);
     engine->cancelTask(JSValue("waiting"));
-    engine->contextList.push_back(Context(screen(capture("screen"))));
-    engine->markList.push_back(Context(mark("r1", 1, capture("mark"))));
-    engine->removedCaptures.push_back(JSString(capture("removed")));
+    ASSERT_TRUE(engine->contexts().empty() && engine->marks().empty());
+    engine->setContexts({Context(screen(capture("screen")))});
+    engine->setMarks({Context(mark("r1", 1, capture("mark")))});
+    probe(*engine).removedCaptures.push_back(JSString(capture("removed")));
     engine->publish(true);
     const size_t writes = log->sessionWrites().size();
 
     auto closed = engine->close();
-    EXPECT_TRUE(engine->closing);
+    EXPECT_TRUE(probe(*engine).closing);
     EXPECT_EQ(calls, (std::vector<std::string>{"voice", "codex", "claude"}));
-    EXPECT_TRUE(engine->removedCaptures.empty());
+    EXPECT_TRUE(probe(*engine).removedCaptures.empty());
     for (const char* name : {"held", "undone", "screen", "mark", "removed"})
         EXPECT_TRUE(exists(data / ("captures/" + std::string(name) + ".jpg"))) << name;
     EXPECT_EQ(outcome(closed), "");
@@ -117,7 +118,7 @@ TEST_F(EngineClosing, CloseStopsEverythingSavesAndOnlyThenRemovesLooseCaptures)
     events.clear();
     advanceBy(10000);
     EXPECT_EQ(text((*held)["status"]), "pending");
-    EXPECT_EQ(engine->canceled.size(), 2u);
+    EXPECT_EQ(probe(*engine).canceled.size(), 2u);
     engine->pauseTask(JSValue("held"));
     engine->resumeTask(JSValue("held"));
     engine->approveTask(JSValue("held"));
@@ -127,13 +128,13 @@ TEST_F(EngineClosing, CloseStopsEverythingSavesAndOnlyThenRemovesLooseCaptures)
     EXPECT_EQ(publishedIds().size(), 0u);
     engine->cancelTask(JSValue("held"));
     EXPECT_EQ(publishedIds().size(), 0u);
-    EXPECT_TRUE(engine->tasks.empty());
+    EXPECT_TRUE(probe(*engine).tasks.empty());
     EXPECT_EQ(log->sessionWrites().size(), writes + 1);
 }
 
 TEST_F(EngineClosing, AFailedFinalSaveKeepsEveryCapture)
 {
-    engine->contextList.push_back(Context(screen(capture("screen"))));
+    engine->setContexts({Context(screen(capture("screen")))});
     std::filesystem::create_directories(data / "session.json.next/inside");
     EXPECT_NE(outcome(engine->close()), "");
     EXPECT_TRUE(exists(data / "captures/screen.jpg"));

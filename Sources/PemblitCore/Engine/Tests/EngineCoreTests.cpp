@@ -68,7 +68,7 @@ TEST_F(EngineCore, ListenersHearEventsInRegistrationOrder)
     events.clear();
     engine.setError("first");
     engine.publish(false);
-    engine.status = "changed";
+    probe(engine).status = "changed";
     engine.publish(false);
     EXPECT_EQ(heard, (std::vector<std::string>{"second", "third", "second", "third"}));
     ASSERT_EQ(states().size(), 2u);
@@ -170,7 +170,7 @@ TEST_F(EngineCore, ReplacingMarksReleasesOnlyTheCapturesNoLongerHeld)
 
     // Routing still runs: the file stays until the chain has settled.
     JSPromise<void> routing(loop);
-    engine.routeChain = routing;
+    probe(engine).routeChain = routing;
     engine.setMarks({b});
     settle();
     EXPECT_TRUE(exists(folder + "/a.jpg"));

@@ -90,7 +90,7 @@ TEST_F(EngineDetails, PublishedTaskEntriesHideThePromptAndCountReferences)
             JSObject{{"contexts", JSValue::array({JSObject(), JSObject(), JSObject()})}, {"prompt", "secret"},
                      {"promptImages", JSArray()}});
     addTask("pending", JSValue("p"), "pending");
-    engine.previewTitles.set(JSValue("pending"), JSValue("Title"));
+    probe(engine).previewTitles.set(JSValue("pending"), JSValue("Title"));
     engine.publish(false);
     const JSValue tasks = states().back()["tasks"];
     EXPECT_EQ(json(at(tasks, 0)),
@@ -105,15 +105,16 @@ TEST_F(EngineDetails, PartialTranscriptIsTiedToARequestOnlyForTheActiveProject)
     Engine& engine = make();
     Engine::Ref a = addFolderProject("a");
     Engine::Ref b = addFolderProject("b");
-    engine.voiceRequest = std::make_shared<Engine::VoiceRequest>(Engine::VoiceRequest{JSValue("r1"), false});
-    engine.listening = true;
+    probe(engine).voiceRequest =
+        std::make_shared<Engine::VoiceRequest>(Engine::VoiceRequest{JSValue("r1"), false});
+    probe(engine).listening = true;
     voice->partial[0](JSValue("hel"));
     EXPECT_TRUE(states().back()["partialVoiceRequestId"].isUndefined());
-    engine.destinations.set(JSValue(0), (*a)["id"]);
+    probe(engine).destinations.set(JSValue(0), (*a)["id"]);
     voice->partial[0](JSValue("lo"));
     EXPECT_EQ(states().back()["partial"].jsString().utf8(), "hello");
     EXPECT_TRUE(states().back()["partialVoiceRequestId"].isUndefined());
-    engine.destinations.set(JSValue(0), (*b)["id"]);
+    probe(engine).destinations.set(JSValue(0), (*b)["id"]);
     engine.publish(false);
     EXPECT_EQ(states().back()["partialVoiceRequestId"].jsString().utf8(), "r1");
     EXPECT_EQ(json(states().back()["config"]), R"({"cwd":")" + data / "b" + R"("})");

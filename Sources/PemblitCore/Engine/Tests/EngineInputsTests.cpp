@@ -21,11 +21,12 @@ protected:
     std::string folder() { return data / "captures"; }
     void openRequest(const char* id, bool pushToTalk)
     {
-        engine->listening = true;
-        engine->voiceRequest = std::make_shared<Engine::VoiceRequest>(Engine::VoiceRequest{JSValue(id), pushToTalk});
+        probe(*engine).listening = true;
+        probe(*engine).voiceRequest =
+            std::make_shared<Engine::VoiceRequest>(Engine::VoiceRequest{JSValue(id), pushToTalk});
         if (pushToTalk) {
-            engine->pushToTalk = std::make_shared<Engine::PushToTalk>();
-            engine->pushToTalk->id = JSValue(id);
+            probe(*engine).pushToTalk = std::make_shared<Engine::PushToTalk>();
+            probe(*engine).pushToTalk->id = JSValue(id);
         }
     }
     JSObject mark(JSValue number, const char* request = "r1")
@@ -95,7 +96,7 @@ TEST_F(EngineInputs, MarksNeedAUsableNumberAndAnAcceptedRequest)
     JSObject failed{{"type", "mark"}, {"requestId", "r1"}, {"failed", true}};
     outcome(engine.addMark(failed));
     outcome(engine.addMark(failed));
-    EXPECT_EQ(engine.failedMarks.get(JSValue("r1")).toNumber(), 2);
+    EXPECT_EQ(probe(engine).failedMarks.get(JSValue("r1")).toNumber(), 2);
     EXPECT_FALSE(engine.missingMarks(JSValue("r1"), 3));
     EXPECT_TRUE(engine.missingMarks(JSValue("r1"), 4));
 }
@@ -105,7 +106,7 @@ TEST_F(EngineInputs, HandsFreeRequestsTakeMarksOfAnyId)
     Engine& engine = make();
     JSObject failed{{"type", "mark"}, {"requestId", "x"}, {"failed", true}};
     outcome(engine.addMark(failed));
-    EXPECT_EQ(engine.failedMarks.size(), 0u);
+    EXPECT_EQ(probe(engine).failedMarks.size(), 0u);
     openRequest("r1", false);
     EXPECT_EQ(outcome(engine.addMark(mark(1, "anything"))), "");
     EXPECT_EQ(engine.marks().size(), 1u);
@@ -116,8 +117,8 @@ TEST_F(EngineInputs, AMarkArrivingAfterItsRequestEndedIsReleased)
     Engine& engine = make();
     openRequest("r1", true);
     JSPromise<void> adding = engine.addMark(mark(1));
-    engine.voiceRequest.reset();
-    engine.pushToTalk.reset();
+    probe(engine).voiceRequest.reset();
+    probe(engine).pushToTalk.reset();
     EXPECT_EQ(outcome(adding), "");
     settle();
     EXPECT_TRUE(engine.marks().empty());

@@ -20,12 +20,12 @@ protected:
 TEST_F(EngineKey, AKeyWithoutAProjectWaitsForOne)
 {
     engine->setKey(JSValue::null());
-    EXPECT_TRUE(engine->key.strictEquals(JSValue("")));
-    EXPECT_FALSE(engine->voiceWaitsForProject);
+    EXPECT_TRUE(probe(*engine).key.strictEquals(JSValue("")));
+    EXPECT_FALSE(probe(*engine).voiceWaitsForProject);
     EXPECT_FALSE(publishedHasKey());
 
     engine->setKey(JSValue("sk-test"));
-    EXPECT_TRUE(engine->voiceWaitsForProject);
+    EXPECT_TRUE(probe(*engine).voiceWaitsForProject);
     EXPECT_TRUE(scripted->prepared.empty());
     EXPECT_TRUE(publishedHasKey());
 
@@ -33,7 +33,7 @@ TEST_F(EngineKey, AKeyWithoutAProjectWaitsForOne)
     addFolderProject("site");
     ASSERT_EQ(scripted->prepared.size(), 1u);
     EXPECT_EQ(scripted->prepared[0].first.utf8(), "sk-test");
-    EXPECT_FALSE(engine->voiceWaitsForProject);
+    EXPECT_FALSE(probe(*engine).voiceWaitsForProject);
 }
 
 TEST_F(EngineKey, AKeyWithAProjectReadiesTheConnectionAtOnce)
@@ -43,7 +43,7 @@ TEST_F(EngineKey, AKeyWithAProjectReadiesTheConnectionAtOnce)
     engine->setKey(JSValue("sk-test"));
     ASSERT_EQ(scripted->prepared.size(), 1u);
     EXPECT_EQ(scripted->prepared[0].second, Engine::voiceModel());
-    EXPECT_FALSE(engine->voiceWaitsForProject);
+    EXPECT_FALSE(probe(*engine).voiceWaitsForProject);
     ASSERT_EQ(states().size(), 1u);
     EXPECT_TRUE(publishedHasKey());
 }
@@ -83,7 +83,7 @@ TEST_F(EngineKey, KeyErrorChecksTheHeaderValue)
         {u"sk-\u007f", true}, {u"sk-\u0100", true}, {u"sk-\u2028", true},
     };
     for (const Case& c : cases) {
-        engine->key = JSValue(JSString(std::u16string_view(c.key)));
+        probe(*engine).key = JSValue(JSString(std::u16string_view(c.key)));
         EXPECT_EQ(Engine::message(engine->keyError(original)).utf8(),
                   c.invalid ? Engine::invalidKeyCharacter().utf8() : "original")
             << JSString(std::u16string_view(c.key)).utf8();

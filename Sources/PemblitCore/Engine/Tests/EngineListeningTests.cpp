@@ -11,7 +11,7 @@ const std::string finishing = "Finishing your last thought\u2026";
 
 class EngineListening : public ListeningFixture {
 protected:
-    std::string status() const { return engine->status.jsString().utf8(); }
+    std::string status() const { return probe(*engine).status.jsString().utf8(); }
 
     // Stops the open request and returns its finish (if any).
     std::optional<JSPromise<void>> stop(const char* id, double marks = 0, bool awaitFinalAudio = false)
@@ -35,16 +35,16 @@ TEST_F(EngineListening, RefusedWithoutAProjectOrAKey)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        engine->activeProjectId = c.project ? (*site)["id"] : JSValue::null();
-        engine->key = JSValue(c.key);
-        engine->status = "Ready when you are";
+        probe(*engine).activeProjectId = c.project ? (*site)["id"] : JSValue::null();
+        probe(*engine).key = JSValue(c.key);
+        probe(*engine).status = "Ready when you are";
         events.clear();
         EXPECT_EQ(outcome(engine->startListening(JSValue("r1"), true)), c.error);
         EXPECT_EQ(voiceEvents(), std::vector<std::string>{"stop r1"});
         EXPECT_EQ(status(), "Ready when you are");
         EXPECT_TRUE(scripted->starts.empty());
-        EXPECT_FALSE(engine->voiceRequest);
-        EXPECT_FALSE(engine->listening);
+        EXPECT_FALSE(probe(*engine).voiceRequest);
+        EXPECT_FALSE(probe(*engine).listening);
     }
     // The text tells where the key is read from, never to rebuild.
     EXPECT_NE(Engine::noKey().utf8().find("PEMBLIT_OPENAI_KEY"), std::string::npos);
@@ -53,7 +53,7 @@ TEST_F(EngineListening, RefusedWithoutAProjectOrAKey)
 
 TEST_F(EngineListening, ListeningStartsOnceTheConnectionIsOpen)
 {
-    engine->partial = "old";
+    probe(*engine).partial = "old";
     engine->setError("old error");
     auto opened = engine->startListening(JSValue("r1"), true);
     // Announced only when the connection is open.
@@ -63,19 +63,19 @@ TEST_F(EngineListening, ListeningStartsOnceTheConnectionIsOpen)
     ASSERT_EQ(scripted->starts.size(), 1u);
     EXPECT_EQ(scripted->starts[0].first.utf8(), "sk-test");
     EXPECT_EQ(scripted->starts[0].second, Engine::voiceModel());
-    EXPECT_TRUE(engine->listening);
+    EXPECT_TRUE(probe(*engine).listening);
     EXPECT_EQ(status(), "Listening. Think aloud.");
     EXPECT_EQ(engine->error().utf8(), "");
-    EXPECT_EQ(engine->partial.utf8(), "");
-    ASSERT_TRUE(engine->pushToTalk);
-    EXPECT_EQ(engine->pushToTalk->startedAt, loop.now());
-    EXPECT_TRUE(engine->pushToTalk->projectId.strictEquals((*site)["id"]));
+    EXPECT_EQ(probe(*engine).partial.utf8(), "");
+    ASSERT_TRUE(probe(*engine).pushToTalk);
+    EXPECT_EQ(probe(*engine).pushToTalk->startedAt, loop.now());
+    EXPECT_TRUE(probe(*engine).pushToTalk->projectId.strictEquals((*site)["id"]));
 
     // A second "listen" while one is open changes nothing.
     events.clear();
     EXPECT_EQ(outcome(engine->startListening(JSValue("r2"), false)), "");
     EXPECT_TRUE(events.empty());
-    EXPECT_TRUE(engine->voiceRequest->id.strictEquals(JSValue("r1")));
+    EXPECT_TRUE(probe(*engine).voiceRequest->id.strictEquals(JSValue("r1")));
 }
 
 TEST_F(EngineListening, AFailedConnectionRestoresTheStatusAndExplainsABadKey)
@@ -92,14 +92,14 @@ TEST_F(EngineListening, AFailedConnectionRestoresTheStatusAndExplainsABadKey)
     scripted->startFailure = "Unexpected server response: 401";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        engine->key = JSValue(c.key);
-        engine->status = "Ready when you are";
+        probe(*engine).key = JSValue(c.key);
+        probe(*engine).status = "Ready when you are";
         events.clear();
         EXPECT_EQ(outcome(engine->startListening(JSValue("r1"), true)), c.error);
         EXPECT_EQ(voiceEvents(), std::vector<std::string>{"stop r1"});
         EXPECT_EQ(status(), "Ready when you are");
-        EXPECT_FALSE(engine->listening);
-        EXPECT_FALSE(engine->voiceRequest);
+        EXPECT_FALSE(probe(*engine).listening);
+        EXPECT_FALSE(probe(*engine).voiceRequest);
     }
 }
 
@@ -120,8 +120,8 @@ TEST_F(EngineListening, StopWhileTheConnectionIsStillOpening)
     socket.resolve();
     EXPECT_EQ(outcome(opened), "");
     EXPECT_TRUE(voiceEvents().empty());
-    EXPECT_FALSE(engine->listening);
-    EXPECT_FALSE(engine->pushToTalk);
+    EXPECT_FALSE(probe(*engine).listening);
+    EXPECT_FALSE(probe(*engine).pushToTalk);
 }
 
 TEST_F(EngineListening, AStopForAnotherRequestOnlySettlesItsMarks)
@@ -130,11 +130,11 @@ TEST_F(EngineListening, AStopForAnotherRequestOnlySettlesItsMarks)
     events.clear();
     EXPECT_FALSE(stop("r2").has_value());
     EXPECT_EQ(voiceEvents(), std::vector<std::string>{"marks r2 false"});
-    EXPECT_TRUE(engine->listening);
-    EXPECT_TRUE(engine->voiceRequest);
+    EXPECT_TRUE(probe(*engine).listening);
+    EXPECT_TRUE(probe(*engine).voiceRequest);
     // Ids match strictly: the number 1 is not the text "1".
     engine->stopListening(JSValue(1), std::nullopt, false, JSValue(0));
-    EXPECT_TRUE(engine->voiceRequest);
+    EXPECT_TRUE(probe(*engine).voiceRequest);
 }
 
 TEST_F(EngineListening, TheLastAudioIsAwaitedForAtMost700Milliseconds)
@@ -162,9 +162,9 @@ TEST_F(EngineListening, TheLastAudioIsAwaitedForAtMost700Milliseconds)
             engine->endSpeech(JSValue(loop.now()), JSValue(loop.now()), JSValue("r1"), JSValue(0));
         }
         advanceBy(stoppedAt + c.finishingAfter - 1 - loop.now());
-        EXPECT_TRUE(engine->listening);
+        EXPECT_TRUE(probe(*engine).listening);
         advanceBy(1);
-        EXPECT_FALSE(engine->listening);
+        EXPECT_FALSE(probe(*engine).listening);
         EXPECT_EQ(status(), finishing);
         // Let the rest of the finish run out, answering whatever is still owed.
         scripted->open.reset();
@@ -172,7 +172,7 @@ TEST_F(EngineListening, TheLastAudioIsAwaitedForAtMost700Milliseconds)
             scripted->answer("");
         advanceBy(10000);
         EXPECT_EQ(outcome(*finished), "");
-        EXPECT_FALSE(engine->stoppingVoice);
+        EXPECT_FALSE(probe(*engine).stoppingVoice);
     }
 }
 
@@ -185,10 +185,10 @@ TEST_F(EngineListening, TheStopWaitsForTranscriptsForAtMost5Seconds)
     auto finished = stop("r1");
     advanceBy(150 + 2000);
     EXPECT_EQ(status(), finishing);
-    EXPECT_TRUE(engine->tasks.empty());
+    EXPECT_TRUE(probe(*engine).tasks.empty());
     scripted->answer("make the header blue");
     advanceBy(99);
-    EXPECT_TRUE(engine->tasks.empty());
+    EXPECT_TRUE(probe(*engine).tasks.empty());
     advanceBy(1);
     EXPECT_EQ(submittedTexts(), std::vector<std::string>{"make the header blue"});
     EXPECT_EQ(outcome(*finished), "");
@@ -202,15 +202,15 @@ TEST_F(EngineListening, TheStopWaitsForTranscriptsForAtMost5Seconds)
     finished = stop("r2");
     advanceBy(150 + 4999);
     EXPECT_EQ(engine->error().utf8(), "");
-    EXPECT_TRUE(engine->stoppingVoice);
+    EXPECT_TRUE(probe(*engine).stoppingVoice);
     advanceBy(1);
     EXPECT_EQ(outcome(*finished), "");
     EXPECT_EQ(engine->error().utf8(),
               "The last speech segment did not finish. Check your edits and repeat it if needed.");
-    EXPECT_EQ(engine->tasks.size(), 1u);
+    EXPECT_EQ(probe(*engine).tasks.size(), 1u);
     EXPECT_EQ(voiceEvents(), (std::vector<std::string>{"stop r2", "marks r2 false"}));
     // The first request's task is still with the agent.
-    ASSERT_TRUE(engine->active);
+    ASSERT_TRUE(probe(*engine).active);
     EXPECT_EQ(status(), "Working through your edits");
 }
 
@@ -245,7 +245,7 @@ TEST_F(EngineListening, TheStopWaitsForTheAnnouncedMarksForAtMost3Seconds)
         marks.push_back(mark(id.c_str(), 1));
         engine->setMarks(marks);
         advanceBy(1000);
-        const size_t before = engine->tasks.size();
+        const size_t before = probe(*engine).tasks.size();
         const double stoppedAt = loop.now();
         auto finished = engine->stopListening(JSValue(id), stoppedAt, false, c.announced);
         if (c.failedAt) {
@@ -253,13 +253,13 @@ TEST_F(EngineListening, TheStopWaitsForTheAnnouncedMarksForAtMost3Seconds)
             engine->addMark(JSObject{{"type", "mark"}, {"requestId", JSString(id)}, {"failed", true}});
         }
         advanceBy(stoppedAt + c.submittedAt - 1 - loop.now());
-        EXPECT_EQ(engine->tasks.size(), before);
+        EXPECT_EQ(probe(*engine).tasks.size(), before);
         advanceBy(1);
-        ASSERT_EQ(engine->tasks.size(), before + 1);
+        ASSERT_EQ(probe(*engine).tasks.size(), before + 1);
         // The mark that came is in the task; the failed one is forgotten.
-        EXPECT_EQ(Engine::markRequests(engine->tasks.back()).size(), 1u);
+        EXPECT_EQ(Engine::markRequests(probe(*engine).tasks.back()).size(), 1u);
         EXPECT_EQ(outcome(*finished), "");
-        EXPECT_FALSE(engine->failedMarks.has(JSValue(id)));
+        EXPECT_FALSE(probe(*engine).failedMarks.has(JSValue(id)));
     }
 }
 
@@ -274,7 +274,7 @@ TEST_F(EngineListening, AConnectionLostWhileFinishingSubmitsNothing)
         closed();
     advanceBy(1000);
     EXPECT_EQ(outcome(*finished), "");
-    EXPECT_TRUE(engine->tasks.empty());
+    EXPECT_TRUE(probe(*engine).tasks.empty());
     EXPECT_EQ(engine->error().utf8(),
               "The voice connection closed before the request finished. Please repeat it.");
     EXPECT_EQ(voiceEvents(), (std::vector<std::string>{"stop r1", "marks r1 false"}));
@@ -289,8 +289,8 @@ TEST_F(EngineListening, AResetThatCannotReadyTheNextConnectionFailsTheFinish)
     EXPECT_EQ(outcome(*finished), "socket hang up");
     // The reset stopped before its status and publish.
     EXPECT_EQ(status(), finishing);
-    EXPECT_FALSE(engine->stoppingVoice);
-    EXPECT_FALSE(engine->pushToTalk);
+    EXPECT_FALSE(probe(*engine).stoppingVoice);
+    EXPECT_FALSE(probe(*engine).pushToTalk);
 
     // The stop of a request whose connection never opened throws the same error.
     scripted->heldStart = JSPromise<void>(loop);
@@ -309,7 +309,7 @@ TEST_F(EngineListening, AmbientSpeechMakesNoTaskAndDropsTheMarks)
     auto finished = stop("r1", 1);
     advanceBy(1000);
     EXPECT_EQ(outcome(*finished), "");
-    EXPECT_TRUE(engine->tasks.empty());
+    EXPECT_TRUE(probe(*engine).tasks.empty());
     EXPECT_EQ(engine->error().utf8(), "");
     EXPECT_TRUE(engine->marks().empty());
     EXPECT_EQ(voiceEvents(), (std::vector<std::string>{"stop r1", "marks r1 false"}));
@@ -318,13 +318,13 @@ TEST_F(EngineListening, AmbientSpeechMakesNoTaskAndDropsTheMarks)
 TEST_F(EngineListening, ThinkAloudSubmitsEverySegmentOnItsOwn)
 {
     listen("t0", false);
-    EXPECT_FALSE(engine->pushToTalk);
+    EXPECT_FALSE(probe(*engine).pushToTalk);
     speak("t1", loop.now(), loop.now() + 500);
     // A segment without a request id is bound to the project only.
     speak("", loop.now() + 600, loop.now() + 900);
-    EXPECT_TRUE(engine->thoughts.get(JSValue(0)).strictEquals(JSValue("t1")));
-    EXPECT_TRUE(engine->thoughts.get(JSValue(1)).isUndefined());
-    EXPECT_TRUE(engine->destinations.get(JSValue(1)).strictEquals((*site)["id"]));
+    EXPECT_TRUE(probe(*engine).thoughts.get(JSValue(0)).strictEquals(JSValue("t1")));
+    EXPECT_TRUE(probe(*engine).thoughts.get(JSValue(1)).isUndefined());
+    EXPECT_TRUE(probe(*engine).destinations.get(JSValue(1)).strictEquals((*site)["id"]));
     events.clear();
     scripted->answer("make the footer green");
     scripted->answer("make the header blue");
@@ -340,8 +340,8 @@ TEST_F(EngineListening, ThinkAloudSubmitsEverySegmentOnItsOwn)
     advanceBy(150 + 5000);
     EXPECT_EQ(outcome(*finished), "");
     EXPECT_EQ(voiceEvents(), (std::vector<std::string>{"stop t0", "marks t3 false"}));
-    EXPECT_TRUE(engine->thoughts.pairs().empty());
-    EXPECT_EQ(engine->tasks.size(), 2u);
+    EXPECT_TRUE(probe(*engine).thoughts.pairs().empty());
+    EXPECT_EQ(probe(*engine).tasks.size(), 2u);
 }
 
 TEST_F(EngineListening, AListenDuringAFinishWaitsForIt)
@@ -357,8 +357,8 @@ TEST_F(EngineListening, AListenDuringAFinishWaitsForIt)
     EXPECT_EQ(outcome(*finished), "");
     EXPECT_EQ(outcome(next), "");
     EXPECT_EQ(scripted->starts.size(), 2u);
-    EXPECT_TRUE(engine->listening);
-    EXPECT_EQ(engine->nextTranscript, 0);
+    EXPECT_TRUE(probe(*engine).listening);
+    EXPECT_EQ(probe(*engine).nextTranscript, 0);
     EXPECT_EQ(submittedTexts(), std::vector<std::string>{"make the header blue"});
 }
 
@@ -377,7 +377,7 @@ TEST_F(EngineListening, AStopBeforeTheFinishEndsSettlesTheWaitingRequest)
     EXPECT_EQ(outcome(next), "");
     // The waiting request never opens a connection of its own.
     EXPECT_EQ(scripted->starts.size(), 1u);
-    EXPECT_FALSE(engine->listening);
+    EXPECT_FALSE(probe(*engine).listening);
     EXPECT_EQ(voiceEvents(), (std::vector<std::string>{"stop r2", "marks r2 false", "marks r1 false"}));
 }
 
@@ -389,7 +389,7 @@ TEST_F(EngineListening, ClosingEndsAStopThatWaitsForItsMarks)
     speak("r", loop.now(), loop.now() + 500);
     scripted->answer("make the heading bigger");
     advanceBy(1000);
-    const size_t before = engine->tasks.size();
+    const size_t before = probe(*engine).tasks.size();
     engine->stopListening(JSValue("r"), loop.now(), false, JSValue(2));
     advanceBy(500);
     EXPECT_EQ(outcome(engine->close()), "");
@@ -398,7 +398,7 @@ TEST_F(EngineListening, ClosingEndsAStopThatWaitsForItsMarks)
     // Nothing of the stopped request goes on: no task, no state, no save.
     advanceBy(10000);
     settle();
-    EXPECT_EQ(engine->tasks.size(), before);
+    EXPECT_EQ(probe(*engine).tasks.size(), before);
     EXPECT_EQ(log->sessionWrites().size(), writes);
     EXPECT_TRUE(states().empty());
     engine->publish(true);
@@ -422,16 +422,16 @@ TEST_F(EngineListening, AVoiceErrorEndsTheRequestWhileListeningAndFailsOnlyTheSp
     const int stopsBefore = scripted->stops;
     events.clear();
     fail("socket hang up");
-    EXPECT_FALSE(engine->listening);
-    EXPECT_FALSE(engine->voiceRequest);
-    EXPECT_FALSE(engine->pushToTalk);
+    EXPECT_FALSE(probe(*engine).listening);
+    EXPECT_FALSE(probe(*engine).voiceRequest);
+    EXPECT_FALSE(probe(*engine).pushToTalk);
     EXPECT_EQ(scripted->stops, stopsBefore + 1);
     EXPECT_EQ(engine->error().utf8(), "socket hang up");
     EXPECT_EQ(voiceEvents(), std::vector<std::string>{"stop r1"});
     // The stopped client drops the segments it still owed.
     scripted->waiting.clear();
     advanceBy(6000);
-    EXPECT_TRUE(engine->tasks.empty());
+    EXPECT_TRUE(probe(*engine).tasks.empty());
 
     // During a finish: the finish still ends, the error shows, the speech is not submitted.
     engine->clearError();
@@ -444,8 +444,8 @@ TEST_F(EngineListening, AVoiceErrorEndsTheRequestWhileListeningAndFailsOnlyTheSp
     EXPECT_EQ(engine->error().utf8(), "connection reset");
     advanceBy(1000);
     EXPECT_EQ(outcome(*finished), "");
-    EXPECT_TRUE(engine->tasks.empty());
-    EXPECT_FALSE(engine->stoppingVoice);
+    EXPECT_TRUE(probe(*engine).tasks.empty());
+    EXPECT_FALSE(probe(*engine).stoppingVoice);
 
     // With no request open, an error changes nothing.
     engine->clearError();
@@ -464,12 +464,12 @@ TEST_F(EngineListening, SettingsAreRefusedUntilListeningHasEnded)
     auto finished = stop("r1");
     // Still refused while the stop is finishing.
     EXPECT_EQ(configured(), refused);
-    EXPECT_EQ(text(engine->key), "sk-test");
+    EXPECT_EQ(text(probe(*engine).key), "sk-test");
     advanceBy(1000);
     EXPECT_EQ(outcome(*finished), "");
     EXPECT_EQ(configured(), "");
-    EXPECT_EQ(text(engine->key), "sk-new");
-    EXPECT_EQ(text((*engine->config)["codingModel"]), "other");
+    EXPECT_EQ(text(probe(*engine).key), "sk-new");
+    EXPECT_EQ(text((*probe(*engine).config)["codingModel"]), "other");
 }
 
 } // namespace

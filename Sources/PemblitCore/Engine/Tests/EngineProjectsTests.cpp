@@ -26,7 +26,7 @@ TEST_F(EngineProjects, RefusesFoldersThatAreNoUsableProject)
     std::filesystem::create_symlink("/", data / "rootlink");
     EXPECT_EQ(outcome(engine.addProject(JSValue(data / "rootlink"))), "Choose a project folder.");
     EXPECT_EQ(outcome(engine.addProject(JSValue("/tmp/.."))), "Choose a project folder.");
-    EXPECT_TRUE(engine.projects.empty());
+    EXPECT_TRUE(probe(engine).projects.empty());
 }
 
 TEST_F(EngineProjects, TheSameFolderTwiceOrThroughALinkIsOneProject)
@@ -39,10 +39,10 @@ TEST_F(EngineProjects, TheSameFolderTwiceOrThroughALinkIsOneProject)
     ASSERT_TRUE(first);
     EXPECT_EQ((*first)["cwd"].jsString().utf8(), data / "site");
     EXPECT_EQ((*first)["name"].jsString().utf8(), "site");
-    EXPECT_TRUE(engine.activeProjectId.strictEquals((*first)["id"]));
+    EXPECT_TRUE(probe(engine).activeProjectId.strictEquals((*first)["id"]));
 
     Engine::Ref other = addFolderProject("other");
-    EXPECT_TRUE(engine.activeProjectId.strictEquals((*other)["id"]));
+    EXPECT_TRUE(probe(engine).activeProjectId.strictEquals((*other)["id"]));
 
     auto again = engine.addProject(JSValue(data / "link"));
     settle();
@@ -51,8 +51,8 @@ TEST_F(EngineProjects, TheSameFolderTwiceOrThroughALinkIsOneProject)
     auto trailing = engine.addProject(JSValue(data / "site/"));
     settle();
     EXPECT_EQ(trailing.settled()->value(), first);
-    EXPECT_EQ(engine.projects.size(), 2u);
-    EXPECT_TRUE(engine.activeProjectId.strictEquals((*first)["id"]));
+    EXPECT_EQ(probe(engine).projects.size(), 2u);
+    EXPECT_TRUE(probe(engine).activeProjectId.strictEquals((*first)["id"]));
     EXPECT_GE(codex->starts, 1);
 }
 
@@ -62,8 +62,8 @@ TEST_F(EngineProjects, NewProjectTakesClaudeWhenOnlyClaudeIsUsable)
     Engine::Ref unknown = addFolderProject("a");
     EXPECT_TRUE((*unknown)["agent"].isUndefined());
 
-    engine.codexStatus = AgentStatus::notFound();
-    engine.claudeStatus = AgentStatus::ready();
+    probe(engine).codexStatus = AgentStatus::notFound();
+    probe(engine).claudeStatus = AgentStatus::ready();
     Engine::Ref claudeProject = addFolderProject("b");
     EXPECT_EQ(JSON::stringifyUTF8((*claudeProject)["agent"]), R"({"agent":"claude"})");
 }
@@ -77,19 +77,19 @@ TEST_F(EngineProjects, RemovingAProjectWaitsForItsEditsAndMovesTheSelection)
     addTask("t1", (*c)["id"], "queued");
     EXPECT_EQ(outcome(engine.removeProject((*c)["id"])),
               "Wait for this project\xE2\x80\x99s edits to finish before removing it.");
-    EXPECT_EQ(engine.projects.size(), 3u);
+    EXPECT_EQ(probe(engine).projects.size(), 3u);
 
-    engine.tasks[0]->set("status", "done");
+    probe(engine).tasks[0]->set("status", "done");
     EXPECT_EQ(outcome(engine.removeProject((*c)["id"])), "");
-    EXPECT_TRUE(engine.tasks.empty());
-    EXPECT_TRUE(engine.activeProjectId.strictEquals((*b)["id"]));
+    EXPECT_TRUE(probe(engine).tasks.empty());
+    EXPECT_TRUE(probe(engine).activeProjectId.strictEquals((*b)["id"]));
 
     engine.selectProject(JSValue("nobody"));
-    EXPECT_TRUE(engine.activeProjectId.strictEquals((*b)["id"]));
+    EXPECT_TRUE(probe(engine).activeProjectId.strictEquals((*b)["id"]));
     EXPECT_EQ(outcome(engine.removeProject((*a)["id"])), "");
-    EXPECT_TRUE(engine.activeProjectId.strictEquals((*b)["id"]));
+    EXPECT_TRUE(probe(engine).activeProjectId.strictEquals((*b)["id"]));
     EXPECT_EQ(outcome(engine.removeProject((*b)["id"])), "");
-    EXPECT_TRUE(engine.activeProjectId.isNull());
+    EXPECT_TRUE(probe(engine).activeProjectId.isNull());
 }
 
 TEST_F(EngineProjects, ClearEditsKeepsUnfinishedTasksAndOtherProjects)
@@ -103,7 +103,7 @@ TEST_F(EngineProjects, ClearEditsKeepsUnfinishedTasksAndOtherProjects)
     addTask("other", (*b)["id"], "done");
     EXPECT_EQ(outcome(engine.clearEdits((*a)["id"])), "");
     std::vector<std::string> left;
-    for (const Engine::Ref& task : engine.tasks)
+    for (const Engine::Ref& task : probe(engine).tasks)
         left.push_back((*task)["id"].jsString().utf8());
     EXPECT_EQ(left, (std::vector<std::string>{"queued", "other"}));
 }
@@ -119,12 +119,12 @@ TEST_F(EngineProjects, ConnectCallsDuringAnAttemptShareIt)
     EXPECT_EQ(codex->starts, 1);
     starting.resolve();
     settle();
-    EXPECT_TRUE(engine.connected);
-    EXPECT_EQ(engine.status.jsString().utf8(), "Ready when you are");
-    EXPECT_FALSE(engine.connecting.has_value());
+    EXPECT_TRUE(probe(engine).connected);
+    EXPECT_EQ(probe(engine).status.jsString().utf8(), "Ready when you are");
+    EXPECT_FALSE(probe(engine).connecting.has_value());
 
     codex->startResult = JSPromise<void>::rejected(JSError("spawn codex ENOENT"), loop);
-    engine.connected = false;
+    probe(engine).connected = false;
     EXPECT_EQ(outcome(engine.connect()), "spawn codex ENOENT");
     EXPECT_EQ(JSON::stringifyUTF8(engine.agentsValue()["codex"]), R"({"status":"not_found"})");
 }
@@ -143,10 +143,10 @@ TEST_F(EngineLoad, AMissingFileLoadsSilentlyAndAValidOneIsRestored)
               R"({"id":"waiting","projectId":"p","status":"pending","contexts":[{"imagePath":"/c/1.jpg"}]}]})");
     Engine& again = make();
     EXPECT_EQ(outcome(again.load()), "");
-    EXPECT_EQ(again.projects.size(), 1u);
-    ASSERT_EQ(again.tasks.size(), 1u);
-    EXPECT_EQ(again.removedCaptures, (std::vector<JSString>{"/c/1.jpg"}));
-    EXPECT_EQ((*again.config)["codingModel"].jsString().utf8(), "m");
+    EXPECT_EQ(probe(again).projects.size(), 1u);
+    ASSERT_EQ(probe(again).tasks.size(), 1u);
+    EXPECT_EQ(probe(again).removedCaptures, (std::vector<JSString>{"/c/1.jpg"}));
+    EXPECT_EQ((*probe(again).config)["codingModel"].jsString().utf8(), "m");
 }
 
 TEST_F(EngineLoad, InvalidJSONIsCopiedAsideThenSavedOver)

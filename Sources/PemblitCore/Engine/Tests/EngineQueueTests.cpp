@@ -23,15 +23,15 @@ protected:
 TEST_F(EnginePump, TakesOneQueuedTaskAtATimeInListOrder)
 {
     Engine& engine = *this->engine;
-    ASSERT_TRUE(engine.connected);
+    ASSERT_TRUE(probe(engine).connected);
     Engine::Ref odd = addTask("odd", (*site)["id"], "Queued");
     Engine::Ref first = addTask("first", (*site)["id"], "queued");
     Engine::Ref second = addTask("second", (*site)["id"], "queued");
     EXPECT_EQ(outcome(engine.pump()), "");
-    EXPECT_EQ(engine.active, first);
+    EXPECT_EQ(probe(engine).active, first);
     EXPECT_EQ(text((*first)["status"]), "editing");
     EXPECT_EQ(text((*second)["status"]), "queued");
-    EXPECT_EQ(text(engine.status), "first");
+    EXPECT_EQ(text(probe(engine).status), "first");
     EXPECT_EQ(text((*first)["turnId"]), "turn-1");
     EXPECT_EQ(codex->runs.size(), 1u);
 
@@ -41,7 +41,7 @@ TEST_F(EnginePump, TakesOneQueuedTaskAtATimeInListOrder)
     notify("turn/completed", JSObject{{"turn", JSObject{{"status", "completed"}}}});
     settle();
     EXPECT_EQ(text((*first)["status"]), "done");
-    EXPECT_EQ(engine.active, second);
+    EXPECT_EQ(probe(engine).active, second);
     EXPECT_EQ(codex->runs.size(), 2u);
     EXPECT_EQ(text((*odd)["status"]), "Queued");
     // The finished task's thread went back to the agent.
@@ -51,16 +51,16 @@ TEST_F(EnginePump, TakesOneQueuedTaskAtATimeInListOrder)
 TEST_F(EnginePump, WithoutCodexOnlyClaudeProjectsStart)
 {
     Engine& engine = *this->engine;
-    engine.connected = false;
+    probe(engine).connected = false;
     Engine::Ref waiting = addTask("codex-task", (*site)["id"], "queued", JSObject{{"turnId", "old"}});
     EXPECT_EQ(outcome(engine.pump()), "");
-    EXPECT_FALSE(engine.active);
+    EXPECT_FALSE(probe(engine).active);
     EXPECT_EQ(text((*waiting)["turnId"]), "old");
 
     engine.setAgent((*site)["id"], JSObject{{"agent", "claude"}, {"model", "x"}});
     EXPECT_EQ(JSON::stringifyUTF8((*site)["agent"]), R"({"agent":"claude","model":"x"})");
     EXPECT_EQ(outcome(engine.pump()), "");
-    EXPECT_EQ(engine.active, waiting);
+    EXPECT_EQ(probe(engine).active, waiting);
     ASSERT_EQ(claude->runs.size(), 1u);
     EXPECT_TRUE(claude->openOptions.back().has("schema"));
 }
@@ -73,7 +73,7 @@ TEST_F(EnginePump, ATaskWhoseProjectIsGoneFails)
     EXPECT_EQ(text((*orphan)["status"]), "failed");
     EXPECT_EQ(text((*orphan)["result"]), "This edit\xE2\x80\x99s project is no longer in Pemblit.");
     EXPECT_TRUE((*orphan)["agent"].isNull());
-    EXPECT_FALSE(engine.active);
+    EXPECT_FALSE(probe(engine).active);
 }
 
 // A spoken task with a screenshot and a mark; the tests look at what the agents receive.
@@ -166,14 +166,14 @@ TEST_F(EnginePump, SpareConversationServesTheNextPushToTalkTask)
     Engine& engine = *this->engine;
     engine.prepareConversation();
     settle();
-    ASSERT_TRUE(engine.spare);
+    ASSERT_TRUE(probe(engine).spare);
     const size_t opened = codex->opened.size();
     Engine::Ref spoken = addTask("spoken", (*site)["id"], "queued", JSObject{{"sourceKind", "pushToTalk"}});
     EXPECT_EQ(outcome(engine.pump()), "");
-    EXPECT_EQ(engine.active, spoken);
+    EXPECT_EQ(probe(engine).active, spoken);
     // Taken, then replaced by a new spare once the turn started.
     EXPECT_EQ(codex->opened.size(), opened + 1);
-    EXPECT_TRUE(engine.spare);
+    EXPECT_TRUE(probe(engine).spare);
 
     notify("turn/completed", JSObject{{"turn", JSObject{{"status", "completed"}}}});
     settle();
@@ -181,7 +181,7 @@ TEST_F(EnginePump, SpareConversationServesTheNextPushToTalkTask)
     const size_t before = codex->opened.size();
     EXPECT_EQ(outcome(engine.pump()), "");
     EXPECT_EQ(codex->opened.size(), before + 1);
-    EXPECT_TRUE(engine.spare);
+    EXPECT_TRUE(probe(engine).spare);
 }
 
 TEST_F(EnginePump, NotificationsUpdateTheActiveTask)
@@ -192,7 +192,7 @@ TEST_F(EnginePump, NotificationsUpdateTheActiveTask)
                                         {"projectFolder", (*site)["cwd"]},
                                         {"latency", JSObject()}});
     outcome(engine.pump());
-    const JSValue thread = engine.activeThread;
+    const JSValue thread = probe(engine).activeThread;
     ASSERT_TRUE(thread.truthy());
 
     notify("item/agentMessage/delta", JSObject{{"threadId", "other"}, {"delta", "ignored"}});
@@ -233,7 +233,7 @@ TEST_F(EnginePump, NotificationsUpdateTheActiveTask)
     EXPECT_EQ(text((*task)["result"]), "Made it red\nPartial edits may remain.");
     EXPECT_EQ(JSON::stringifyUTF8((*task)["changedFiles"]), R"(["a.css"])");
     EXPECT_TRUE(codex->currentTurn.isNull());
-    EXPECT_EQ(text(engine.status), "Ready when you are");
+    EXPECT_EQ(text(probe(engine).status), "Ready when you are");
 
     // After finishing nothing reaches the old task.
     notify("item/agentMessage/delta", JSObject{{"delta", "late"}});
@@ -273,10 +273,10 @@ TEST_F(EnginePump, LosingCodexInterruptsItsTask)
     outcome(engine.pump());
     codex->disconnectedListener("Coding session stopped");
     settle();
-    EXPECT_FALSE(engine.connected);
+    EXPECT_FALSE(probe(engine).connected);
     EXPECT_EQ(text((*task)["status"]), "interrupted");
     EXPECT_EQ(text((*task)["result"]), "Coding session stopped");
-    EXPECT_EQ(text(engine.status), "Coding session stopped");
+    EXPECT_EQ(text(probe(engine).status), "Coding session stopped");
     EXPECT_EQ(voice->stops, 1);
 
     EXPECT_EQ(outcome(engine.finish("done", "")), "");
@@ -288,7 +288,7 @@ TEST_F(EnginePump, ATurnThatStopsAnsweringFailsRestartsCodexAndTheQueueGoesOn)
     Engine::Ref stuck = addTask("stuck", (*site)["id"], "queued");
     Engine::Ref next = addTask("next", (*site)["id"], "queued");
     outcome(engine.pump());
-    ASSERT_EQ(engine.active, stuck);
+    ASSERT_EQ(probe(engine).active, stuck);
     const int starts = codex->starts;
 
     // Progress keeps it going; errors the agent retries on its own do not count as progress.
@@ -307,6 +307,6 @@ TEST_F(EnginePump, ATurnThatStopsAnsweringFailsRestartsCodexAndTheQueueGoesOn)
     codex->disconnectedListener("Coding session stopped");
     settle();
     EXPECT_EQ(codex->starts, starts + 1);
-    EXPECT_EQ(engine.active, next);
+    EXPECT_EQ(probe(engine).active, next);
     EXPECT_EQ(text((*next)["status"]), "editing");
 }

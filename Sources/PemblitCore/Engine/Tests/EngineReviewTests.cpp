@@ -13,7 +13,7 @@ protected:
             {"latency", JSObject()},
             {"contexts", JSValue::array({mark("r1", 1), mark("r1", 2), screen("s"), mark("r2", 1)})}};
         Engine::Ref task = addTask(id, (*site)["id"], "pending", fields.merging(extra));
-        engine->countDown(task, engine->reviewDelay);
+        engine->countDown(task, probe(*engine).reviewDelay);
         engine->publish(false);
         return task;
     }
@@ -32,7 +32,7 @@ TEST_F(EngineReview, CountdownSendsTheTaskAfterTheDelayAndCommitsEachRequestOnce
     EXPECT_EQ(markEvents(), (std::vector<std::string>{"r1+", "r2+"}));
     EXPECT_EQ((*task)["latency"]["approvedAt"].toNumber(), 4000);
     EXPECT_TRUE((*task)["sendsAt"].isUndefined());
-    EXPECT_TRUE(engine->countdowns.empty());
+    EXPECT_TRUE(probe(*engine).countdowns.empty());
 }
 
 TEST_F(EngineReview, PauseKeepsTheRemainderAndResumeRunsForExactlyThat)
@@ -104,11 +104,11 @@ TEST_F(EngineReview, CancelOpensTheUndoWindowAndRestoreBringsTheTaskBackInOrder)
     advanceBy(10);
     engine->pauseTask(JSValue("before"));
     Engine::Ref task = pending("t");
-    ASSERT_TRUE(engine->connected);
+    ASSERT_TRUE(probe(*engine).connected);
     engine->prepare(task);
     settle();
-    ASSERT_TRUE(engine->prepared.has(JSValue("t")));
-    const auto record = *engine->prepared.get(JSValue("t"));
+    ASSERT_TRUE(probe(*engine).prepared.has(JSValue("t")));
+    const auto record = *probe(*engine).prepared.get(JSValue("t"));
     ASSERT_TRUE(record->conversation && record->conversation->value.settled());
     const JSValue early = record->conversation->value.settled()->value();
     advanceBy(10);
@@ -121,7 +121,7 @@ TEST_F(EngineReview, CancelOpensTheUndoWindowAndRestoreBringsTheTaskBackInOrder)
     EXPECT_EQ(markEvents(), (std::vector<std::string>{"r1-", "r2-"}));
     EXPECT_EQ(publishedIds(), (std::vector<std::string>{"before", "after"}));
     EXPECT_EQ(JSON::stringifyUTF8(states().back()["canceled"]), R"({"id":"t","until":5020})");
-    EXPECT_FALSE(engine->prepared.has(JSValue("t")));
+    EXPECT_FALSE(probe(*engine).prepared.has(JSValue("t")));
     // The conversation opened early for it went back to Codex.
     EXPECT_NE(std::find(turnCodex->released.begin(), turnCodex->released.end(), early),
               turnCodex->released.end());
@@ -134,7 +134,7 @@ TEST_F(EngineReview, CancelOpensTheUndoWindowAndRestoreBringsTheTaskBackInOrder)
     EXPECT_EQ(publishedIds(), (std::vector<std::string>{"before", "t", "after"}));
     EXPECT_EQ((*task)["sendsAt"].toNumber(), loop.now() + 3000);
     EXPECT_EQ(markEvents(), (std::vector<std::string>{"r1~", "r2~"}));
-    EXPECT_TRUE(engine->prepared.has(JSValue("t")));
+    EXPECT_TRUE(probe(*engine).prepared.has(JSValue("t")));
     EXPECT_TRUE(states().back()["canceled"].isUndefined());
 
     events.clear();
@@ -149,19 +149,19 @@ TEST_F(EngineReview, WhenTheUndoWindowEndsTheTaskIsForgottenWithItsCaptures)
 {
     const std::string image = capture("shot");
     Engine::Ref task = pending("t", JSObject{{"contexts", JSValue::array({screen(image), mark("r1", 1)})}});
-    engine->previewTitles.set(JSValue("t"), JSValue("Fix the header"));
+    probe(*engine).previewTitles.set(JSValue("t"), JSValue("Fix the header"));
     engine->cancelTask(JSValue("t"));
     advanceBy(3999);
     EXPECT_TRUE(exists(image));
     advanceBy(1);
     settle();
     EXPECT_FALSE(exists(image));
-    EXPECT_TRUE(engine->canceled.empty());
-    EXPECT_FALSE(engine->previewTitles.has(JSValue("t")));
+    EXPECT_TRUE(probe(*engine).canceled.empty());
+    EXPECT_FALSE(probe(*engine).previewTitles.has(JSValue("t")));
     events.clear();
     engine->restoreTask(JSValue("t"));
     EXPECT_TRUE(events.empty());
-    EXPECT_TRUE(engine->tasks.empty());
+    EXPECT_TRUE(probe(*engine).tasks.empty());
 }
 
 TEST_F(EngineReview, RestoringATaskWhoseProjectWasRemovedForgetsIt)
@@ -174,8 +174,8 @@ TEST_F(EngineReview, RestoringATaskWhoseProjectWasRemovedForgetsIt)
     events.clear();
     engine->restoreTask(JSValue("t"));
     settle();
-    EXPECT_TRUE(engine->tasks.empty());
-    EXPECT_TRUE(engine->canceled.empty());
+    EXPECT_TRUE(probe(*engine).tasks.empty());
+    EXPECT_TRUE(probe(*engine).canceled.empty());
     EXPECT_FALSE(exists(image));
     EXPECT_TRUE(markEvents().empty());
 }

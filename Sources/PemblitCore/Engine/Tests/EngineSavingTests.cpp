@@ -33,7 +33,7 @@ TEST_F(EngineSaving, WritesTheLast200TasksInOrder)
     EXPECT_EQ(tasks.arrayValue()->elements().back()["id"].jsString().utf8(), "250");
     const std::string text = readText(data / "session.json");
     EXPECT_EQ(text.substr(0, 42), R"({"config":{},"projects":[],"activeProjectI)");
-    EXPECT_EQ(engine.tasks.size(), 250u);
+    EXPECT_EQ(probe(engine).tasks.size(), 250u);
 }
 
 TEST_F(EngineSaving, CapturesOfTasksBeyondTheSavedOnesAreDeletedAfterTheSave)
@@ -54,7 +54,7 @@ TEST_F(EngineSaving, CapturesOfTasksBeyondTheSavedOnesAreDeletedAfterTheSave)
     // A task still waiting keeps its images, and so does every saved task.
     EXPECT_TRUE(exists(oldQueued));
     EXPECT_TRUE(exists(kept.front()));
-    EXPECT_EQ(engine.tasks.size(), 202u);
+    EXPECT_EQ(probe(engine).tasks.size(), 202u);
 
     // Each old task is cleaned up once, not on every save.
     const size_t lines = log->lines.size();
@@ -70,20 +70,20 @@ TEST_F(EngineSaving, QueuedCapturesWaitForASuccessfulSave)
     Engine& engine = make();
     const std::string file = capture("a");
     addTask("t", JSValue("p"), "done", withImage(file));
-    engine.removeCaptures(engine.tasks);
-    engine.tasks.clear();
+    engine.removeCaptures(probe(engine).tasks);
+    probe(engine).tasks.clear();
 
     // The data folder cannot take the temporary file: the save fails, the capture stays queued.
     std::filesystem::create_directories(data / "session.json.next");
     EXPECT_NE(outcome(engine.save()), "");
     EXPECT_TRUE(exists(file));
-    EXPECT_EQ(engine.removedCaptures.size(), 1u);
+    EXPECT_EQ(probe(engine).removedCaptures.size(), 1u);
 
     std::filesystem::remove(data / "session.json.next");
     EXPECT_EQ(outcome(engine.save()), "");
     settle();
     EXPECT_FALSE(exists(file));
-    EXPECT_TRUE(engine.removedCaptures.empty());
+    EXPECT_TRUE(probe(engine).removedCaptures.empty());
 }
 
 TEST_F(EngineSaving, SavesRunInCallOrderAndAFailureDoesNotStopTheNext)
@@ -93,7 +93,7 @@ TEST_F(EngineSaving, SavesRunInCallOrderAndAFailureDoesNotStopTheNext)
     JSPromise<void> first = engine.save();
     // Runs as soon as the first write has failed, before the second write starts.
     bool secondStartedEarly = false;
-    engine.saving->observe([&](const JSPromise<void>::Result&) {
+    probe(engine).saving->observe([&](const JSPromise<void>::Result&) {
         secondStartedEarly = log->sessionWrites().size() > 1;
         std::filesystem::remove(data / "session.json.next");
     });
@@ -114,7 +114,7 @@ TEST_F(EngineSaving, DeleteCapturesSparesWhatIsStillKept)
     const std::string markFile = capture("mark");
     const std::string loose = capture("loose");
     addTask("t", JSValue("p"), "done", withImage(taskFile));
-    engine.markList.push_back(Context(JSObject{{"kind", "mark"}, {"imagePath", JSString(markFile)}}));
+    engine.setMarks({Context(JSObject{{"kind", "mark"}, {"imagePath", JSString(markFile)}})});
     const std::vector<JSString> paths{JSString(taskFile), JSString(markFile), JSString(loose), JSString(loose),
                                       JSString("/etc/passwd")};
     EXPECT_EQ(outcome(engine.deleteCaptures(paths)), "");
@@ -123,7 +123,7 @@ TEST_F(EngineSaving, DeleteCapturesSparesWhatIsStillKept)
     EXPECT_FALSE(exists(loose));
     EXPECT_TRUE(exists("/etc/passwd"));
 
-    engine.closing = true;
+    probe(engine).closing = true;
     EXPECT_EQ(outcome(engine.deleteCaptures(paths)), "");
     EXPECT_FALSE(exists(markFile));
     EXPECT_TRUE(exists(taskFile));

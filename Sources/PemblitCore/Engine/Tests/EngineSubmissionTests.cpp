@@ -10,7 +10,7 @@ protected:
     JSPromise<void> submit(const std::string& text, const JSValue& projectId = JSValue(),
                            std::vector<Context> contexts = {})
     {
-        return engine->submitTranscript(JSString(text), contexts, JSObject{}, projectId);
+        return probe(*engine).submitTranscript(JSString(text), contexts, JSObject{}, projectId);
     }
 
     std::string field(const Engine::Ref& task, const char* key) const
@@ -56,10 +56,10 @@ TEST_F(EngineSubmission, TheTitleLosesOnePolitePrefixAndRunsOfSpace)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        engine->tasks.clear();
+        probe(*engine).tasks.clear();
         EXPECT_EQ(outcome(submit(c.text, (*site)["id"])), "");
-        ASSERT_EQ(engine->tasks.size(), 1u);
-        const Engine::Ref task = engine->tasks[0];
+        ASSERT_EQ(probe(*engine).tasks.size(), 1u);
+        const Engine::Ref task = probe(*engine).tasks[0];
         EXPECT_EQ(field(task, "title"), c.title);
         // The instruction and source keep the words as spoken.
         EXPECT_EQ(field(task, "source"), c.text);
@@ -72,37 +72,37 @@ TEST_F(EngineSubmission, TheTitleLosesOnePolitePrefixAndRunsOfSpace)
 TEST_F(EngineSubmission, AFailedStepShowsItsErrorAndTheChainGoesOn)
 {
     auto noProject = submit("make the header blue", JSValue("gone"));
-    engine->key = JSValue("");
+    probe(*engine).key = JSValue("");
     auto noKey = submit("make the footer green", (*site)["id"]);
     EXPECT_EQ(outcome(noProject), "");
     EXPECT_EQ(outcome(noKey), "");
     EXPECT_EQ(engine->error(), Engine::noKey());
-    EXPECT_TRUE(engine->tasks.empty());
+    EXPECT_TRUE(probe(*engine).tasks.empty());
 
-    engine->key = JSValue("sk-test");
+    probe(*engine).key = JSValue("sk-test");
     // Undefined means the selected project; null means none.
     EXPECT_EQ(outcome(submit("make the footer green", JSValue())), "");
-    EXPECT_EQ(engine->tasks.size(), 1u);
+    EXPECT_EQ(probe(*engine).tasks.size(), 1u);
     EXPECT_EQ(engine->error().utf8(), "");
     EXPECT_EQ(outcome(submit("make the sidebar wider", JSValue::null())), "");
     EXPECT_EQ(engine->error().utf8(), "Add a project first.");
-    EXPECT_EQ(engine->tasks.size(), 1u);
+    EXPECT_EQ(probe(*engine).tasks.size(), 1u);
 }
 
 TEST_F(EngineSubmission, AmbientSpeechAndDuplicatesMakeNoTask)
 {
     EXPECT_EQ(outcome(submit("hello", (*site)["id"])), "");
     EXPECT_EQ(outcome(submit("um yeah okay", (*site)["id"])), "");
-    EXPECT_TRUE(engine->tasks.empty());
+    EXPECT_TRUE(probe(*engine).tasks.empty());
 
     EXPECT_EQ(outcome(submit("make the header blue", (*site)["id"])), "");
     EXPECT_EQ(outcome(submit("make the header blue", (*site)["id"])), "");
-    EXPECT_EQ(engine->tasks.size(), 1u);
+    EXPECT_EQ(probe(*engine).tasks.size(), 1u);
     EXPECT_EQ(engine->error().utf8(), "");
     // Another project's tasks are not compared.
     const Engine::Ref shop = addFolderProject("shop");
     EXPECT_EQ(outcome(submit("make the header blue", (*shop)["id"])), "");
-    EXPECT_EQ(engine->tasks.size(), 2u);
+    EXPECT_EQ(probe(*engine).tasks.size(), 2u);
 }
 
 TEST_F(EngineSubmission, APushToTalkRequestIsOneTaskWithItsScreensMarksAndLatency)
@@ -111,8 +111,8 @@ TEST_F(EngineSubmission, APushToTalkRequestIsOneTaskWithItsScreensMarksAndLatenc
     engine->setContexts({Context(JSObject{{"kind", "screen"}, {"at", listenedAt - 100}}),
                          Context(JSObject{{"kind", "screen"}, {"at", listenedAt + 200}})});
     request("r1", {"make it", "bigger", "  and red  "}, {mark("r1", 1), mark("other", 1)}, 1);
-    ASSERT_EQ(engine->tasks.size(), 1u);
-    const Engine::Ref task = engine->tasks[0];
+    ASSERT_EQ(probe(*engine).tasks.size(), 1u);
+    const Engine::Ref task = probe(*engine).tasks[0];
     EXPECT_EQ(field(task, "source"), "make it bigger and red");
 
     // The screen from before the request is left out; only the request's own mark is taken.
@@ -163,7 +163,7 @@ TEST_F(EngineSubmission, AThoughtIsStampedWithItsOwnSegment)
         // The request's marks leave the loose list at once.
         ASSERT_EQ(engine->marks().size(), 1u);
         settle();
-        const Engine::Ref task = engine->tasks.back();
+        const Engine::Ref task = probe(*engine).tasks.back();
         EXPECT_EQ(Engine::markRequests(task), std::vector<JSValue>{JSValue(id)});
         const JSValue latency = (*task)["latency"];
         EXPECT_EQ(latency["inputEndedAt"].toNumber(), c.inputEndedAt);
@@ -189,8 +189,8 @@ TEST_F(EngineSubmission, TheRequestHearsWhatBecameOfItsMarks)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        engine->tasks.clear();
-        engine->review = c.review;
+        probe(*engine).tasks.clear();
+        probe(*engine).review = c.review;
         events.clear();
         request("r1", {"make the header blue"},
                 c.drawsMarks ? std::vector<Context>{mark("r1", 1)} : std::vector<Context>{},
@@ -208,7 +208,7 @@ TEST_F(EngineSubmission, TheRequestHearsWhatBecameOfItsMarks)
         EXPECT_EQ(published["status"].jsString().utf8(), c.status);
         if (c.review) {
             EXPECT_TRUE(published["sendsAt"].isNumber());
-            engine->cancelTask((*engine->tasks[0])["id"]);
+            engine->cancelTask((*probe(*engine).tasks[0])["id"]);
         }
     }
 }
@@ -222,8 +222,8 @@ TEST_F(EngineSubmission, TheCardTitleArrivesLaterAndOnlyForAnUnfinishedTask)
         JSPromise<JSString> reply;
     };
     std::vector<Call> calls;
-    engine->summarize = [this, &calls](const JSString& key, const JSValue& model, const JSValue& source,
-                                       const std::vector<Context>&) {
+    probe(*engine).summarize = [this, &calls](const JSString& key, const JSValue& model,
+                                              const JSValue& source, const std::vector<Context>&) {
         calls.push_back(
             {key.utf8(), model.jsString().utf8(), source.jsString().utf8(), JSPromise<JSString>(loop)});
         return calls.back().reply;
@@ -237,22 +237,22 @@ TEST_F(EngineSubmission, TheCardTitleArrivesLaterAndOnlyForAnUnfinishedTask)
     EXPECT_EQ(calls[0].source, "make the header blue");
 
     const std::string longTitle(120, 'x');
-    engine->tasks[1]->set("status", "done");
+    probe(*engine).tasks[1]->set("status", "done");
     calls[0].reply.resolve(JSString("  Blue\n\n header  "));
     calls[1].reply.resolve(JSString("Green footer"));
     calls[2].reply.reject(JSError("Request failed with status 500"));
     settle();
-    const JSValue id0 = (*engine->tasks[0])["id"];
-    EXPECT_EQ(engine->previewTitles.get(id0).jsString().utf8(), "Blue header");
-    EXPECT_FALSE(engine->previewTitles.has((*engine->tasks[1])["id"]));
-    EXPECT_FALSE(engine->previewTitles.has((*engine->tasks[2])["id"]));
+    const JSValue id0 = (*probe(*engine).tasks[0])["id"];
+    EXPECT_EQ(probe(*engine).previewTitles.get(id0).jsString().utf8(), "Blue header");
+    EXPECT_FALSE(probe(*engine).previewTitles.has((*probe(*engine).tasks[1])["id"]));
+    EXPECT_FALSE(probe(*engine).previewTitles.has((*probe(*engine).tasks[2])["id"]));
     EXPECT_EQ(engine->error().utf8(), "");
 
     // Titles are cut to 100 code units.
     EXPECT_EQ(outcome(submit("make the nav sticky", (*site)["id"])), "");
     calls.back().reply.resolve(JSString(longTitle));
     settle();
-    EXPECT_EQ(engine->previewTitles.get((*engine->tasks.back())["id"]).jsString().utf8(),
+    EXPECT_EQ(probe(*engine).previewTitles.get((*probe(*engine).tasks.back())["id"]).jsString().utf8(),
               std::string(100, 'x'));
 }
 

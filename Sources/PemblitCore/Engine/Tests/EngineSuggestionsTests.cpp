@@ -17,10 +17,10 @@ protected:
     void SetUp() override
     {
         make();
-        engine->codexStatus = AgentStatus::ready();
+        probe(*engine).codexStatus = AgentStatus::ready();
         // Each search waits for the test to let it go and finds "/found/<its number>".
-        engine->findSuggestions = [this](const std::vector<ProjectSuggestions::Source>&,
-                                         const std::vector<JSString>&) {
+        probe(*engine).findSuggestions = [this](const std::vector<ProjectSuggestions::Source>&,
+                                                const std::vector<JSString>&) {
             std::unique_lock<std::mutex> hold(lock);
             const int number = ++searches;
             changed.notify_all();
@@ -106,7 +106,7 @@ TEST_F(EngineSuggestions, AsksDuringASearchAreCoalescedIntoOneMoreSearch)
 
     // Without a ready agent nothing is searched and the answer is empty at once.
     events.clear();
-    engine->codexStatus = AgentStatus::notFound();
+    probe(*engine).codexStatus = AgentStatus::notFound();
     engine->suggestProjects();
     EXPECT_EQ(reported(), (std::vector<std::vector<std::string>>{{}}));
     EXPECT_EQ(searches, 2);

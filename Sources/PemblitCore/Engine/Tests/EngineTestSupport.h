@@ -5,6 +5,7 @@
 // fixture that builds an engine on a manual loop.
 
 #include "PemblitCore/Engine/Engine.h"
+#include "PemblitCore/Engine/Tests/EngineProbe.h"
 #include "PemblitCore/JS/JSON.h"
 
 #include <gtest/gtest.h>
@@ -281,7 +282,7 @@ protected:
         JSObject object{{"id", id}, {"projectId", projectId}, {"status", status}, {"title", id}};
         object = object.merging(extra);
         Engine::Ref task = JSRef::make(object);
-        engine->tasks.push_back(task);
+        probe(*engine).tasks.push_back(task);
         return task;
     }
 

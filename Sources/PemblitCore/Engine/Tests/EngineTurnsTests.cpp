@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         RoadFixture::SetUp();
-        engine->lookup = [this](const JSString& root, const std::vector<Context>&) {
+        probe(*engine).lookup = [this](const JSString& root, const std::vector<Context>&) {
             lookups.push_back(root);
             if (heldLookup) return *heldLookup;
             return JSPromise<Engine::Excerpts>::resolved(excerpts, loop);
@@ -56,7 +56,7 @@ TEST_F(EngineTurns, TheTurnGetsThePromptImagesFolderAndOptionsOnEitherAgent)
             engine->setAgent((*site)["id"], JSObject{{"agent", "codex"}, {"model", "gpt-x"}});
         const Engine::Ref task = queued(onClaude ? "c" : "x");
         EXPECT_EQ(outcome(engine->pump()), "");
-        ASSERT_EQ(engine->active, task);
+        ASSERT_EQ(probe(*engine).active, task);
 
         const std::vector<InputItem>& input = onClaude ? turnClaude->inputs.back() : turnCodex->inputs.back();
         const JSObject options = onClaude ? *turnClaude->runOptions.back() : turnCodex->runOptions.back();
@@ -96,22 +96,22 @@ TEST_F(EngineTurns, TheTurnGetsThePromptImagesFolderAndOptionsOnEitherAgent)
 
 TEST_F(EngineTurns, WithoutCodexTheHeadStartHoldsOnlyTheLookup)
 {
-    engine->connected = false;
+    probe(*engine).connected = false;
     const Engine::Ref task = queued("t", JSObject{{"latency", JSValue::null()}});
     engine->prepare(task);
     settle();
-    const auto record = *engine->prepared.get(JSValue("t"));
+    const auto record = *probe(*engine).prepared.get(JSValue("t"));
     EXPECT_FALSE(record->conversation.has_value());
     EXPECT_EQ(lookups.size(), 1u);
     const size_t openedBefore = turnCodex->opened.size();
 
-    engine->connected = true;
+    probe(*engine).connected = true;
     EXPECT_EQ(outcome(engine->pump()), "");
     EXPECT_EQ(text((*task)["status"]), "editing");
     // The pump opened the conversation itself and kept the early lookup.
     EXPECT_GT(turnCodex->opened.size(), openedBefore);
     EXPECT_EQ(lookups.size(), 1u);
-    EXPECT_FALSE(engine->prepared.has(JSValue("t")));
+    EXPECT_FALSE(probe(*engine).prepared.has(JSValue("t")));
     EXPECT_TRUE((*task)["latency"].isNull());
 }
 
@@ -121,7 +121,7 @@ TEST_F(EngineTurns, ChangedAgentSettingsGiveTheEarlyConversationBack)
     task->set("status", "pending");
     engine->prepare(task);
     settle();
-    const auto record = *engine->prepared.get(JSValue("t"));
+    const auto record = *probe(*engine).prepared.get(JSValue("t"));
     ASSERT_TRUE(record->conversation && record->conversation->value.settled());
     const JSValue early = record->conversation->value.settled()->value();
 
@@ -139,7 +139,7 @@ TEST_F(EngineTurns, ALookupStartedBeforeTheLastFinishIsDoneAgain)
     const Engine::Ref stale = queued("stale");
     engine->prepare(stale);
     advanceBy(10);
-    engine->lastFinishedAt = loop.now();
+    probe(*engine).lastFinishedAt = loop.now();
     advanceBy(10);
     const Engine::Ref fresh = queued("fresh");
     fresh->set("status", "pending");
@@ -148,13 +148,13 @@ TEST_F(EngineTurns, ALookupStartedBeforeTheLastFinishIsDoneAgain)
     ASSERT_EQ(lookups.size(), 2u);
 
     EXPECT_EQ(outcome(engine->pump()), "");
-    EXPECT_EQ(engine->active, stale);
+    EXPECT_EQ(probe(*engine).active, stale);
     EXPECT_EQ(lookups.size(), 3u);
     engine->finish("done", "");
-    engine->lastFinishedAt = 0;
+    probe(*engine).lastFinishedAt = 0;
     fresh->set("status", "queued");
     EXPECT_EQ(outcome(engine->pump()), "");
-    EXPECT_EQ(engine->active, fresh);
+    EXPECT_EQ(probe(*engine).active, fresh);
     EXPECT_EQ(lookups.size(), 3u);
 }
 
@@ -166,7 +166,7 @@ TEST_F(EngineTurns, TheTurnStartsOnceWhicheverPreparationEndsLast)
         JSPromise<Engine::Excerpts> found(loop);
         turnCodex->heldOpen = thread;
         heldLookup = found;
-        engine->spare.reset();
+        probe(*engine).spare.reset();
         const Engine::Ref task = queued(conversationFirst ? "a" : "b");
         const size_t runs = turnCodex->runs.size();
         auto started = engine->pump();
@@ -185,7 +185,7 @@ TEST_F(EngineTurns, TheTurnStartsOnceWhicheverPreparationEndsLast)
         EXPECT_EQ(outcome(started), "");
         ASSERT_EQ(turnCodex->runs.size(), runs + 1);
         EXPECT_EQ(text(turnCodex->runs.back()), "held");
-        EXPECT_EQ(text(engine->activeThread), "held");
+        EXPECT_EQ(text(probe(*engine).activeThread), "held");
         turnCodex->heldOpen.reset();
         heldLookup.reset();
         engine->finish("done", "");
@@ -207,7 +207,7 @@ TEST_F(EngineTurns, AFailedPreparationOrRunStartFailsTheTask)
     EXPECT_EQ(outcome(engine->pump()), "");
     EXPECT_EQ(text((*runFailed)["status"]), "failed");
     EXPECT_EQ(text((*runFailed)["result"]), "Turn refused");
-    EXPECT_FALSE(engine->active);
+    EXPECT_FALSE(probe(*engine).active);
 }
 
 TEST_F(EngineTurns, ARunThatSettlesAfterItsTaskEndedChangesNothing)
@@ -219,7 +219,7 @@ TEST_F(EngineTurns, ARunThatSettlesAfterItsTaskEndedChangesNothing)
         const Engine::Ref task = queued(fails ? "f" : "s");
         auto started = engine->pump();
         settle();
-        ASSERT_EQ(engine->active, task);
+        ASSERT_EQ(probe(*engine).active, task);
         engine->finish("interrupted", "Codex stopped.");
         settle();
         if (fails)
@@ -247,8 +247,8 @@ TEST_F(EngineTurns, ASignedOutClaudeFailsItsTaskAndIsReported)
     settle();
     EXPECT_EQ(text((*task)["status"]), "failed");
     EXPECT_EQ((*task)["result"].jsString(), Engine::claudeSignedOut());
-    ASSERT_TRUE(engine->claudeStatus.has_value());
-    EXPECT_EQ(*engine->claudeStatus, AgentStatus::signedOut());
+    ASSERT_TRUE(probe(*engine).claudeStatus.has_value());
+    EXPECT_EQ(*probe(*engine).claudeStatus, AgentStatus::signedOut());
     const auto told = std::count_if(events.begin(), events.end(), [](const EngineEvent& event) {
         return event.kind == EngineEvent::Kind::agents;
     });

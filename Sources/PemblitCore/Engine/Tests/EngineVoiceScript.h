@@ -139,7 +139,7 @@ protected:
     std::vector<std::string> submittedTexts() const
     {
         std::vector<std::string> texts;
-        for (const Engine::Ref& task : engine->tasks)
+        for (const Engine::Ref& task : probe(*engine).tasks)
             texts.push_back((*task)["source"].jsString().utf8());
         return texts;
     }

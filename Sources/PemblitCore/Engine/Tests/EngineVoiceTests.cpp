@@ -9,8 +9,8 @@ protected:
     void SetUp() override
     {
         make();
-        engine->submitTranscript = [this](const JSString& text, const std::vector<Context>&, const JSObject&,
-                                          const JSValue&) {
+        probe(*engine).submitTranscript = [this](const JSString& text, const std::vector<Context>&,
+                                                 const JSObject&, const JSValue&) {
             sent.push_back(text.utf8());
             return JSPromise<void>::resolved(loop);
         };
@@ -24,70 +24,71 @@ protected:
 TEST_F(EngineVoice, TranscriptsAreHandedOnInSpeakingOrder)
 {
     Engine& engine = *this->engine;
-    engine.partial = "typing";
+    probe(engine).partial = "typing";
     transcript(1, "second");
     settle();
     EXPECT_TRUE(sent.empty());
     transcript(0, "first");
     settle();
     EXPECT_EQ(sent, (std::vector<std::string>{"first", "second"}));
-    EXPECT_EQ(engine.nextTranscript, 2);
-    EXPECT_EQ(engine.partial.utf8(), "");
+    EXPECT_EQ(probe(engine).nextTranscript, 2);
+    EXPECT_EQ(probe(engine).partial.utf8(), "");
 
     transcript(2, "   ");
     settle();
-    EXPECT_EQ(engine.nextTranscript, 3);
+    EXPECT_EQ(probe(engine).nextTranscript, 3);
     EXPECT_EQ(sent.size(), 2u);
 }
 
 TEST_F(EngineVoice, PushToTalkCollectsItsSpeech)
 {
     Engine& engine = *this->engine;
-    engine.pushToTalk = std::make_shared<Engine::PushToTalk>();
+    probe(engine).pushToTalk = std::make_shared<Engine::PushToTalk>();
     transcript(1, "b");
     transcript(0, "a");
     settle();
     EXPECT_TRUE(sent.empty());
-    ASSERT_EQ(engine.pushToTalk->speech.size(), 2u);
-    EXPECT_EQ(engine.pushToTalk->speech[0]["text"].jsString().utf8(), "a");
+    ASSERT_EQ(probe(engine).pushToTalk->speech.size(), 2u);
+    EXPECT_EQ(probe(engine).pushToTalk->speech[0]["text"].jsString().utf8(), "a");
 }
 
 TEST_F(EngineVoice, AThoughtWaitsForItsMarksAndLaterOnesQueueBehindIt)
 {
     Engine& engine = *this->engine;
-    engine.thoughts.set(JSValue(0), JSValue("think-1"));
-    engine.thoughtMarks.set(JSValue("think-1"), JSValue(2));
+    probe(engine).thoughts.set(JSValue(0), JSValue("think-1"));
+    probe(engine).thoughtMarks.set(JSValue("think-1"), JSValue(2));
     transcript(0, "with marks");
     transcript(1, "plain");
     settle();
     EXPECT_TRUE(sent.empty());
-    EXPECT_EQ(engine.awaitingMarks, 2);
+    EXPECT_EQ(probe(engine).awaitingMarks, 2);
     advanceBy(2999);
     EXPECT_TRUE(sent.empty());
     advanceBy(1);
     settle();
     EXPECT_EQ(sent, (std::vector<std::string>{"with marks", "plain"}));
-    EXPECT_EQ(engine.awaitingMarks, 0);
+    EXPECT_EQ(probe(engine).awaitingMarks, 0);
 }
 
 TEST_F(EngineVoice, ClosedConnectionEndsListeningAndPreparesAgain)
 {
     Engine& engine = *this->engine;
     Engine::Ref site = addFolderProject("site");
-    engine.key = "sk-test";
-    engine.listening = true;
-    engine.voiceRequest = std::make_shared<Engine::VoiceRequest>(Engine::VoiceRequest{JSValue("r1"), true});
+    probe(engine).key = "sk-test";
+    probe(engine).listening = true;
+    probe(engine).voiceRequest =
+        std::make_shared<Engine::VoiceRequest>(Engine::VoiceRequest{JSValue("r1"), true});
     events.clear();
     voice->closed[0]();
     size_t stops = 0;
     for (const EngineEvent& event : events)
         stops += event.kind == EngineEvent::Kind::audioStop;
     EXPECT_EQ(stops, 1u);
-    EXPECT_FALSE(engine.listening);
+    EXPECT_FALSE(probe(engine).listening);
     ASSERT_EQ(voice->prepared.size(), 1u);
     EXPECT_EQ(voice->prepared[0].second.utf8(), "gpt-live-transcribe");
 
-    engine.key = "";
+    probe(engine).key = "";
     voice->closed[0]();
     EXPECT_EQ(voice->prepared.size(), 1u);
 

@@ -229,8 +229,8 @@ TEST_F(HelperEndpoint, OperationsAndTheirFailures)
     TempDir project;
     output.clear();
     send(R"({"type":"addProject","cwd":")" + project.path + "\"}\n");
-    ASSERT_EQ(helper->engine().projects.size(), 1u);
-    const JSValue id = (*helper->engine().projects[0])["id"];
+    ASSERT_EQ(probe(helper->engine()).projects.size(), 1u);
+    const JSValue id = (*probe(helper->engine()).projects[0])["id"];
     const JSValue last = events().back();
     EXPECT_EQ(element(last["state"]["projects"], 0)["cwd"].jsString().utf8(), project.path);
 
@@ -244,17 +244,17 @@ TEST_F(HelperEndpoint, OperationsAndTheirFailures)
          "\n"
          R"({"type":"setReview","on":true})"
          "\n");
-    EXPECT_TRUE(helper->engine().review);
+    EXPECT_TRUE(probe(helper->engine()).review);
     EXPECT_TRUE(output.empty());
     // Only the boolean true turns it on.
     send(R"({"type":"setReview","on":"yes"})"
          "\n");
-    EXPECT_FALSE(helper->engine().review);
+    EXPECT_FALSE(probe(helper->engine()).review);
     EXPECT_TRUE(output.empty());
 
     output.clear();
     send(R"({"type":"removeProject","id":)" + JSON::stringifyUTF8(id) + "}\n");
-    EXPECT_TRUE(helper->engine().projects.empty());
+    EXPECT_TRUE(probe(helper->engine()).projects.empty());
     EXPECT_EQ(kinds().front(), "state");
     EXPECT_TRUE(exits.empty());
 }
@@ -309,13 +309,13 @@ TEST_F(HelperEndpoint, EndOfInputHandlesTheLastLineThenClosesOnce)
     TempDir project;
     started();
     send(R"({"type":"addProject","cwd":")" + project.path + "\"}");
-    EXPECT_TRUE(helper->engine().projects.empty());
+    EXPECT_TRUE(probe(helper->engine()).projects.empty());
     helper->inputEnded();
     helper->close();
     loop.runUntilIdle();
     helper->inputEnded();
     loop.runUntilIdle();
-    EXPECT_EQ(helper->engine().projects.size(), 1u);
+    EXPECT_EQ(probe(helper->engine()).projects.size(), 1u);
     EXPECT_EQ(exits, std::vector<int32_t>{0});
     EXPECT_TRUE(codex->closed);
     // The close saved the project.
@@ -329,7 +329,7 @@ TEST_F(HelperEndpoint, CloseWaitsBoundedlyForMessagesInProgress)
     TempDir project;
     started();
     send(R"({"type":"addProject","cwd":")" + project.path + "\"}\n");
-    ASSERT_EQ(helper->engine().projects.size(), 1u);
+    ASSERT_EQ(probe(helper->engine()).projects.size(), 1u);
     // The agent never answers, so this configure stays in progress.
     codex->startResult = JSPromise<void>(loop);
     send(R"({"type":"configure","config":{"codingModel":"slow"}})"
@@ -378,7 +378,7 @@ TEST_F(HelperEndpoint, EveryMessageKindReachesItsOperation)
         return std::find(seen.begin(), seen.end(), kind) != seen.end();
     };
     const auto find = [](Engine& engine, const char* id) -> Engine::Ref {
-        for (const Engine::Ref& task : engine.tasks)
+        for (const Engine::Ref& task : probe(engine).tasks)
             if ((*task)["id"].jsString() == JSString(id)) return task;
         return nullptr;
     };
@@ -389,40 +389,64 @@ TEST_F(HelperEndpoint, EveryMessageKindReachesItsOperation)
 
     using K = AppMessage::Kind;
     const std::vector<Case> cases = {
-        {K::configure, R"({"type":"configure","config":{"codingModel":"m9"}})", {},
+        {K::configure,
+         R"({"type":"configure","config":{"codingModel":"m9"}})",
+         {},
          [&](World&) { EXPECT_TRUE(has("projectConnected")); }},
-        {K::setKey, R"({"type":"setKey","key":"sk-other"})", {},
-         [](World& w) { EXPECT_EQ(text(w.engine->key), "sk-other"); }},
-        {K::addProject, R"({"type":"addProject","cwd":"$DIR"})", {},
-         [](World& w) { EXPECT_EQ(w.engine->projects.size(), 3u); }},
-        {K::removeProject, R"({"type":"removeProject","id":$B})", {},
+        {K::setKey,
+         R"({"type":"setKey","key":"sk-other"})",
+         {},
+         [](World& w) { EXPECT_EQ(text(probe(*w.engine).key), "sk-other"); }},
+        {K::addProject,
+         R"({"type":"addProject","cwd":"$DIR"})",
+         {},
+         [](World& w) { EXPECT_EQ(probe(*w.engine).projects.size(), 3u); }},
+        {K::removeProject,
+         R"({"type":"removeProject","id":$B})",
+         {},
          [](World& w) { EXPECT_FALSE(w.engine->project(w.b)); }},
-        {K::clearEdits, R"({"type":"clearEdits","id":$A})", {},
+        {K::clearEdits,
+         R"({"type":"clearEdits","id":$A})",
+         {},
          [&](World& w) {
              EXPECT_FALSE(find(*w.engine, "done1"));
              EXPECT_TRUE(find(*w.engine, "held1"));
          }},
-        {K::selectProject, R"({"type":"selectProject","id":$B})", {},
-         [](World& w) { EXPECT_TRUE(w.engine->activeProjectId.strictEquals(w.b)); }},
-        {K::taskDetails, R"({"type":"taskDetails","id":"done1"})", {},
+        {K::selectProject,
+         R"({"type":"selectProject","id":$B})",
+         {},
+         [](World& w) { EXPECT_TRUE(probe(*w.engine).activeProjectId.strictEquals(w.b)); }},
+        {K::taskDetails,
+         R"({"type":"taskDetails","id":"done1"})",
+         {},
          [this](World&) {
              ASSERT_FALSE(events().empty());
              EXPECT_EQ(text(events().back()["details"]["id"]), "done1");
          }},
-        {K::deleteTask, R"({"type":"deleteTask","id":"done1"})", {},
+        {K::deleteTask,
+         R"({"type":"deleteTask","id":"done1"})",
+         {},
          [&](World& w) { EXPECT_FALSE(find(*w.engine, "done1")); }},
-        {K::approveTask, R"({"type":"approveTask","id":"held1"})", {},
+        {K::approveTask,
+         R"({"type":"approveTask","id":"held1"})",
+         {},
          [&](World& w) { EXPECT_NE(text((*find(*w.engine, "held1"))["status"]), "pending"); }},
-        {K::cancelTask, R"({"type":"cancelTask","id":"held1"})", {},
+        {K::cancelTask,
+         R"({"type":"cancelTask","id":"held1"})",
+         {},
          [&](World& w) {
              EXPECT_FALSE(find(*w.engine, "held1"));
-             EXPECT_TRUE(w.engine->canceled.get(JSValue("held1")).has_value());
+             EXPECT_TRUE(probe(*w.engine).canceled.get(JSValue("held1")).has_value());
          }},
         {K::restoreTask, R"({"type":"restoreTask","id":"held1"})",
          [](World& w) { w.engine->cancelTask(JSValue("held1")); },
          [&](World& w) { EXPECT_TRUE(find(*w.engine, "held1")); }},
-        {K::pauseTask, R"({"type":"pauseTask","id":"held1"})", {},
-         [&](World& w) { EXPECT_EQ((*find(*w.engine, "held1"))["paused"].boolValue(), std::optional<bool>(true)); }},
+        {K::pauseTask,
+         R"({"type":"pauseTask","id":"held1"})",
+         {},
+         [&](World& w) {
+             EXPECT_EQ((*find(*w.engine, "held1"))["paused"].boolValue(), std::optional<bool>(true));
+         }},
         {K::resumeTask, R"({"type":"resumeTask","id":"held1"})",
          [](World& w) { w.engine->pauseTask(JSValue("held1")); },
          [&](World& w) {
@@ -430,29 +454,39 @@ TEST_F(HelperEndpoint, EveryMessageKindReachesItsOperation)
              EXPECT_TRUE((*task)["paused"].isUndefined());
              EXPECT_TRUE((*task)["sendsAt"].isNumber());
          }},
-        {K::setReview, R"({"type":"setReview","on":true})", {}, [](World& w) { EXPECT_TRUE(w.engine->review); }},
-        {K::connect, R"({"type":"connect"})", {}, [this](World& w) {
+        {K::setReview,
+         R"({"type":"setReview","on":true})",
+         {},
+         [](World& w) { EXPECT_TRUE(probe(*w.engine).review); }},
+        {K::connect,
+         R"({"type":"connect"})",
+         {},
+         [this](World& w) {
              EXPECT_EQ(codex->starts, 1);
-             EXPECT_TRUE(w.engine->connected);
+             EXPECT_TRUE(probe(*w.engine).connected);
          }},
-        {K::models, R"({"type":"models"})", [](World& w) { w.engine->connected = true; },
+        {K::models, R"({"type":"models"})", [](World& w) { probe(*w.engine).connected = true; },
          [this](World&) { EXPECT_EQ(codex->requests, std::vector<JSString>{JSString("model/list")}); }},
         {K::dismissError, R"({"type":"dismissError"})", [](World& w) { w.engine->setError("old"); },
          [&](World& w) {
              EXPECT_EQ(w.engine->error().utf8(), "");
              EXPECT_TRUE(has("state"));
          }},
-        {K::setProjectAgent, R"({"type":"setProjectAgent","id":$A,"agent":{"agent":"claude"}})", {},
+        {K::setProjectAgent,
+         R"({"type":"setProjectAgent","id":$A,"agent":{"agent":"claude"}})",
+         {},
          [](World& w) { EXPECT_EQ(text((*w.engine->project(w.a))["agent"]["agent"]), "claude"); }},
-        {K::listen, R"({"type":"listen","id":"r1","pushToTalk":true})", {},
+        {K::listen,
+         R"({"type":"listen","id":"r1","pushToTalk":true})",
+         {},
          [&](World& w) {
-             EXPECT_TRUE(w.engine->listening);
-             EXPECT_TRUE(w.engine->pushToTalk);
+             EXPECT_TRUE(probe(*w.engine).listening);
+             EXPECT_TRUE(probe(*w.engine).pushToTalk);
              EXPECT_TRUE(has("audioStart"));
          }},
         {K::stop, R"({"type":"stop","id":"r1","marks":0})", listening,
          [&](World& w) {
-             EXPECT_FALSE(w.engine->voiceRequest);
+             EXPECT_FALSE(probe(*w.engine).voiceRequest);
              EXPECT_TRUE(has("audioStop"));
          }},
         {K::speechStart, R"({"type":"speechStart","id":"r1","at":1200})", listening,
@@ -484,9 +518,9 @@ TEST_F(HelperEndpoint, EveryMessageKindReachesItsOperation)
         {K::checkAgents, R"({"type":"checkAgents"})", {}, [&](World&) { EXPECT_TRUE(has("agents")); }},
         {K::suggestProjects, R"({"type":"suggestProjects"})",
          [](World& w) {
-             w.engine->codexStatus = AgentStatus::ready();
-             w.engine->findSuggestions = [](const std::vector<ProjectSuggestions::Source>&,
-                                            const std::vector<JSString>&) {
+             probe(*w.engine).codexStatus = AgentStatus::ready();
+             probe(*w.engine).findSuggestions = [](const std::vector<ProjectSuggestions::Source>&,
+                                                   const std::vector<JSString>&) {
                  return std::vector<JSString>{JSString("/found")};
              };
          },
@@ -531,10 +565,11 @@ TEST_F(HelperEndpoint, EveryMessageKindReachesItsOperation)
         }
         engine.selectProject(world.a);
         engine.setKey(JSValue("sk-test"));
-        engine.tasks.push_back(JSRef::make(JSObject{{"id", "done1"}, {"projectId", world.a}, {"status", "done"}}));
+        probe(engine).tasks.push_back(
+            JSRef::make(JSObject{{"id", "done1"}, {"projectId", world.a}, {"status", "done"}}));
         const Engine::Ref held =
             JSRef::make(JSObject{{"id", "held1"}, {"projectId", world.a}, {"status", "pending"}});
-        engine.tasks.push_back(held);
+        probe(engine).tasks.push_back(held);
         engine.countDown(held, 3000);
         if (c.arrange) c.arrange(world);
         loop.runUntilIdle();
