@@ -2,7 +2,7 @@
 
 #include "PemblitCore/Agents/PosixSpawner.h"
 #include "PemblitCore/Engine/Shell/Signals.h"
-#include "PemblitCore/Engine/Shell/FetchError.h"
+#include "PemblitCore/Clients/FetchError.h"
 #include "PemblitCore/JS/JSON.h"
 #include "PemblitCore/JS/JSRuntime.h"
 #include "PemblitCore/Voice/WebSocketClient.h"

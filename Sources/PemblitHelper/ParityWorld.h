@@ -12,12 +12,12 @@
 // Everything runs on the main thread; the standard-input reader only posts to the loop.
 
 #include "PemblitCore/Engine/Helper.h"
-#include "PemblitCore/Engine/Shell/ChildProcess.h"
-#include "PemblitCore/Engine/Shell/Fetch.h"
-#include "PemblitCore/Engine/Shell/ProcessSpawner.h"
-#include "PemblitCore/Engine/Shell/WebSocketConnector.h"
+#include "PemblitCore/Clients/ChildProcess.h"
+#include "PemblitCore/Clients/Fetch.h"
+#include "PemblitCore/Clients/ProcessSpawner.h"
+#include "PemblitCore/Clients/WebSocketConnector.h"
 #include "PemblitCore/JS/JSLoop.h"
-#include "PemblitCore/JS/SerialQueue.h"
+#include "PemblitCore/Dispatch/SerialQueue.h"
 #include "PemblitHelper/HelperStartup.h"
 
 #include <cstdint>

@@ -3,10 +3,10 @@
 // Parts: what one helper is built from. The live start-up passes the real process's parts;
 // the parity harness passes its own. They must outlive the helper built from them.
 
-#include "PemblitCore/Engine/Shell/Fetch.h"
+#include "PemblitCore/Clients/Fetch.h"
 #include "PemblitCore/Engine/Shell/HelperTranscript.h"
-#include "PemblitCore/Engine/Shell/ProcessSpawner.h"
-#include "PemblitCore/Engine/Shell/WebSocketConnector.h"
+#include "PemblitCore/Clients/ProcessSpawner.h"
+#include "PemblitCore/Clients/WebSocketConnector.h"
 #include "PemblitCore/JS/JSLoop.h"
 
 #include <memory>

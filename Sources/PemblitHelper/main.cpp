@@ -4,7 +4,7 @@
 
 #include "PemblitCore/Agents/Agents.h"
 #include "PemblitCore/Agents/PosixSpawner.h"
-#include "PemblitCore/JS/SerialQueue.h"
+#include "PemblitCore/Dispatch/SerialQueue.h"
 #include "PemblitHelper/HelperStartup.h"
 #include "PemblitHelper/InputReader.h"
 #include "PemblitHelper/OutputWriter.h"

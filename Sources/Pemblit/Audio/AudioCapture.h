@@ -4,7 +4,7 @@
 #include "Pemblit/Audio/AudioInput.h"
 #include "Pemblit/VoiceProcessor/VoiceProcessor.h"
 #include "PemblitCore/JS/JSValue.h"
-#include "PemblitCore/JS/SerialQueue.h"
+#include "PemblitCore/Dispatch/SerialQueue.h"
 
 #include <functional>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "Pemblit/Core/HelperEnvironment.h"
 #include "Pemblit/Core/LineBuffer.h"
-#include "PemblitCore/JS/SerialQueue.h"
+#include "PemblitCore/Dispatch/SerialQueue.h"
 
 #include <QObject>
 

@@ -4,8 +4,8 @@
 // Claude Code models, the reading of Codex's model list, the home folder, the search for
 // the claude executable and the sign-in check run under a time limit.
 
-#include "PemblitCore/Engine/Shell/AgentStatus.h"
-#include "PemblitCore/Engine/Shell/ProcessSpawner.h"
+#include "PemblitCore/Clients/AgentStatus.h"
+#include "PemblitCore/Clients/ProcessSpawner.h"
 #include "PemblitCore/JS/JSPromise.h"
 #include "PemblitCore/Models/AgentModel.h"
 

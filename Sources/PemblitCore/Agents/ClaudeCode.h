@@ -6,8 +6,8 @@
 // into CoderEvents in Codex's app-server vocabulary, each naming its run in "threadId".
 
 #include "PemblitCore/Agents/Agents.h"
-#include "PemblitCore/Engine/Shell/ClaudeClient.h"
-#include "PemblitCore/Engine/Shell/ProcessSpawner.h"
+#include "PemblitCore/Clients/ClaudeClient.h"
+#include "PemblitCore/Clients/ProcessSpawner.h"
 
 #include <functional>
 #include <map>

@@ -7,8 +7,8 @@
 
 #include "PemblitCore/Agents/Agents.h"
 #include "PemblitCore/Agents/LineReader.h"
-#include "PemblitCore/Engine/Shell/CodexClient.h"
-#include "PemblitCore/Engine/Shell/ProcessSpawner.h"
+#include "PemblitCore/Clients/CodexClient.h"
+#include "PemblitCore/Clients/ProcessSpawner.h"
 
 #include <functional>
 #include <map>

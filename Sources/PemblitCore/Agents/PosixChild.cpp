@@ -4,7 +4,7 @@
 #include "PemblitCore/Agents/PosixSpawner.h"
 #include "PemblitCore/Engine/Shell/Signals.h"
 #include "PemblitCore/JS/JSLoop.h"
-#include "PemblitCore/JS/SerialQueue.h"
+#include "PemblitCore/Dispatch/SerialQueue.h"
 
 #include <cerrno>
 #include <csignal>

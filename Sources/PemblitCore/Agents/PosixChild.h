@@ -5,8 +5,8 @@
 // loop; writes to its standard input run one at a time on the child's own serial queue.
 // Only the loop thread calls write, end and kill and runs the callbacks.
 
-#include "PemblitCore/Engine/Shell/ChildProcess.h"
-#include "PemblitCore/Engine/Shell/SpawnOptions.h"
+#include "PemblitCore/Clients/ChildProcess.h"
+#include "PemblitCore/Clients/SpawnOptions.h"
 
 #include <memory>
 #include <mutex>

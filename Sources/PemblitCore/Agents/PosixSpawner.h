@@ -3,7 +3,7 @@
 // PosixSpawner: the helper's ProcessSpawner, starting programs with posix_spawn from an
 // argument vector (no shell) and a complete environment.
 
-#include "PemblitCore/Engine/Shell/ProcessSpawner.h"
+#include "PemblitCore/Clients/ProcessSpawner.h"
 
 #include <cerrno>
 #include <map>

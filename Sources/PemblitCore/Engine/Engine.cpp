@@ -1,6 +1,6 @@
 #include "PemblitCore/Engine/Engine.h"
 
-#include "PemblitCore/Engine/Shell/FetchError.h"
+#include "PemblitCore/Clients/FetchError.h"
 #include "PemblitCore/JS/JSPath.h"
 #include "PemblitCore/Prompts/Queue.h"
 #include "PemblitCore/Saving/SessionStore.h"

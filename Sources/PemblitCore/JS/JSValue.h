@@ -4,21 +4,18 @@
 // Seven cases: bool, number (double), string, array, object, undefined, null.
 // Arrays and objects are values, not references: copies share storage and a write
 // first makes the writer's copy its own (copy on write, thread-safe reference counts).
-//
-// JSObject keeps ECMAScript key order: array-index keys ("0" … "4294967294", no leading
-// zero) first in ascending numeric order, then the other keys in insertion order.
+// The array and object types have their own headers; this one completes them.
 
+#include "PemblitCore/JS/JSArray.h"
+#include "PemblitCore/JS/JSObject.h"
 #include "PemblitCore/JS/JSString.h"
 
-#include <atomic>
 #include <concepts>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
-#include <memory>
 #include <new>
 #include <optional>
-#include <set>
+#include <iosfwd>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -26,171 +23,13 @@
 
 namespace pemblit {
 
-class JSValue;
-class JSObject;
-
-namespace detail {
-
-// Intrusive copy-on-write box shared by JSArray and JSObject.
-template <class T> class CowBox {
-public:
-    CowBox() = default;
-    explicit CowBox(T&& value) : m_node(new Node{std::move(value)}) {}
-    CowBox(const CowBox& o) noexcept : m_node(o.m_node) { retain(); }
-    CowBox(CowBox&& o) noexcept : m_node(o.m_node) { o.m_node = nullptr; }
-    CowBox& operator=(const CowBox& o) noexcept
-    {
-        if (m_node != o.m_node) {
-            o.retain();
-            release();
-            m_node = o.m_node;
-        }
-        return *this;
-    }
-    CowBox& operator=(CowBox&& o) noexcept
-    {
-        if (this != &o) {
-            release();
-            m_node = o.m_node;
-            o.m_node = nullptr;
-        }
-        return *this;
-    }
-    ~CowBox() { release(); }
-
-    // Null box reads as an empty T.
-    const T& get() const
-    {
-        static const T empty{};
-        return m_node ? m_node->value : empty;
-    }
-    T& mut()
-    {
-        if (!m_node) {
-            m_node = new Node{T{}};
-        } else if (m_node->refs.load(std::memory_order_acquire) != 1) {
-            Node* copy = new Node{T(m_node->value)};
-            release();
-            m_node = copy;
-        }
-        return m_node->value;
-    }
-    bool sameStorage(const CowBox& o) const { return m_node == o.m_node; }
-
-private:
-    struct Node {
-        T value;
-        std::atomic<uint32_t> refs{1};
-    };
-    void retain() const noexcept
-    {
-        if (m_node)
-            m_node->refs.fetch_add(1, std::memory_order_relaxed);
-    }
-    void release() noexcept
-    {
-        if (!m_node)
-            return;
-        // A count of one means no other holder exists, so no other thread can be touching it.
-        if (m_node->refs.load(std::memory_order_acquire) == 1 ||
-            m_node->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete m_node;
-        m_node = nullptr;
-    }
-    Node* m_node = nullptr;
-};
-
-} // namespace detail
-
-// An ordered list of values without holes (value semantics, copy on write).
-class JSArray {
-public:
-    using Storage = std::vector<JSValue>;
-    JSArray() = default;
-    JSArray(std::vector<JSValue> elements);
-    JSArray(std::initializer_list<JSValue> elements);
-
-    size_t size() const;
-    bool empty() const;
-    const JSValue& operator[](size_t i) const;
-    const Storage& elements() const;
-    Storage& mutableElements();
-    Storage::const_iterator begin() const;
-    Storage::const_iterator end() const;
-    void push_back(JSValue v);
-    void set(size_t i, JSValue v);
-
-    bool operator==(const JSArray& other) const;
-
-private:
-    detail::CowBox<Storage> m_box;
-};
-
-// True when the key is an ECMAScript array index: 1 to 10 ASCII digits, no leading zero
-// unless exactly "0", value at most 4294967294. `index` receives the value.
-bool isArrayIndex(const JSString& key, uint32_t* index = nullptr);
-
-struct JSObjectEntry;
-struct JSObjectStorage;
-
-class JSObject {
-public:
-
-    JSObject() = default;
-    // Pairs in order; a repeated key keeps its first position and takes the later value.
-    JSObject(std::initializer_list<std::pair<JSString, JSValue>> pairs);
-    explicit JSObject(std::vector<std::pair<JSString, JSValue>> pairs);
-    // The same rule for entries handed over whole (the reader's path): the vector becomes the
-    // object's storage unless a key repeats.
-    static JSObject fromEntries(std::vector<JSObjectEntry>&& entries);
-
-    // Read: the stored value, or undefined when absent.
-    JSValue operator[](const JSString& key) const;
-    JSValue operator[](const char* key) const;
-    JSValue get(const JSString& key) const;
-    const JSValue* find(const JSString& key) const;
-    JSValue* findMutable(const JSString& key);
-    // Write: a new key is appended; an existing key keeps its position. Undefined is stored.
-    void set(const JSString& key, JSValue value);
-    bool has(const JSString& key) const { return find(key) != nullptr; }
-    size_t count() const;
-    bool isEmpty() const;
-
-    // Keys and entries in ECMAScript order.
-    std::vector<JSString> keys() const;
-    std::vector<std::pair<JSString, JSValue>> entries() const;
-    // Visits entries in ECMAScript order without copying.
-    void forEach(const std::function<void(const JSString&, const JSValue&)>& visit) const;
-    // Entries in insertion order (the raw `order`).
-    const std::vector<JSObjectEntry>& insertionOrder() const;
-    bool hasIndexKeys() const;
-
-    // `delete`: removes the key when present; the others keep their relative order.
-    void remove(const JSString& key);
-    // Object spread {...self, ...other}.
-    JSObject merging(const JSObject& other) const;
-    // A copy without the given keys, in this object's key order.
-    JSObject without(const std::set<JSString>& keys) const;
-    JSObject without(std::initializer_list<JSString> keys) const;
-    // ECMAScript `o[key] ??= value()`; the computation runs only when needed (a plain value serves too).
-    template <class F> void assignIfNullish(const JSString& key, F&& compute);
-
-    bool operator==(const JSObject& other) const;
-
-private:
-    const JSObjectStorage& storage() const;
-    JSObjectStorage& mutableStorage();
-    detail::CowBox<JSObjectStorage> m_box;
-    friend class JSValue;
-};
-
 class JSValue {
 public:
     enum class Kind : uint8_t { Bool, Number, String, Array, Object, Undefined, Null };
 
     // Structured coding bridge: a value written to, or read from, a structured document (a JSON
     // library's tree, a property list…) through these three small seams. Failures of the encoder or
-    // decoder are exceptions and pass through unchanged.
+    // decoder are exceptions and pass through unchanged. Defined in JSValueCoding.h.
     struct AnyKey;
     class Encoder;
     class Decoder;
@@ -318,50 +157,6 @@ private:
         JSObject m_object;
     };
     friend class JSObject;
-};
-
-// Coding key of the bridge: always text; an integer is held as its decimal text.
-struct JSValue::AnyKey {
-    explicit AnyKey(std::string text) : stringValue(std::move(text)) {}
-    explicit AnyKey(int64_t integer) : stringValue(std::to_string(integer)) {}
-    std::optional<int64_t> intValue() const { return std::nullopt; }
-    std::string stringValue;
-};
-
-// Receives one value: a single value, or a container opened, filled and closed.
-class JSValue::Encoder {
-public:
-    virtual ~Encoder() = default;
-    virtual void encodeNil() = 0;
-    virtual void encodeBool(bool value) = 0;
-    virtual void encodeDouble(double value) = 0;
-    virtual void encodeString(const std::string& utf8) = 0;
-    // Unkeyed container: the elements follow, each as one value.
-    virtual void beginUnkeyed() = 0;
-    virtual void endUnkeyed() = 0;
-    // Keyed container: each member is a key followed by one value.
-    virtual void beginKeyed() = 0;
-    virtual void encodeKey(const AnyKey& key) = 0;
-    virtual void endKeyed() = 0;
-};
-
-// One node of a structured document.
-class JSValue::Decoder {
-public:
-    virtual ~Decoder() = default;
-    // The keys in the decoder's order when the node is a keyed container, else none.
-    virtual std::optional<std::vector<AnyKey>> keyedContainer() = 0;
-    virtual std::unique_ptr<Decoder> member(const AnyKey& key) = 0;
-    // Whether the node is an unkeyed container; its elements are then read until the end.
-    virtual bool unkeyedContainer() = 0;
-    virtual bool isAtEnd() = 0;
-    virtual std::unique_ptr<Decoder> nextElement() = 0;
-    // Single values: each gives none (or false) when the node holds another kind.
-    virtual bool decodeNil() = 0;
-    virtual std::optional<bool> decodeBool() = 0;
-    virtual std::optional<double> decodeDouble() = 0;
-    // Throws the decoder's failure when the node is not text either.
-    virtual std::string decodeString() = 0;
 };
 
 struct JSObjectEntry {

@@ -3,7 +3,7 @@
 #include "PemblitCore/Agents/NodeArguments.h"
 #include "PemblitCore/Agents/PosixLaunch.h"
 #include "PemblitCore/Engine/Shell/Signals.h"
-#include "PemblitCore/JS/SerialQueue.h"
+#include "PemblitCore/Dispatch/SerialQueue.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "PemblitCore/OpenAI/Fetch.h"
 
-#include "PemblitCore/Engine/Shell/FetchError.h"
+#include "PemblitCore/Clients/FetchError.h"
 #include "PemblitCore/OpenAI/HeaderCheck.h"
 #include "PemblitCore/OpenAI/ServiceSettings.h"
 

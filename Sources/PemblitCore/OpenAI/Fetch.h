@@ -9,7 +9,7 @@
 // kept and redirects are not followed. Certificates and host names are always verified,
 // against the system's roots plus the file named by PEMBLIT_CA_FILE, if any.
 
-#include "PemblitCore/Engine/Shell/Fetch.h"
+#include "PemblitCore/Clients/Fetch.h"
 
 #include <chrono>
 

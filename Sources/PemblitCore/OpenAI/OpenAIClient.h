@@ -4,7 +4,7 @@
 // a short line describing a spoken request, from its transcript, marks and screenshots.
 // Everything runs on the loop; only the HTTP exchange itself runs off it.
 
-#include "PemblitCore/Engine/Shell/Fetch.h"
+#include "PemblitCore/Clients/Fetch.h"
 #include "PemblitCore/JS/JSLoop.h"
 #include "PemblitCore/JS/JSPromise.h"
 #include "PemblitCore/JS/JSValue.h"

@@ -1,6 +1,6 @@
 #include "PemblitCore/Voice/StreamTaskByteStream.h"
 
-#include "PemblitCore/JS/SerialQueue.h"
+#include "PemblitCore/Dispatch/SerialQueue.h"
 #include "PemblitCore/OpenAI/ServiceSettings.h"
 #include "PemblitCore/Voice/PosixByteStreamNames.h"
 #include "PemblitCore/Voice/StreamState.h"

@@ -6,8 +6,8 @@
 // one finished transcript per segment (in the order the service completes them; each
 // carries its "order"). Everything runs on the loop.
 
-#include "PemblitCore/Engine/Shell/VoiceClient.h"
-#include "PemblitCore/Engine/Shell/WebSocketConnector.h"
+#include "PemblitCore/Clients/VoiceClient.h"
+#include "PemblitCore/Clients/WebSocketConnector.h"
 #include "PemblitCore/JS/JSLoop.h"
 
 #include <memory>

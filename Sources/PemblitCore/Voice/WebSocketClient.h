@@ -8,8 +8,8 @@
 // Clients are shared objects (`make`); stream events and write completions are posted to
 // the loop and hold the client weakly, so a client that is let go simply goes quiet.
 
-#include "PemblitCore/Engine/Shell/WebSocketConnection.h"
-#include "PemblitCore/Engine/Shell/WebSocketConnector.h"
+#include "PemblitCore/Clients/WebSocketConnection.h"
+#include "PemblitCore/Clients/WebSocketConnector.h"
 #include "PemblitCore/JS/JSLoop.h"
 #include "PemblitCore/Voice/ByteStream.h"
 #include "PemblitCore/Voice/ByteStreamEvent.h"

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "PemblitCore/OpenAI/Tests/support/LocalServer.h"
+#include "Support/LocalServer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

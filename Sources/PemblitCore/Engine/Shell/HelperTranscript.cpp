@@ -1,6 +1,6 @@
 #include "PemblitCore/Engine/Shell/HelperTranscript.h"
 
-#include "PemblitCore/Engine/Shell/FetchError.h"
+#include "PemblitCore/Clients/FetchError.h"
 #include "PemblitCore/Engine/Shell/HelperFiles.h"
 #include "PemblitCore/Engine/Shell/SHA256Hex.h"
 #include "PemblitCore/JS/JSLoop.h"

@@ -11,7 +11,7 @@
 // caller; a failed write loses the rest of that line. The lock guards the keys and the
 // three counters only.
 
-#include "PemblitCore/Engine/Shell/Fetch.h"
+#include "PemblitCore/Clients/Fetch.h"
 #include "PemblitCore/Engine/Shell/HelperRecorder.h"
 #include "PemblitCore/Engine/Shell/ProcessNumbering.h"
 #include "PemblitCore/JS/JSError.h"

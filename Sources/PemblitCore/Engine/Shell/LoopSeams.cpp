@@ -1,7 +1,7 @@
 #include "PemblitCore/Engine/Shell/LoopSeams.h"
 
 #include "PemblitCore/Engine/Shell/GitRecording.h"
-#include "PemblitCore/JS/SerialQueue.h"
+#include "PemblitCore/Dispatch/SerialQueue.h"
 
 namespace pemblit {
 

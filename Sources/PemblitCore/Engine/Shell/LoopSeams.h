@@ -9,7 +9,7 @@
 // The functions they adapt (the source locator's start, the card-title request) belong to
 // their own subsystems and are passed in, so this layer does not depend on them.
 
-#include "PemblitCore/Engine/Shell/Fetch.h"
+#include "PemblitCore/Clients/Fetch.h"
 #include "PemblitCore/Engine/Shell/GitObserver.h"
 #include "PemblitCore/Engine/Shell/HelperRecorder.h"
 #include "PemblitCore/JS/JSPromise.h"

@@ -5,7 +5,7 @@
 // ways, error and close. Headers are never written.
 
 #include "PemblitCore/Engine/Shell/HelperTranscript.h"
-#include "PemblitCore/Engine/Shell/WebSocketConnector.h"
+#include "PemblitCore/Clients/WebSocketConnector.h"
 
 #include <memory>
 

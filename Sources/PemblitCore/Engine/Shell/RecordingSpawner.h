@@ -5,7 +5,7 @@
 // close. Each line is written before the event or call is passed on.
 
 #include "PemblitCore/Engine/Shell/HelperTranscript.h"
-#include "PemblitCore/Engine/Shell/ProcessSpawner.h"
+#include "PemblitCore/Clients/ProcessSpawner.h"
 
 #include <memory>
 

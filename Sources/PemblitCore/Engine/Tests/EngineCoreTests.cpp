@@ -1,6 +1,6 @@
 #include "EngineTestSupport.h"
 
-#include "PemblitCore/Engine/Shell/FetchError.h"
+#include "PemblitCore/Clients/FetchError.h"
 
 #include <cmath>
 #include <functional>

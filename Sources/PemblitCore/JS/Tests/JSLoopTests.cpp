@@ -5,7 +5,7 @@
 #include "PemblitCore/JS/JSPromise.h"
 #include "PemblitCore/JS/JSRuntime.h"
 #include "PemblitCore/JS/JSValue.h"
-#include "PemblitCore/JS/SerialQueue.h"
+#include "PemblitCore/Dispatch/SerialQueue.h"
 
 #include "Support/NodeOracle.h"
 

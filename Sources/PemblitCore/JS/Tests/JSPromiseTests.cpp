@@ -2,7 +2,7 @@
 
 #include "PemblitCore/JS/JSError.h"
 #include "PemblitCore/JS/JSValue.h"
-#include "PemblitCore/JS/SerialQueue.h"
+#include "PemblitCore/Dispatch/SerialQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "PemblitCore/JS/JSValue.h"
+#include "PemblitCore/JS/JSValueCoding.h"
 
 #include "NumbersOracle.h"
 

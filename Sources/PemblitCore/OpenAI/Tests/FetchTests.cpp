@@ -1,9 +1,9 @@
-#include "PemblitCore/Engine/Shell/FetchError.h"
+#include "PemblitCore/Clients/FetchError.h"
 #include "PemblitCore/Engine/Shell/LoopSeams.h"
 #include "PemblitCore/OpenAI/Fetch.h"
 #include "PemblitCore/OpenAI/OpenAIClient.h"
-#include "support/LocalServer.h"
-#include "support/LoopPump.h"
+#include "Support/LocalServer.h"
+#include "Support/LoopPump.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "PemblitCore/Engine/Shell/FetchError.h"
+#include "PemblitCore/Clients/FetchError.h"
 #include "PemblitCore/JS/JSON.h"
 #include "PemblitCore/OpenAI/OpenAIClient.h"
-#include "support/LocalServer.h"
+#include "Support/LocalServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "PemblitCore/OpenAI/ServiceSettings.h"
-#include "support/LocalServer.h"
+#include "Support/LocalServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "PemblitCore/JS/JSON.h"
 #include "PemblitCore/OpenAI/HeaderCheck.h"
-#include "PemblitCore/OpenAI/Tests/support/LocalServer.h"
+#include "Support/LocalServer.h"
 #include "PemblitCore/Voice/StreamTaskByteStream.h"
 #include "PemblitCore/Voice/Voice.h"
-#include "PemblitCore/OpenAI/Tests/support/LoopPump.h"
+#include "Support/LoopPump.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "PemblitCore/JS/JSError.h"
 #include "PemblitCore/Voice/WebSocketClient.h"
-#include "PemblitCore/OpenAI/Tests/support/LocalServer.h"
-#include "PemblitCore/OpenAI/Tests/support/LoopPump.h"
+#include "Support/LocalServer.h"
+#include "Support/LoopPump.h"
 
 #include <gtest/gtest.h>
 

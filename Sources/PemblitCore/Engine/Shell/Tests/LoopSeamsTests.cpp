@@ -1,5 +1,5 @@
-#include "PemblitCore/Engine/Shell/AgentStatus.h"
-#include "PemblitCore/Engine/Shell/FetchError.h"
+#include "PemblitCore/Clients/AgentStatus.h"
+#include "PemblitCore/Clients/FetchError.h"
 #include "PemblitCore/Engine/Shell/GitRecording.h"
 #include "PemblitCore/Engine/Shell/HelperTranscript.h"
 #include "PemblitCore/Engine/Shell/LoopSeams.h"

@@ -1,4 +1,4 @@
-#include "PemblitCore/Engine/Shell/FetchError.h"
+#include "PemblitCore/Clients/FetchError.h"
 #include "PemblitCore/Engine/Shell/RecordingConnector.h"
 #include "PemblitCore/Engine/Shell/RecordingSpawner.h"
 #include "PemblitCore/Engine/Shell/SHA256Hex.h"

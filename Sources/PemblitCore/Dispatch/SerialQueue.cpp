@@ -1,4 +1,4 @@
-#include "PemblitCore/JS/SerialQueue.h"
+#include "PemblitCore/Dispatch/SerialQueue.h"
 
 #include <algorithm>
 #include <atomic>

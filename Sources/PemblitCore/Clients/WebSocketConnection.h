@@ -2,8 +2,8 @@
 
 // One WebSocket as the voice client sees it.
 
-#include "PemblitCore/Engine/Shell/WebSocketEvents.h"
-#include "PemblitCore/Engine/Shell/WebSocketState.h"
+#include "PemblitCore/Clients/WebSocketEvents.h"
+#include "PemblitCore/Clients/WebSocketState.h"
 
 namespace pemblit {
 

@@ -5,8 +5,8 @@
 //   returns the response or throws (a FetchError in the live helper).
 // * LoopFetch: what the helper's clients call on the loop; its promise settles on the loop.
 
-#include "PemblitCore/Engine/Shell/FetchRequest.h"
-#include "PemblitCore/Engine/Shell/FetchResponse.h"
+#include "PemblitCore/Clients/FetchRequest.h"
+#include "PemblitCore/Clients/FetchResponse.h"
 #include "PemblitCore/JS/JSPromise.h"
 
 #include <functional>

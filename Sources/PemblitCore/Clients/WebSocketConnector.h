@@ -3,7 +3,7 @@
 // Opens WebSocket connections. A URL that cannot be used throws the JSError
 // "Invalid URL: " + url and creates nothing; otherwise opening goes on asynchronously.
 
-#include "PemblitCore/Engine/Shell/WebSocketConnection.h"
+#include "PemblitCore/Clients/WebSocketConnection.h"
 
 #include <memory>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "PemblitCore/Engine/Shell/AgentStatus.h"
+#include "PemblitCore/Clients/AgentStatus.h"
 
 #include "PemblitCore/JS/JSError.h"
 

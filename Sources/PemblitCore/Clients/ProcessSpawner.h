@@ -4,8 +4,8 @@
 // start nothing; a program that cannot be started is reported later through the child's
 // `error` event ("spawn " + command + " " + errno name), followed by its `close`.
 
-#include "PemblitCore/Engine/Shell/ChildProcess.h"
-#include "PemblitCore/Engine/Shell/SpawnOptions.h"
+#include "PemblitCore/Clients/ChildProcess.h"
+#include "PemblitCore/Clients/SpawnOptions.h"
 
 #include <memory>
 #include <vector>

@@ -2,8 +2,8 @@
 
 // The engine's interface to the Claude Code driver. Callbacks run on the engine's loop.
 
-#include "PemblitCore/Engine/Shell/AgentStatus.h"
-#include "PemblitCore/Engine/Shell/CoderEvent.h"
+#include "PemblitCore/Clients/AgentStatus.h"
+#include "PemblitCore/Clients/CoderEvent.h"
 #include "PemblitCore/JS/JSPromise.h"
 #include "PemblitCore/Models/InputItem.h"
 

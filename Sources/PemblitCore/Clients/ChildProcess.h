@@ -2,7 +2,7 @@
 
 // A started child process, as the coding-agent drivers see it.
 
-#include "PemblitCore/Engine/Shell/ChildProcessEvents.h"
+#include "PemblitCore/Clients/ChildProcessEvents.h"
 
 #include <cstdint>
 #include <optional>
