@@ -152,6 +152,44 @@ void addCoverage(const QRgb* pixels, uint16_t* sums, int count) {
 // Each copy keeps its own fill rule, so where subpaths of opposite orientation from different
 // copies overlap (the mech's antenna stalk over another slice's ball) they no longer cancel into
 // a speck of background.
+// The outline's closed parts, each filled alone, when their union is the outline: under the
+// non-zero rule that holds when every part turns the same way (no part cuts a hole). Rasterising
+// overlapping parts one by one is much cheaper than one path with many crossings per row.
+std::vector<QPainterPath> unionParts(const QPainterPath& outline) {
+    if (outline.fillRule() != Qt::WindingFill) return {outline};
+    std::vector<QPainterPath> parts;
+    for (int i = 0; i < outline.elementCount(); ++i) {
+        const QPainterPath::Element e = outline.elementAt(i);
+        if (e.isMoveTo() || parts.empty()) {
+            parts.emplace_back();
+            parts.back().setFillRule(Qt::WindingFill);
+            parts.back().moveTo(e.x, e.y);
+        } else if (e.isLineTo()) {
+            parts.back().lineTo(e.x, e.y);
+        } else if (e.isCurveTo()) {
+            const QPainterPath::Element c2 = outline.elementAt(i + 1), end = outline.elementAt(i + 2);
+            parts.back().cubicTo(e.x, e.y, c2.x, c2.y, end.x, end.y);
+            i += 2;
+        }
+    }
+    if (parts.size() < 2) return {outline};
+    int turning = 0;
+    for (const QPainterPath& part : parts) {
+        const QList<QPolygonF> polygons = part.toSubpathPolygons();
+        if (polygons.size() != 1) return {outline};
+        double area = 0;
+        const QPolygonF& polygon = polygons.front();
+        for (qsizetype k = 0; k < polygon.size(); ++k) {
+            const QPointF a = polygon[k], b = polygon[(k + 1) % polygon.size()];
+            area += a.x() * b.y() - b.x() * a.y();
+        }
+        const int sign = area > 0 ? 1 : area < 0 ? -1 : 0;
+        if (sign == 0 || (turning != 0 && sign != turning)) return {outline};
+        turning = sign;
+    }
+    return parts;
+}
+
 void fillUnion(QPainter& target, const QSize& targetSize, const QPainterPath& outline,
                const std::vector<QTransform>& transforms, const QColor& colour) {
     const QRectF box = outline.controlPointRect();
@@ -170,19 +208,23 @@ void fillUnion(QPainter& target, const QSize& targetSize, const QPainterPath& ou
     QPainter cp(&scratch.coverage);
     cp.setRenderHint(QPainter::Antialiasing, true);
     cp.setPen(Qt::NoPen);
+    const std::vector<QPainterPath> parts = unionParts(outline);
     for (const QTransform& t : transforms) {
         const QTransform placed = t * shift;
         cp.setWorldTransform(placed);
-        cp.fillPath(outline, Qt::white);
-        // Opaque white over transparent leaves the coverage in every channel; take it and clear.
-        // The scratch width is a multiple of 64, so whole blocks of eight pixels fit.
-        const QRect touched = placed.mapRect(box).toAlignedRect().adjusted(-1, -1, 1, 1) & local;
-        const int first = touched.left() / 8 * 8, last = (touched.right() / 8 + 1) * 8;
-        for (int y = touched.top(); y <= touched.bottom(); ++y) {
-            QRgb* row = reinterpret_cast<QRgb*>(bits + stride * y);
-            uint16_t* sums = scratch.sum.data() + size_t(y) * size_t(stride / 4);
-            addCoverage(row + first, sums + first, last - first);
-            std::memset(row + first, 0, size_t(last - first) * sizeof(QRgb));
+        for (const QPainterPath& part : parts) {
+            cp.fillPath(part, Qt::white);
+            // Opaque white over transparent leaves the coverage in every channel; take it and
+            // clear. The scratch width is a multiple of 64, so whole blocks of eight pixels fit.
+            const QRect touched = placed.mapRect(part.controlPointRect()).toAlignedRect().adjusted(-1, -1, 1, 1) & local;
+            if (touched.isEmpty()) continue;
+            const int first = touched.left() / 8 * 8, last = (touched.right() / 8 + 1) * 8;
+            for (int y = touched.top(); y <= touched.bottom(); ++y) {
+                QRgb* row = reinterpret_cast<QRgb*>(bits + stride * y);
+                uint16_t* sums = scratch.sum.data() + size_t(y) * size_t(stride / 4);
+                addCoverage(row + first, sums + first, last - first);
+                std::memset(row + first, 0, size_t(last - first) * sizeof(QRgb));
+            }
         }
     }
     cp.end();
