@@ -235,6 +235,12 @@ void renderPermissions(AppModel& model, QSizeF size, const QString& folder)
 
 void run(AppModel& model, const QString& folder)
 {
+    // The run speaks only of its own failures: the toolkit's notes about the off-screen platform
+    // (windows it cannot raise, and the like) are not the person's concern.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
     if (!QDir().mkpath(folder))
         fail(QStringLiteral("could not create the folder %1").arg(folder));
     model.start();
