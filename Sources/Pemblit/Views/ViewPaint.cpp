@@ -215,6 +215,14 @@ void ViewPaint::clearScrollBackground(QAbstractScrollArea* area)
     area->setFrameShape(QFrame::NoFrame);
 }
 
+void ViewPaint::card(QPainter& painter, const QRectF& rect, double radius)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Palette::surface());
+    painter.drawPath(continuous(rect, radius));
+    strokeInside(painter, rect, radius, hairline());
+}
+
 void ViewPaint::thinScrollBars(QAbstractScrollArea* area)
 {
     // Mid grey at partial opacity reads on light and dark backgrounds alike.

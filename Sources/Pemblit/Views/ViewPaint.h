@@ -33,6 +33,8 @@ public:
     // A rounded rectangle whose corners ease into the sides.
     static QPainterPath continuous(const QRectF& rect, double radius);
     static QPainterPath capsule(const QRectF& rect);
+    // A card of the window: the surface colour in continuous corners, with a hairline edge.
+    static void card(QPainter& painter, const QRectF& rect, double radius);
     // A 1-point line drawn inside the shape's edge.
     static void strokeInside(QPainter& painter, const QRectF& rect, double radius, const QColor& color);
     // The shape filled with `fill` (none when transparent) over a soft shadow of black at `opacity`, blurred by `radius`, moved down by `dy`.

@@ -208,11 +208,7 @@ void TalkCard::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(rect());
-    p.setPen(Qt::NoPen);
-    p.setBrush(Palette::surface());
-    p.drawPath(ViewPaint::continuous(r, 16));
-    ViewPaint::strokeInside(p, r, 16, ViewPaint::hairline());
+    ViewPaint::card(p, QRectF(rect()), 16);
 }
 
 } // namespace Pemblit
