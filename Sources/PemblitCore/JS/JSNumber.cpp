@@ -10,7 +10,7 @@ namespace pemblit::JSNumber {
 namespace {
 
 // Longest text: "-" + 17 digits + "e-324" style tails, or "0.000000" + 17 digits; 32 is ample.
-constexpr size_t maxLength = 32;
+constexpr size_t maxLength = maxTextLength;
 
 // Writes the ECMAScript text of x into buf (ASCII) and returns its length.
 size_t format(double x, char* buf)
@@ -111,6 +111,8 @@ JSString toString(double x)
         units[i] = static_cast<char16_t>(buf[i]);
     return JSString(units, len);
 }
+
+size_t write(double x, char* out) { return format(x, out); }
 
 void append(double x, std::u16string& out)
 {

@@ -11,5 +11,9 @@ namespace pemblit::JSNumber {
 JSString toString(double x);
 // Appends the same text as toString to a unit buffer (the JSON writer's path).
 void append(double x, std::u16string& out);
+// The longest text toString gives, with room to spare.
+constexpr size_t maxTextLength = 32;
+// Writes the same text as toString, in ASCII, at `out` (room for maxTextLength bytes); gives its length.
+size_t write(double x, char* out);
 
 } // namespace pemblit::JSNumber

@@ -40,23 +40,47 @@ struct UnitSink {
     void quote(const char16_t* s, size_t n);
 };
 
-struct ByteSink {
-    std::string& out;
-    std::u16string& scratch;
+// Writes through a raw pointer into `out`, which is grown ahead of each write and cut to
+// what was written when the sink goes: a std::string call per byte or per short run costs
+// more than the text it writes.
+class ByteSink {
+public:
+    explicit ByteSink(std::string& out) : m_out(out), m_length(out.size()) {
+        m_out.resize(std::max(m_out.capacity(), m_length + 256));
+    }
+    ~ByteSink() { m_out.resize(m_length); }
+    ByteSink(const ByteSink&) = delete;
+    ByteSink& operator=(const ByteSink&) = delete;
 
-    void put(char16_t u) { out.push_back(static_cast<char>(u)); } // ASCII only
-    void ascii(const char* s, size_t n) { out.append(s, n); }
+    void put(char16_t u) // ASCII only
+    {
+        *room(1) = static_cast<char>(u);
+        ++m_length;
+    }
+    void ascii(const char* s, size_t n) {
+        std::memcpy(room(n), s, n);
+        m_length += n;
+    }
     void units(const char16_t* s, size_t n) // ASCII only (indentation)
     {
+        char* o = room(n);
         for (size_t i = 0; i < n; ++i)
-            out.push_back(static_cast<char>(s[i]));
+            o[i] = static_cast<char>(s[i]);
+        m_length += n;
     }
-    void number(double x) {
-        scratch.clear();
-        JSNumber::append(x, scratch);
-        units(scratch.data(), scratch.size());
-    }
+    void number(double x) { m_length += JSNumber::write(x, room(JSNumber::maxTextLength)); }
     void quote(const char16_t* s, size_t n);
+
+private:
+    // The write position, with room for n more bytes.
+    char* room(size_t n) {
+        if (m_out.size() - m_length < n) grow(n);
+        return m_out.data() + m_length;
+    }
+    [[gnu::noinline]] void grow(size_t n) { m_out.resize(std::max(m_out.size() * 2, m_length + n + 256)); }
+
+    std::string& m_out;
+    size_t m_length;
 };
 
 inline void escapeUnit(char16_t unit, char* out6) {
@@ -158,75 +182,78 @@ void UnitSink::quote(const char16_t* s, size_t n) {
 }
 
 void ByteSink::quote(const char16_t* s, size_t n) {
-    out.push_back('"');
+    put('"');
+    // A unit never takes more than six bytes (an escape), so each block makes room for six
+    // per unit once and then writes without checks; a pair that straddles the block's end
+    // takes four bytes for its two units, within the room of the first.
+    constexpr size_t block = 1024;
     size_t i = 0;
     while (i < n) {
-        // A run of ASCII that writes itself, narrowed to bytes.
-        size_t run = i;
+        size_t end = std::min(n, i + block);
+        char* const start = room((end - i) * 6);
+        char* o = start;
+        while (i < end) {
 #if defined(__SSE2__)
-        const __m128i quote = _mm_set1_epi16(0x22);
-        const __m128i backslash = _mm_set1_epi16(0x5C);
-        const __m128i controlMax = _mm_set1_epi16(0x1F);
-        const __m128i nonASCII = _mm_set1_epi16(static_cast<short>(0xFF80));
-        const __m128i zero = _mm_setzero_si128();
-        while (run + 8 <= n) {
-            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + run));
-            __m128i hit =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(x, quote), _mm_cmpeq_epi16(x, backslash)),
-                             _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(x, controlMax), zero),
-                                          _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(x, nonASCII), zero),
-                                                        _mm_set1_epi16(-1))));
-            int mask = _mm_movemask_epi8(hit);
-            size_t take = mask == 0 ? 8 : static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)) / 2);
-            size_t at = out.size();
-            out.resize(at + 8);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out.data() + at), _mm_packus_epi16(x, x));
-            out.resize(at + take);
-            run += take;
-            if (take != 8) goto found;
-        }
-#endif
-        {
-            size_t from = run;
-            while (run < n) {
-                char16_t u = s[run];
-                if (u < 0x20 || u >= 0x80 || u == u'"' || u == u'\\') break;
-                ++run;
+            // Runs of ASCII that write themselves, narrowed to bytes eight at a time.
+            const __m128i quote = _mm_set1_epi16(0x22);
+            const __m128i backslash = _mm_set1_epi16(0x5C);
+            const __m128i controlMax = _mm_set1_epi16(0x1F);
+            const __m128i nonASCII = _mm_set1_epi16(static_cast<short>(0xFF80));
+            const __m128i zero = _mm_setzero_si128();
+            while (i + 8 <= end) {
+                __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+                __m128i hit = _mm_or_si128(
+                    _mm_or_si128(_mm_cmpeq_epi16(x, quote), _mm_cmpeq_epi16(x, backslash)),
+                    _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(x, controlMax), zero),
+                                 _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(x, nonASCII), zero),
+                                               _mm_set1_epi16(-1))));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(x, x));
+                int mask = _mm_movemask_epi8(hit);
+                if (mask != 0) {
+                    size_t take = static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)) / 2);
+                    o += take;
+                    i += take;
+                    break;
+                }
+                o += 8;
+                i += 8;
             }
-            size_t at = out.size();
-            out.resize(at + (run - from));
-            for (size_t k = from; k < run; ++k)
-                out[at + (k - from)] = static_cast<char>(s[k]);
-        }
-#if defined(__SSE2__)
-    found:
 #endif
-        if (run == n) break;
-        char16_t u = s[run];
-        i = run + 1;
-        if (u < 0x80) {
-            char text[6];
-            out.append(text, shortEscape(u, text));
-        } else if (u < 0x800) {
-            char b[2] = {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))};
-            out.append(b, 2);
-        } else if (isHigh(u) && run + 1 < n && isLow(s[run + 1])) {
-            uint32_t cp = JSString::codePoint(u, s[run + 1]);
-            char b[4] = {static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
-                         static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
-            out.append(b, 4);
-            i = run + 2;
-        } else if (JSString::isSurrogate(u)) {
-            char text[6];
-            escapeUnit(u, text);
-            out.append(text, 6);
-        } else {
-            char b[3] = {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
-                         static_cast<char>(0x80 | (u & 0x3F))};
-            out.append(b, 3);
+            while (i < end) {
+                char16_t u = s[i];
+                if (u < 0x20 || u >= 0x80 || u == u'"' || u == u'\\') break;
+                *o++ = static_cast<char>(u);
+                ++i;
+            }
+            if (i == end) break;
+            char16_t u = s[i++];
+            if (u < 0x80) {
+                o += shortEscape(u, o);
+            } else if (u < 0x800) {
+                o[0] = static_cast<char>(0xC0 | (u >> 6));
+                o[1] = static_cast<char>(0x80 | (u & 0x3F));
+                o += 2;
+            } else if (isHigh(u) && i < n && isLow(s[i])) {
+                uint32_t cp = JSString::codePoint(u, s[i]);
+                o[0] = static_cast<char>(0xF0 | (cp >> 18));
+                o[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+                o[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                o[3] = static_cast<char>(0x80 | (cp & 0x3F));
+                o += 4;
+                ++i;
+            } else if (JSString::isSurrogate(u)) {
+                escapeUnit(u, o);
+                o += 6;
+            } else {
+                o[0] = static_cast<char>(0xE0 | (u >> 12));
+                o[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+                o[2] = static_cast<char>(0x80 | (u & 0x3F));
+                o += 3;
+            }
         }
+        m_length += static_cast<size_t>(o - start);
     }
-    out.push_back('"');
+    put('"');
 }
 
 // Integers below 2^53 are their own ECMAScript text: skip the general number writer.
@@ -412,8 +439,7 @@ bool JSON::write(const JSValue& value, std::u16string& into, std::u16string_view
 
 bool JSON::writeUTF8(const JSValue& value, std::string& into) {
     if (value.isUndefined()) return false;
-    std::u16string scratch;
-    ByteSink sink{into, scratch};
+    ByteSink sink(into);
     Writer<ByteSink> writer(sink, {}, {});
     writer.write(value);
     return true;

@@ -336,6 +336,24 @@ TEST(JSONWrite, StringLiterals) {
     EXPECT_EQ(into, u">\\uabcd");
 }
 
+// The byte writer works in blocks of units: a pair, an escape or a wide unit on a block's
+// edge, and output appended to what the buffer already holds, give the unit writer's text.
+TEST(JSONWrite, UTF8AcrossBlocksAndAppended) {
+    for (size_t at : {1015u, 1022u, 1023u, 1024u, 1025u, 2047u}) {
+        for (std::u16string_view piece : {std::u16string_view(u"\U0001F600"), std::u16string_view(u"\n"),
+                                          std::u16string_view(u"\u6771"), std::u16string_view(u"\xe9"),
+                                          std::u16string_view(u"\xd800")}) {
+            std::u16string text(at, u'a');
+            text += piece;
+            text += std::u16string(40, u'b');
+            JSValue value = JSValue::array({JSValue(units(text)), 0.1, -1e-7, 12});
+            std::string out = "kept";
+            ASSERT_TRUE(JSON::writeUTF8(value, out));
+            EXPECT_EQ(out, "kept" + JSString(compact(value)).utf8()) << "at " << at;
+        }
+    }
+}
+
 TEST(JSONWrite, Indentation) {
     EXPECT_EQ(JSON::stringify(JSValue::array({1, 2}), 2)->view(), std::u16string_view(u"[\n  1,\n  2\n]"));
     EXPECT_EQ(JSON::stringify(JSValue(JSArray()), 2)->view(), std::u16string_view(u"[]"));
