@@ -1,4 +1,5 @@
 #include "PemblitCore/Engine/Engine.h"
+#include "PemblitCore/Engine/EngineRules.h"
 
 #include "PemblitCore/Clients/FetchError.h"
 #include "PemblitCore/JS/JSPath.h"
@@ -10,6 +11,8 @@
 #include <string>
 
 namespace pemblit {
+
+using namespace EngineRules;
 
 const std::set<JSString>& Engine::efforts()
 {
@@ -118,31 +121,6 @@ void Engine::report(const std::exception_ptr& error)
     publish(false);
 }
 
-JSString Engine::redacted(const JSString& text)
-{
-    auto keyUnit = [](char16_t unit) {
-        return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z') || (unit >= u'0' && unit <= u'9') ||
-               unit == u'_' || unit == u'-';
-    };
-    const std::u16string_view units = text.view();
-    std::u16string out;
-    out.reserve(units.size());
-    size_t i = 0;
-    while (i < units.size()) {
-        if (i + 3 < units.size() && units[i] == u's' && units[i + 1] == u'k' && units[i + 2] == u'-' &&
-            keyUnit(units[i + 3])) {
-            size_t end = i + 3;
-            while (end < units.size() && keyUnit(units[end]))
-                ++end;
-            out += u"[redacted]";
-            i = end;
-            continue;
-        }
-        out.push_back(units[i++]);
-    }
-    return JSString(out);
-}
-
 void Engine::setError(const JSString& text) { m_error = redacted(text); }
 
 void Engine::setContexts(std::vector<Context> list)
@@ -186,11 +164,6 @@ void Engine::release(const std::vector<JSString>& paths)
 
 // --- Services shared with the rest of the engine ---
 
-JSPromise<void> Engine::awaited(const JSPromise<Ref>& promise)
-{
-    return promise.then([](const Ref&) {});
-}
-
 JSPromise<std::pair<JSValue, Engine::Excerpts>> Engine::all(const JSPromise<JSValue>& thread,
                                                             const JSPromise<Excerpts>& sources)
 {
@@ -221,31 +194,6 @@ void Engine::noteSignedOut(bool codexAgent)
 {
     (codexAgent ? codexStatus : claudeStatus) = AgentStatus::signedOut();
     emit(EngineEvent::agents(agentsValue()));
-}
-
-bool Engine::isCodexSignedOut(const JSValue& error)
-{
-    if (!error.isObject()) return false;
-    const JSValue info = error["codexErrorInfo"];
-    if (info.isString() && *info.stringValue() == JSString("unauthorized")) return true;
-    if (const JSObject* object = info.objectValue()) {
-        bool unauthorized = false;
-        object->forEach([&](const JSString&, const JSValue& value) {
-            const JSValue code = value["httpStatusCode"];
-            unauthorized = unauthorized || (code.isNumber() && *code.numberValue() == 401);
-        });
-        if (unauthorized) return true;
-    }
-    for (const char* field : {"message", "additionalDetails"})
-        if (const JSValue textHeld = error[field]; const JSString* text = textHeld.stringValue())
-            if (text->includes("Missing bearer or basic authentication")) return true;
-    return false;
-}
-
-bool Engine::sameId(const JSValue& a, const JSValue& b)
-{
-    if (a.isArray() || a.isObject() || b.isArray() || b.isObject()) return false;
-    return a.strictEquals(b);
 }
 
 void Engine::discard(const std::shared_ptr<Prepared>& entry)

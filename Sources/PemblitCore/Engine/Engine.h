@@ -5,8 +5,10 @@
 // through EngineEvent values. Everything runs on one JSLoop; asynchronous results are
 // JSPromises and records are JSObjects shared through JSRef boxes.
 //
-// The state is private: the engine's own parts read and write it, everyone else goes through
-// the operations. `contexts` and `marks` change only through setContexts/setMarks, which
+// Only the operations are public: the application's requests as the line endpoint hands them
+// on, loading, saving and closing, the queue, and what the application is shown. The state and
+// the steps between operations are private; the pure rules several engine files share are in
+// EngineRules.h. `contexts` and `marks` change only through setContexts/setMarks, which
 // release the capture files that the new list no longer refers to; the error text changes
 // only through setError, which redacts service keys.
 //
@@ -42,8 +44,6 @@
 #include <vector>
 
 namespace pemblit {
-
-class JSRegex;
 
 class Engine {
 public:
@@ -102,11 +102,19 @@ public:
         AgentDefaults agents;
     };
 
+    // The engine's fixed texts and names.
     static const std::set<JSString>& efforts();
     static const JSString& interpreterModel();
     static const JSString& voiceModel();
     static const JSString& codexSignedOut();
     static const JSString& claudeSignedOut();
+    static const JSString& noKey();
+    static const JSString& invalidKeyCharacter();
+    static const JSString& stalledText();
+    static const JSString& keptSessionText();
+    // A turn whose agent makes no progress for this long is failed and its agent restarted, so
+    // one stuck turn cannot hold the queue for good.
+    static constexpr double stallLimit = 5 * 60 * 1000;
 
     Engine(JSString directory, JSLoop& loop, std::shared_ptr<CodexClient> codex,
            std::shared_ptr<ClaudeClient> claude, std::shared_ptr<VoiceClient> voice, Options options);
@@ -114,29 +122,98 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // --- Object, events, errors ---
+    // --- Listeners and errors ---
     void on(Listener listener);
-    void emit(const EngineEvent& event);
+    // Sends the state to every listener; with `save` also (re)starts the debounced save.
     void publish(bool save);
     static JSString message(const std::exception_ptr& error);
+    // Shows the error's text (redacted) and publishes.
     void report(const std::exception_ptr& error);
     const JSString& error() const { return m_error; }
+    void clearError() { m_error = JSString(); }
+
+    // --- Loading, saving and closing ---
+    JSPromise<void> load();
+    JSPromise<void> save();
+    // Stops timers and clients, saves a last time and deletes what nothing keeps.
+    JSPromise<void> close();
+
+    // --- Projects, agents and suggestions ---
+    JSPromise<void> connect();
+    JSPromise<Ref> addProject(const JSValue& path);
+    void selectProject(const JSValue& id);
+    JSPromise<void> removeProject(const JSValue& id);
+    JSPromise<void> clearEdits(const JSValue& id);
+    void setAgent(const JSValue& id, const JSValue& choice);
+    JSPromise<void> checkAgents();
+    JSPromise<void> refreshModels();
+    void suggestProjects();
+
+    // --- Voice requests ---
+    void setKey(const JSValue& value);
+    JSPromise<void> startListening(const JSValue& id, bool pushToTalk);
+    // None when there is nothing to wait for.
+    std::optional<JSPromise<void>> stopListening(const JSValue& id, std::optional<double> at,
+                                                 bool awaitFinalAudio, const JSValue& marks);
+    void beginSpeech(const JSValue& start, const JSValue& id);
+    // A chunk of the listening request's audio (base64 text) for the voice client.
+    void appendAudio(const JSValue& data);
+    void endSpeech(const JSValue& end, const JSValue& lastVoicedAt, const JSValue& id, const JSValue& marks);
+
+    // --- Configuration, screens and marks ---
+    JSPromise<void> configure(const JSValue& record, const JSValue& newKey);
+    JSPromise<void> addScreen(const JSObject& message);
+    JSPromise<void> addMark(const JSObject& message);
+
+    // --- Review and tasks ---
+    // The application's review setting; nothing is published.
+    void setReview(bool on);
+    void approveTask(const JSValue& id);
+    void pauseTask(const JSValue& id);
+    void resumeTask(const JSValue& id);
+    void cancelTask(const JSValue& id);
+    void restoreTask(const JSValue& id);
+    // Refused while the task is unfinished; settles with the save that drops it.
+    JSPromise<void> deleteTask(const JSValue& id);
+
+    // --- The queue ---
+    // Starts the first queued task when nothing runs.
+    JSPromise<void> pump();
+    // Ends the running task with the status and text, then runs the queue on.
+    JSPromise<void> finish(const JSString& status, const JSString& text);
+
+    // --- What the application sees ---
+    JSObject state() const;
+    JSValue taskDetails(const JSValue& id) const;
+    // The configuration record as it stands.
+    JSObject configuration() const;
+    const std::vector<Context>& contexts() const { return contextList; }
+    const std::vector<Context>& marks() const { return markList; }
+    JSLoop& eventLoop() const { return loop; }
+
+private:
+    friend struct EngineProbe; // the tests' and benchmarks' way in (Engine/Tests/EngineProbe.h)
+
+    // --- Events, errors and the loose lists ---
+    void emit(const EngineEvent& event);
     // Redacts every key-shaped run before storing.
     void setError(const JSString& text);
-    void clearError() { m_error = JSString(); }
-    static JSString redacted(const JSString& text);
     void setContexts(std::vector<Context> list);
     void setMarks(std::vector<Context> list);
     // Releases the capture files of the old list that the new one no longer holds.
     void release(const std::vector<Context>& before, const std::vector<Context>& after);
     // Deletes the files once the routing chain has settled.
     void release(const std::vector<JSString>& paths);
+    // Drops the marks of one request from the mark list (through setMarks).
+    void dropMarks(const JSValue& requestId);
 
-    // --- Agent notifications and finishing ---
+    // --- Agent notifications ---
     void handleCodex(const JSValue& method, const JSValue& params);
     void handleAttention(const JSString& text);
     void handleDisconnected(const JSString& text);
-    JSPromise<void> finish(const JSString& status, const JSString& text);
+    std::exception_ptr keyError(const std::exception_ptr& error) const;
+    void noteSignedOut(bool codexAgent);
+    bool isClaudeTask(const Ref& task) const;
 
     // --- Voice callbacks and transcript order ---
     void handlePartial(const JSValue& delta);
@@ -147,21 +224,38 @@ public:
     void endVoiceRequest();
     void dropThoughts();
     void prepareVoice();
+    void resetVoice();
+    JSPromise<void> finishListening(double at, bool awaitFinalAudio);
+    // Runs `then` once `condition` is false, checking now and then every `interval` ms.
+    void waitWhile(double interval, std::function<bool()> condition, std::function<void()> then);
+    // Transcripts the voice client or the open push-to-talk request still owes.
+    bool voiceWorkOutstanding() const;
+    JSValue partialVoiceRequestId() const;
+
+    // --- Transcript submission and marks ---
+    JSPromise<void> sendPushToTalk(double at);
+    // The engine's own transcript submission, the default of `submitTranscript`.
+    JSPromise<void> routeTranscript(const JSString& text, const std::vector<Context>& contexts,
+                                    const JSObject& latency, const JSValue& projectId);
+    Ref applyOperation(const EditOperation& operation, const std::vector<Context>& contexts,
+                       const JSString& source, SourceKind kind, const JSValue& projectId);
+    JSPromise<void> updatePreviewTitle(const Ref& task, const std::vector<Context>& contexts);
+    bool missingMarks(const JSValue& requestId, double announced) const;
+    JSPromise<void> awaitMarks(const JSValue& requestId, double announced);
+    void sendThought(const JSObject& item, const JSValue& projectId, const JSValue& thought);
+    void settleThought(const JSValue& thought);
+    void settleMarks(const JSValue& requestId);
+    void setLatency(const Ref& task, const JSString& key, bool onlyIfMissing);
 
     // --- Projects ---
-    JSPromise<void> load();
-    JSPromise<void> connect();
     Ref project(const JSValue& id) const;
     Ref createProject(const JSValue& folder);
-    JSPromise<Ref> addProject(const JSValue& path);
     JSValue agentFor(const Ref& project) const;
-    void selectProject(const JSValue& id);
-    JSPromise<void> removeProject(const JSValue& id);
-    JSPromise<void> clearEdits(const JSValue& id);
     void removeCaptures(const std::vector<Ref>& of);
+    JSObject agentsValue() const;
+    void keepEarlierUnsaved();
 
-    // --- Queue pump and conversations ---
-    JSPromise<void> pump();
+    // --- Conversations and turns ---
     void prepareConversation();
     JSString conversationKey(const Ref& project, const JSValue& choice, const JSObject& schema) const;
     Conversation openConversation(const Ref& project, const JSValue& choice, const JSObject& schema);
@@ -170,134 +264,31 @@ public:
     JSPromise<JSValue> openedLater(std::function<Conversation()> opener);
     // Releases an agent thread on the agent that the choice names.
     void release(const JSValue& choice, const JSValue& thread);
+    // Starts the task's source lookup and, when its agent is ready, its conversation.
+    void prepare(const Ref& task);
+    void discard(const std::shared_ptr<Prepared>& entry);
+    JSPromise<std::pair<JSValue, Excerpts>> all(const JSPromise<JSValue>& thread,
+                                                const JSPromise<Excerpts>& sources);
     // The turn step: starts the agent's turn once the conversation and excerpts are ready.
     JSPromise<void> runTurn(const JSValue& thread, const Excerpts& excerpts, const Ref& task,
                             const JSValue& choice, const JSObject& schema, const JSString& folder);
-
-    // --- Agents, models and suggestions ---
-    JSPromise<void> refreshModels();
-    JSObject agentsValue() const;
-    JSPromise<void> checkAgents();
-    void suggestProjects();
-    void setAgent(const JSValue& id, const JSValue& choice);
-
-    // --- Saving and capture clean-up ---
-    JSPromise<void> save();
-    JSPromise<void> deleteCaptures(const std::vector<JSString>& paths);
-
-    // --- Published state and details ---
-    JSObject state() const;
-    JSValue partialVoiceRequestId() const;
-    JSObject reviewDetails(const std::vector<JSValue>& contexts) const;
-    JSValue taskDetails(const JSValue& id) const;
-    JSValue capture(const JSValue& path) const;
-
-    // --- Configuration and inputs ---
-    JSPromise<void> configure(const JSValue& record, const JSValue& newKey);
-    JSPromise<JSString> storeCapture(const JSValue& data);
-    JSPromise<void> addScreen(const JSObject& message);
-    JSPromise<void> addMark(const JSObject& message);
-
-    // --- Services shared with the rest of the engine ---
-    static JSPromise<void> awaited(const JSPromise<Ref>& promise);
-    JSPromise<std::pair<JSValue, Excerpts>> all(const JSPromise<JSValue>& thread,
-                                                const JSPromise<Excerpts>& sources);
-    static std::vector<Context> contexts(const Ref& task);
     JSObject schemaFor(const Ref& task) const;
-    static std::vector<JSString> capturePaths(const std::vector<JSValue>& contexts);
-    static std::vector<JSString> capturePaths(const std::vector<Context>& contexts);
-    static std::vector<JSString> capturePaths(const JSValue& task);
-    void setLatency(const Ref& task, const JSString& key, bool onlyIfMissing);
-    bool missingMarks(const JSValue& requestId, double announced) const;
-    JSPromise<void> awaitMarks(const JSValue& requestId, double announced);
-    void sendThought(const JSObject& item, const JSValue& projectId, const JSValue& thought);
-    void settleThought(const JSValue& thought);
-    void settleMarks(const JSValue& requestId);
-    std::exception_ptr keyError(const std::exception_ptr& error) const;
-    void noteSignedOut(bool codexAgent);
-    static bool isCodexSignedOut(const JSValue& error);
-    bool isClaudeTask(const Ref& task) const;
-    void discard(const std::shared_ptr<Prepared>& entry);
-    // Stops timers and clients, saves a last time and deletes what nothing keeps.
-    JSPromise<void> close();
+    void watchForStall();
+    void stalled(const Ref& task);
 
-    // Review, turns, deletion and closing
+    // --- Review countdowns and the undo window ---
     // Starts or restarts a pending task's countdown; callers publish.
     void countDown(const Ref& task, double delay);
     void stopCountdown(const Ref& task);
     Ref pendingTask(const JSValue& id) const;
-    void approveTask(const JSValue& id);
-    void pauseTask(const JSValue& id);
-    void resumeTask(const JSValue& id);
-    void cancelTask(const JSValue& id);
-    void restoreTask(const JSValue& id);
-    // The application's review setting; nothing is published.
-    void setReview(bool on);
     // Ends a cancelled task's undo window for good.
     void forget(const JSValue& id);
-    // Starts the task's source lookup and, when its agent is ready, its conversation.
-    void prepare(const Ref& task);
-    // The agent choice (or a task's "agent") names Claude.
-    static bool isClaude(const JSValue& choice);
-    // Ids match by ===; an array or object id never names a record.
-    static bool sameId(const JSValue& a, const JSValue& b);
-    // The folder a task's turn runs in: the one it was made for, else its project's.
-    static JSString taskFolder(const Ref& task, const Ref& owner);
-    // Drops the marks of one request from the mark list (through setMarks).
-    void dropMarks(const JSValue& requestId);
-    // Refused while the task is unfinished; settles with the save that drops it.
-    JSPromise<void> deleteTask(const JSValue& id);
-    static JSPromise<void> awaited(const JSPromise<void>& promise);
 
-    // Voice requests and transcripts
-    static const JSString& noKey();
-    static const JSString& invalidKeyCharacter();
-    static const JSRegex& politePrefix();
-    static const JSRegex& spaces();
-    static JSString replaceFirst(const JSRegex& expression, const JSString& text,
-                                 const JSString& replacement);
-    // The distinct request ids of the task's marks, in order of first appearance.
-    static std::vector<JSValue> markRequests(const Ref& task);
-    void setKey(const JSValue& value);
-    JSPromise<void> startListening(const JSValue& id, bool pushToTalk);
-    // None when there is nothing to wait for.
-    std::optional<JSPromise<void>> stopListening(const JSValue& id, std::optional<double> at,
-                                                 bool awaitFinalAudio, const JSValue& marks);
-    void beginSpeech(const JSValue& start, const JSValue& id);
-    void endSpeech(const JSValue& end, const JSValue& lastVoicedAt, const JSValue& id, const JSValue& marks);
-    void resetVoice();
-    JSPromise<void> finishListening(double at, bool awaitFinalAudio);
-    // Runs `then` once `condition` is false, checking now and then every `interval` ms.
-    void waitWhile(double interval, std::function<bool()> condition, std::function<void()> then);
-    // Transcripts the voice client or the open push-to-talk request still owes.
-    bool voiceWorkOutstanding() const;
-    JSPromise<void> sendPushToTalk(double at);
-    // The engine's own transcript submission, the default of `submitTranscript`.
-    JSPromise<void> routeTranscript(const JSString& text, const std::vector<Context>& contexts,
-                                    const JSObject& latency, const JSValue& projectId);
-    Ref applyOperation(const EditOperation& operation, const std::vector<Context>& contexts,
-                       const JSString& source, SourceKind kind, const JSValue& projectId);
-    JSPromise<void> updatePreviewTitle(const Ref& task, const std::vector<Context>& contexts);
-
-    // A turn whose agent makes no progress for this long is failed and its agent restarted, so
-    // one stuck turn cannot hold the queue for good.
-    static constexpr double stallLimit = 5 * 60 * 1000;
-    static const JSString& stalledText();
-    void watchForStall();
-    void stalled(const Ref& task);
-    static const JSString& keptSessionText();
-    void keepEarlierUnsaved();
-    const std::vector<Context>& contexts() const { return contextList; }
-    const std::vector<Context>& marks() const { return markList; }
-
-    JSLoop& eventLoop() const { return loop; }
-    // The configuration record as it stands.
-    JSObject configuration() const;
-    // A chunk of the listening request's audio (base64 text) for the voice client.
-    void appendAudio(const JSValue& data);
-
-private:
-    friend struct EngineProbe; // the tests' and benchmarks' way in (Engine/Tests/EngineProbe.h)
+    // --- Details and captures ---
+    JSObject reviewDetails(const std::vector<JSValue>& contexts) const;
+    JSValue capture(const JSValue& path) const;
+    JSPromise<JSString> storeCapture(const JSValue& data);
+    JSPromise<void> deleteCaptures(const std::vector<JSString>& paths);
 
     JSString directory;
     JSLoop& loop;

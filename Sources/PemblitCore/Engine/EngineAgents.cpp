@@ -2,10 +2,13 @@
 // the per-project agent choice.
 
 #include "PemblitCore/Engine/Engine.h"
+#include "PemblitCore/Engine/EngineRules.h"
 
 #include <thread>
 
 namespace pemblit {
+
+using namespace EngineRules;
 
 JSPromise<void> Engine::refreshModels()
 {

@@ -1,6 +1,7 @@
 // The ends of the engine's work: deleting a finished task and closing the engine.
 
 #include "PemblitCore/Engine/Engine.h"
+#include "PemblitCore/Engine/EngineRules.h"
 
 #include "PemblitCore/Prompts/Queue.h"
 
@@ -8,10 +9,7 @@
 
 namespace pemblit {
 
-JSPromise<void> Engine::awaited(const JSPromise<void>& promise)
-{
-    return promise.then([] {});
-}
+using namespace EngineRules;
 
 JSPromise<void> Engine::deleteTask(const JSValue& id)
 {

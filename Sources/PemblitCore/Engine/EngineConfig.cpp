@@ -1,8 +1,11 @@
 // Configuration: the "configure" message's record, key and project folder in one step.
 
 #include "PemblitCore/Engine/Engine.h"
+#include "PemblitCore/Engine/EngineRules.h"
 
 namespace pemblit {
+
+using namespace EngineRules;
 
 JSPromise<void> Engine::configure(const JSValue& record, const JSValue& newKey)
 {

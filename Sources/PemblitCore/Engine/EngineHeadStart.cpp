@@ -2,8 +2,11 @@
 // begun as soon as the task exists so that the turn itself does not wait for them.
 
 #include "PemblitCore/Engine/Engine.h"
+#include "PemblitCore/Engine/EngineRules.h"
 
 namespace pemblit {
+
+using namespace EngineRules;
 
 void Engine::prepare(const Ref& task)
 {
@@ -13,7 +16,7 @@ void Engine::prepare(const Ref& task)
 
     JSPromise<Excerpts> sources(loop);
     try {
-        sources = lookup(folder, contexts(task));
+        sources = lookup(folder, taskContexts(task));
     } catch (...) {
         sources = JSPromise<Excerpts>::rejected(std::current_exception(), loop);
     }

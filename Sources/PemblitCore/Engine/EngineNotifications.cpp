@@ -1,6 +1,7 @@
 // Agent notifications and the finishing of a task.
 
 #include "PemblitCore/Engine/Engine.h"
+#include "PemblitCore/Engine/EngineRules.h"
 
 #include "PemblitCore/JS/JSON.h"
 #include "PemblitCore/JS/JSOperators.h"
@@ -8,6 +9,8 @@
 #include "PemblitCore/Saving/SessionStore.h"
 
 namespace pemblit {
+
+using namespace EngineRules;
 
 namespace {
 

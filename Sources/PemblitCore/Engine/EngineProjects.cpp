@@ -1,6 +1,7 @@
 // Projects: loading the saved state, connecting Codex, adding, selecting and removing folders.
 
 #include "PemblitCore/Engine/Engine.h"
+#include "PemblitCore/Engine/EngineRules.h"
 
 #include "PemblitCore/JS/JSPath.h"
 #include "PemblitCore/JS/JSRuntime.h"
@@ -13,6 +14,8 @@
 #include <unistd.h>
 
 namespace pemblit {
+
+using namespace EngineRules;
 
 // An earlier run's unsaved work is moved aside under its own name before this run saves there.
 void Engine::keepEarlierUnsaved()

@@ -1,11 +1,14 @@
 // The queue pump, which starts one task at a time, and the agent conversations it hands out.
 
 #include "PemblitCore/Engine/Engine.h"
+#include "PemblitCore/Engine/EngineRules.h"
 
 #include "PemblitCore/JS/JSON.h"
 #include "PemblitCore/Prompts/Queue.h"
 
 namespace pemblit {
+
+using namespace EngineRules;
 
 JSPromise<void> Engine::pump()
 {
@@ -62,7 +65,7 @@ JSPromise<void> Engine::pump()
     }
     const JSPromise<Excerpts> sources = entry && entry->startedAt > lastFinishedAt
                                             ? entry->sources
-                                            : lookup(folder, contexts(task));
+                                            : lookup(folder, taskContexts(task));
     const JSPromise<JSValue> thread = std::holds_alternative<JSValue>(*conversation)
                                           ? JSPromise<JSValue>::resolved(std::get<JSValue>(*conversation), loop)
                                           : std::get<JSPromise<JSValue>>(*conversation);

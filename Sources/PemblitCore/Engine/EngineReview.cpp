@@ -1,10 +1,13 @@
 // The review hold of a new task: its countdown, pause and resume, cancel and the undo window.
 
 #include "PemblitCore/Engine/Engine.h"
+#include "PemblitCore/Engine/EngineRules.h"
 
 #include <algorithm>
 
 namespace pemblit {
+
+using namespace EngineRules;
 
 namespace {
 

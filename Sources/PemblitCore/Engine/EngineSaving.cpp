@@ -1,6 +1,7 @@
 // Saving the session file and deleting capture files that nothing refers to any more.
 
 #include "PemblitCore/Engine/Engine.h"
+#include "PemblitCore/Engine/EngineRules.h"
 
 #include "PemblitCore/JS/JSON.h"
 #include "PemblitCore/JS/JSOperators.h"
@@ -12,6 +13,8 @@
 #include <unordered_set>
 
 namespace pemblit {
+
+using namespace EngineRules;
 
 namespace {
 

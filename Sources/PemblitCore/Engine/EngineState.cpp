@@ -1,12 +1,15 @@
 // The published state object and the read-only task and review details.
 
 #include "PemblitCore/Engine/Engine.h"
+#include "PemblitCore/Engine/EngineRules.h"
 
 #include "PemblitCore/JS/JSPath.h"
 #include "PemblitCore/JS/JSSort.h"
 #include "PemblitCore/Prompts/Queue.h"
 
 namespace pemblit {
+
+using namespace EngineRules;
 
 namespace {
 

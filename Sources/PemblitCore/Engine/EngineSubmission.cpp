@@ -26,9 +26,7 @@ JSValue lastVoiced(const JSObject& segment)
     return voiced.isNullish() ? segment["end"] : voiced;
 }
 
-} // namespace
-
-const JSRegex& Engine::politePrefix()
+const JSRegex& politePrefix()
 {
     static const JSRegex expression(
         "^(?:(?:[cC][aA][nN]|[cC][oO][uU][lL][dD]|[wW][oO][uU][lL][dD]) [yY][oO][uU]" PEMBLIT_SPACE_CLASS
@@ -36,7 +34,7 @@ const JSRegex& Engine::politePrefix()
     return expression;
 }
 
-const JSRegex& Engine::spaces()
+const JSRegex& spaces()
 {
     static const JSRegex expression(PEMBLIT_SPACE_CLASS "+");
     return expression;
@@ -44,7 +42,7 @@ const JSRegex& Engine::spaces()
 
 #undef PEMBLIT_SPACE_CLASS
 
-JSString Engine::replaceFirst(const JSRegex& expression, const JSString& text, const JSString& replacement)
+JSString replaceFirst(const JSRegex& expression, const JSString& text, const JSString& replacement)
 {
     const std::vector<JSRegex::Match> found = expression.matches(text);
     if (found.empty()) return text;
@@ -55,6 +53,8 @@ JSString Engine::replaceFirst(const JSRegex& expression, const JSString& text, c
     out += units.substr(range.end);
     return JSString(std::u16string_view(out));
 }
+
+} // namespace
 
 JSPromise<void> Engine::sendPushToTalk(double at)
 {

@@ -3,11 +3,14 @@
 // and latency that the turn reads.
 
 #include "PemblitCore/Engine/Engine.h"
+#include "PemblitCore/Engine/EngineRules.h"
 
 #include "PemblitCore/JS/JSON.h"
 #include "PemblitCore/Prompts/Queue.h"
 
 namespace pemblit {
+
+using namespace EngineRules;
 
 JSPromise<void> Engine::runTurn(const JSValue& thread, const Excerpts& excerpts, const Ref& task,
                                 const JSValue& choice, const JSObject& schema, const JSString& folder)
@@ -24,7 +27,7 @@ JSPromise<void> Engine::runTurn(const JSValue& thread, const Excerpts& excerpts,
                             ? input.front().payload()
                             : JSString());
     JSArray images;
-    for (const PromptImage& image : Queue::promptImages(contexts(task)))
+    for (const PromptImage& image : Queue::promptImages(taskContexts(task)))
         images.push_back(JSValue(image.object));
     task->set("promptImages", JSValue(std::move(images)));
     setLatency(task, "turnRequestedAt", false);
@@ -82,16 +85,6 @@ void Engine::stalled(const Ref& task)
     if (!claudeTask) codex->close();
 }
 
-std::vector<Context> Engine::contexts(const Ref& task)
-{
-    std::vector<Context> list;
-    if (!task) return list;
-    if (const JSValue arrayHeld = (*task)["contexts"]; const JSArray* array = arrayHeld.arrayValue())
-        for (const JSValue& element : *array)
-            list.emplace_back(element.objectValue() ? *element.objectValue() : JSObject());
-    return list;
-}
-
 JSObject Engine::schemaFor(const Ref& task) const
 {
     const JSValue kind = task ? (*task)["sourceKind"] : JSValue();
@@ -112,18 +105,6 @@ void Engine::setLatency(const Ref& task, const JSString& key, bool onlyIfMissing
 bool Engine::isClaudeTask(const Ref& task) const
 {
     return isClaude((*task)["agent"]);
-}
-
-bool Engine::isClaude(const JSValue& choice)
-{
-    const JSValue agent = choice["agent"];
-    return agent.isString() && *agent.stringValue() == JSString("claude");
-}
-
-JSString Engine::taskFolder(const Ref& task, const Ref& owner)
-{
-    const JSValue stored = (*task)["projectFolder"];
-    return (stored.isNullish() ? (*owner)["cwd"] : stored).jsString();
 }
 
 } // namespace pemblit

@@ -1,4 +1,5 @@
 #include "PemblitCore/Engine/Helper.h"
+#include "PemblitCore/Engine/EngineRules.h"
 
 #include "PemblitCore/JS/JSError.h"
 #include "PemblitCore/JS/JSON.h"
@@ -202,7 +203,7 @@ void Helper::dispatch(const JSValue& message, const JSString& kind)
     } else if (name == u"setKey") {
         engine.setKey(message["key"]);
     } else if (name == u"addProject") {
-        watch(message, Engine::awaited(engine.addProject(message["cwd"])));
+        watch(message, EngineRules::awaited(engine.addProject(message["cwd"])));
     } else if (name == u"removeProject") {
         watch(message, engine.removeProject(id));
     } else if (name == u"clearEdits") {

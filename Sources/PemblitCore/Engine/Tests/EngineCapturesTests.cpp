@@ -1,4 +1,4 @@
-#include "PemblitCore/Engine/Engine.h"
+#include "PemblitCore/Engine/EngineRules.h"
 #include "PemblitCore/JS/JSON.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ TEST(EngineCaptures, CapturePathsOfATask)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.task);
-        EXPECT_EQ(texts(Engine::capturePaths(parsed(c.task))), c.paths);
+        EXPECT_EQ(texts(EngineRules::capturePaths(parsed(c.task))), c.paths);
     }
 }
 
@@ -46,12 +46,12 @@ TEST(EngineCaptures, CapturePathsOfContextLists)
 {
     const JSValue list =
         parsed(R"([{"imagePath":"i","plainPath":"p"},{"framePath":"f"},{"imagePath":["x"]}])");
-    EXPECT_EQ(texts(Engine::capturePaths(list.arrayValue()->elements())),
+    EXPECT_EQ(texts(EngineRules::capturePaths(list.arrayValue()->elements())),
               (std::vector<std::string>{"i", "p", "f"}));
     std::vector<Context> contexts;
     for (const JSValue& element : *list.arrayValue())
         contexts.emplace_back(*element.objectValue());
-    EXPECT_EQ(texts(Engine::capturePaths(contexts)), (std::vector<std::string>{"i", "p", "f"}));
+    EXPECT_EQ(texts(EngineRules::capturePaths(contexts)), (std::vector<std::string>{"i", "p", "f"}));
 }
 
 TEST(EngineCaptures, MarkRequestsInOrderOfFirstAppearance)
@@ -71,8 +71,8 @@ TEST(EngineCaptures, MarkRequestsInOrderOfFirstAppearance)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.contexts);
-        const Engine::Ref task = JSRef::make(JSObject{{"contexts", parsed(c.contexts)}});
-        const std::vector<JSValue> ids = Engine::markRequests(task);
+        const JSRefPtr task = JSRef::make(JSObject{{"contexts", parsed(c.contexts)}});
+        const std::vector<JSValue> ids = EngineRules::markRequests(task);
         // JSON writes undefined array elements as null.
         EXPECT_EQ(JSON::stringify(JSValue(ids))->utf8(), c.requests);
     }

@@ -76,16 +76,16 @@ TEST_F(EngineClosing, CloseStopsEverythingSavesAndOnlyThenRemovesLooseCaptures)
 {
     const Engine::Ref held = addTask("held", (*site)["id"], "pending",
                                      JSObject{{"contexts", JSValue::array({screen(capture("held"))})}});
-    engine->countDown(held, probe(*engine).reviewDelay);
+    probe(*engine).countDown(held, probe(*engine).reviewDelay);
     const Engine::Ref undone = addTask("undone", (*site)["id"], "pending",
                                        JSObject{{"contexts", JSValue::array({screen(capture("undone"))})}});
     engine->cancelTask(JSValue("undone"));
     const Engine::Ref waiting = addTask("waiting", (*site)["id"], "pending");
-    engine->countDown(waiting, probe(*engine).reviewDelay);
+    probe(*engine).countDown(waiting, probe(*engine).reviewDelay);
     engine->cancelTask(JSValue("waiting"));
     ASSERT_TRUE(engine->contexts().empty() && engine->marks().empty());
-    engine->setContexts({Context(screen(capture("screen")))});
-    engine->setMarks({Context(mark("r1", 1, capture("mark")))});
+    probe(*engine).setContexts({Context(screen(capture("screen")))});
+    probe(*engine).setMarks({Context(mark("r1", 1, capture("mark")))});
     probe(*engine).removedCaptures.push_back(JSString(capture("removed")));
     engine->publish(true);
     const size_t writes = log->sessionWrites().size();
@@ -134,7 +134,7 @@ TEST_F(EngineClosing, CloseStopsEverythingSavesAndOnlyThenRemovesLooseCaptures)
 
 TEST_F(EngineClosing, AFailedFinalSaveKeepsEveryCapture)
 {
-    engine->setContexts({Context(screen(capture("screen")))});
+    probe(*engine).setContexts({Context(screen(capture("screen")))});
     std::filesystem::create_directories(data / "session.json.next/inside");
     EXPECT_NE(outcome(engine->close()), "");
     EXPECT_TRUE(exists(data / "captures/screen.jpg"));
@@ -143,10 +143,10 @@ TEST_F(EngineClosing, AFailedFinalSaveKeepsEveryCapture)
 TEST(EngineAwaited, PassesOnCompletionAndTheSameError)
 {
     JSLoop loop(0);
-    auto done = Engine::awaited(JSPromise<void>::resolved(loop));
+    auto done = EngineRules::awaited(JSPromise<void>::resolved(loop));
     const auto error =
         std::make_exception_ptr(HelperFiles::NodeError("ENOENT", "ENOENT: no such file or directory"));
-    auto failed = Engine::awaited(JSPromise<void>::rejected(error, loop));
+    auto failed = EngineRules::awaited(JSPromise<void>::rejected(error, loop));
     loop.runUntilIdle();
     ASSERT_TRUE(done.settled() && failed.settled());
     EXPECT_TRUE(done.settled()->ok());

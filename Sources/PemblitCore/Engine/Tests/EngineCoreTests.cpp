@@ -66,8 +66,7 @@ TEST_F(EngineCore, ListenersHearEventsInRegistrationOrder)
     engine.on([&](const EngineEvent&) { heard.push_back("second"); });
     engine.on([&](const EngineEvent&) { heard.push_back("third"); });
     events.clear();
-    engine.setError("first");
-    engine.publish(false);
+    engine.report(std::make_exception_ptr(JSError("first")));
     probe(engine).status = "changed";
     engine.publish(false);
     EXPECT_EQ(heard, (std::vector<std::string>{"second", "third", "second", "third"}));
@@ -113,12 +112,11 @@ TEST_F(EngineCore, ErrorTextsHideServiceKeys)
         {"sk-x", "[redacted]"},
     };
     for (const auto& [given, shown] : cases) {
-        engine.setError(JSString(given));
+        engine.report(std::make_exception_ptr(JSError(JSString(given))));
         EXPECT_EQ(engine.error().utf8(), shown) << given;
+        EXPECT_EQ(states().back()["error"].jsString().utf8(), shown) << given;
     }
     // Every path to the error text redacts: a failed promise reported, a Codex attention message.
-    engine.report(std::make_exception_ptr(JSError("Incorrect API key provided: sk-live123.")));
-    EXPECT_EQ(states().back()["error"].jsString(), JSString("Incorrect API key provided: [redacted]."));
     codex->attentionListener("Use sk-zzz instead");
     EXPECT_EQ(engine.error().utf8(), "Use [redacted] instead");
 }
@@ -165,13 +163,13 @@ TEST_F(EngineCore, ReplacingMarksReleasesOnlyTheCapturesNoLongerHeld)
     writeText(folder + "/b.jpg", "b");
     Context a(JSObject{{"kind", "mark"}, {"imagePath", JSString(folder + "/a.jpg")}});
     Context b(JSObject{{"kind", "mark"}, {"imagePath", JSString(folder + "/b.jpg")}});
-    engine.setMarks({a, b});
+    probe(engine).setMarks({a, b});
     settle();
 
     // Routing still runs: the file stays until the chain has settled.
     JSPromise<void> routing(loop);
     probe(engine).routeChain = routing;
-    engine.setMarks({b});
+    probe(engine).setMarks({b});
     settle();
     EXPECT_TRUE(exists(folder + "/a.jpg"));
     routing.resolve();

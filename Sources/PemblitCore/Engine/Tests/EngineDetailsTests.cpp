@@ -25,8 +25,15 @@ TEST_F(EngineDetails, CaptureCheckPassesOnlyJpegsDirectlyInTheFolder)
         {JSValue(data / "captures//a.jpg"), false}, {JSValue("captures/a.jpg"), false},
         {JSValue(7), false},
     };
-    for (const auto& [path, passes] : cases)
-        EXPECT_EQ(!engine.capture(path).isUndefined(), passes) << json(path);
+    // Each path as the image of one attachment: the details show only the paths that pass.
+    std::vector<JSValue> contexts;
+    for (const auto& c : cases)
+        contexts.emplace_back(JSObject{{"kind", "screen"}, {"imagePath", c.first}});
+    addTask("t", JSValue("p"), "done", JSObject{{"contexts", JSValue(contexts)}});
+    const JSValue attachments = engine.taskDetails(JSValue("t"))["attachments"];
+    ASSERT_EQ(attachments["length"].toNumber(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(!at(attachments, i)["imagePath"].isUndefined(), cases[i].second) << json(cases[i].first);
 }
 
 TEST_F(EngineDetails, ReviewSortsMarksByNumberAndNamesTheirShapes)
@@ -38,7 +45,9 @@ TEST_F(EngineDetails, ReviewSortsMarksByNumberAndNamesTheirShapes)
     };
     const std::vector<JSValue> contexts{mark(10, "underline"), JSObject{{"kind", "screen"}}, mark("2", "toString"),
                                         mark(3, "__proto__"), mark(3, "zigzag"), mark(1, JSValue())};
-    const JSObject review = engine.reviewDetails(contexts);
+    // A pending task's entry in the state carries its review.
+    addTask("t", JSValue("p"), "pending", JSObject{{"contexts", JSValue(contexts)}});
+    const JSValue review = at(engine.state()["tasks"], 0)["review"];
     EXPECT_EQ(review["screenshots"].toNumber(), 1);
     std::vector<std::string> seen;
     const JSValue marks = review["marks"];

@@ -97,8 +97,8 @@ TEST_F(EngineInputs, MarksNeedAUsableNumberAndAnAcceptedRequest)
     outcome(engine.addMark(failed));
     outcome(engine.addMark(failed));
     EXPECT_EQ(probe(engine).failedMarks.get(JSValue("r1")).toNumber(), 2);
-    EXPECT_FALSE(engine.missingMarks(JSValue("r1"), 3));
-    EXPECT_TRUE(engine.missingMarks(JSValue("r1"), 4));
+    EXPECT_FALSE(probe(engine).missingMarks(JSValue("r1"), 3));
+    EXPECT_TRUE(probe(engine).missingMarks(JSValue("r1"), 4));
 }
 
 TEST_F(EngineInputs, HandsFreeRequestsTakeMarksOfAnyId)

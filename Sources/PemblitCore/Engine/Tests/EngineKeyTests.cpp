@@ -73,7 +73,8 @@ TEST_F(EngineKey, AKeyThatCannotBeSentIsExplained)
 
 TEST_F(EngineKey, KeyErrorChecksTheHeaderValue)
 {
-    const std::exception_ptr original = std::make_exception_ptr(JSError("original"));
+    addFolderProject("site");
+    scripted->prepareFailure = "original";
     struct Case {
         std::u16string key;
         bool invalid;
@@ -83,10 +84,14 @@ TEST_F(EngineKey, KeyErrorChecksTheHeaderValue)
         {u"sk-\u007f", true}, {u"sk-\u0100", true}, {u"sk-\u2028", true},
     };
     for (const Case& c : cases) {
-        probe(*engine).key = JSValue(JSString(std::u16string_view(c.key)));
-        EXPECT_EQ(Engine::message(engine->keyError(original)).utf8(),
-                  c.invalid ? Engine::invalidKeyCharacter().utf8() : "original")
-            << JSString(std::u16string_view(c.key)).utf8();
+        const JSString key(std::u16string_view(c.key));
+        std::string thrown = "nothing";
+        try {
+            engine->setKey(JSValue(key));
+        } catch (const JSError& error) {
+            thrown = error.message.utf8();
+        }
+        EXPECT_EQ(thrown, c.invalid ? Engine::invalidKeyCharacter().utf8() : "original") << key.utf8();
     }
 }
 

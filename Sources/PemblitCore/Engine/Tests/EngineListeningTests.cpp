@@ -53,8 +53,8 @@ TEST_F(EngineListening, RefusedWithoutAProjectOrAKey)
 
 TEST_F(EngineListening, ListeningStartsOnceTheConnectionIsOpen)
 {
-    probe(*engine).partial = "old";
-    engine->setError("old error");
+    voice->partial[0](JSValue("old"));
+    engine->report(std::make_exception_ptr(JSError("old error")));
     auto opened = engine->startListening(JSValue("r1"), true);
     // Announced only when the connection is open.
     EXPECT_EQ(count(EngineEvent::Kind::audioStart), 0u);
@@ -66,7 +66,7 @@ TEST_F(EngineListening, ListeningStartsOnceTheConnectionIsOpen)
     EXPECT_TRUE(probe(*engine).listening);
     EXPECT_EQ(status(), "Listening. Think aloud.");
     EXPECT_EQ(engine->error().utf8(), "");
-    EXPECT_EQ(probe(*engine).partial.utf8(), "");
+    EXPECT_EQ(text(engine->state()["partial"]), "");
     ASSERT_TRUE(probe(*engine).pushToTalk);
     EXPECT_EQ(probe(*engine).pushToTalk->startedAt, loop.now());
     EXPECT_TRUE(probe(*engine).pushToTalk->projectId.strictEquals((*site)["id"]));
@@ -243,7 +243,7 @@ TEST_F(EngineListening, TheStopWaitsForTheAnnouncedMarksForAtMost3Seconds)
         scripted->answer("make the heading " + std::to_string(round * 7) + " pixels bigger");
         std::vector<Context> marks = engine->marks();
         marks.push_back(mark(id.c_str(), 1));
-        engine->setMarks(marks);
+        probe(*engine).setMarks(marks);
         advanceBy(1000);
         const size_t before = probe(*engine).tasks.size();
         const double stoppedAt = loop.now();
@@ -257,7 +257,7 @@ TEST_F(EngineListening, TheStopWaitsForTheAnnouncedMarksForAtMost3Seconds)
         advanceBy(1);
         ASSERT_EQ(probe(*engine).tasks.size(), before + 1);
         // The mark that came is in the task; the failed one is forgotten.
-        EXPECT_EQ(Engine::markRequests(probe(*engine).tasks.back()).size(), 1u);
+        EXPECT_EQ(EngineRules::markRequests(probe(*engine).tasks.back()).size(), 1u);
         EXPECT_EQ(outcome(*finished), "");
         EXPECT_FALSE(probe(*engine).failedMarks.has(JSValue(id)));
     }
@@ -304,7 +304,7 @@ TEST_F(EngineListening, AmbientSpeechMakesNoTaskAndDropsTheMarks)
     listen("r1");
     speak("r1", loop.now(), loop.now() + 500);
     scripted->answer("um yeah okay");
-    engine->setMarks({mark("r1", 1)});
+    probe(*engine).setMarks({mark("r1", 1)});
     events.clear();
     auto finished = stop("r1", 1);
     advanceBy(1000);
@@ -469,7 +469,7 @@ TEST_F(EngineListening, SettingsAreRefusedUntilListeningHasEnded)
     EXPECT_EQ(outcome(*finished), "");
     EXPECT_EQ(configured(), "");
     EXPECT_EQ(text(probe(*engine).key), "sk-new");
-    EXPECT_EQ(text((*probe(*engine).config)["codingModel"]), "other");
+    EXPECT_EQ(text(engine->configuration()["codingModel"]), "other");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "EngineTestSupport.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 using namespace pemblit;
@@ -121,12 +122,16 @@ TEST_F(EngineProjects, ConnectCallsDuringAnAttemptShareIt)
     settle();
     EXPECT_TRUE(probe(engine).connected);
     EXPECT_EQ(probe(engine).status.jsString().utf8(), "Ready when you are");
-    EXPECT_FALSE(probe(engine).connecting.has_value());
 
     codex->startResult = JSPromise<void>::rejected(JSError("spawn codex ENOENT"), loop);
     probe(engine).connected = false;
     EXPECT_EQ(outcome(engine.connect()), "spawn codex ENOENT");
-    EXPECT_EQ(JSON::stringifyUTF8(engine.agentsValue()["codex"]), R"({"status":"not_found"})");
+    // The finished attempt is not shared: this one started the agent again.
+    EXPECT_EQ(codex->starts, 2);
+    const auto agents = std::find_if(events.rbegin(), events.rend(),
+                                     [](const EngineEvent& event) { return event.kind == EngineEvent::Kind::agents; });
+    ASSERT_NE(agents, events.rend());
+    EXPECT_EQ(JSON::stringifyUTF8(agents->object["codex"]), R"({"status":"not_found"})");
 }
 
 class EngineLoad : public EngineFixture {};
@@ -146,7 +151,7 @@ TEST_F(EngineLoad, AMissingFileLoadsSilentlyAndAValidOneIsRestored)
     EXPECT_EQ(probe(again).projects.size(), 1u);
     ASSERT_EQ(probe(again).tasks.size(), 1u);
     EXPECT_EQ(probe(again).removedCaptures, (std::vector<JSString>{"/c/1.jpg"}));
-    EXPECT_EQ((*probe(again).config)["codingModel"].jsString().utf8(), "m");
+    EXPECT_EQ(again.configuration()["codingModel"].jsString().utf8(), "m");
 }
 
 TEST_F(EngineLoad, InvalidJSONIsCopiedAsideThenSavedOver)

@@ -164,7 +164,7 @@ TEST_F(EnginePrompt, ClaudeGetsItsClosingNoteOnlyWithSources)
 TEST_F(EnginePump, SpareConversationServesTheNextPushToTalkTask)
 {
     Engine& engine = *this->engine;
-    engine.prepareConversation();
+    // Connecting readied a spare for the active project.
     settle();
     ASSERT_TRUE(probe(engine).spare);
     const size_t opened = codex->opened.size();

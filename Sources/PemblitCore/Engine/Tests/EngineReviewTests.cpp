@@ -13,7 +13,7 @@ protected:
             {"latency", JSObject()},
             {"contexts", JSValue::array({mark("r1", 1), mark("r1", 2), screen("s"), mark("r2", 1)})}};
         Engine::Ref task = addTask(id, (*site)["id"], "pending", fields.merging(extra));
-        engine->countDown(task, probe(*engine).reviewDelay);
+        probe(*engine).countDown(task, probe(*engine).reviewDelay);
         engine->publish(false);
         return task;
     }
@@ -105,7 +105,7 @@ TEST_F(EngineReview, CancelOpensTheUndoWindowAndRestoreBringsTheTaskBackInOrder)
     engine->pauseTask(JSValue("before"));
     Engine::Ref task = pending("t");
     ASSERT_TRUE(probe(*engine).connected);
-    engine->prepare(task);
+    probe(*engine).prepare(task);
     settle();
     ASSERT_TRUE(probe(*engine).prepared.has(JSValue("t")));
     const auto record = *probe(*engine).prepared.get(JSValue("t"));

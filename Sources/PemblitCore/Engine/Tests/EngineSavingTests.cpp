@@ -70,12 +70,11 @@ TEST_F(EngineSaving, QueuedCapturesWaitForASuccessfulSave)
     Engine& engine = make();
     const std::string file = capture("a");
     addTask("t", JSValue("p"), "done", withImage(file));
-    engine.removeCaptures(probe(engine).tasks);
-    probe(engine).tasks.clear();
 
     // The data folder cannot take the temporary file: the save fails, the capture stays queued.
     std::filesystem::create_directories(data / "session.json.next");
-    EXPECT_NE(outcome(engine.save()), "");
+    EXPECT_NE(outcome(engine.deleteTask(JSValue("t"))), "");
+    EXPECT_TRUE(probe(engine).tasks.empty());
     EXPECT_TRUE(exists(file));
     EXPECT_EQ(probe(engine).removedCaptures.size(), 1u);
 
@@ -114,17 +113,17 @@ TEST_F(EngineSaving, DeleteCapturesSparesWhatIsStillKept)
     const std::string markFile = capture("mark");
     const std::string loose = capture("loose");
     addTask("t", JSValue("p"), "done", withImage(taskFile));
-    engine.setMarks({Context(JSObject{{"kind", "mark"}, {"imagePath", JSString(markFile)}})});
+    probe(engine).setMarks({Context(JSObject{{"kind", "mark"}, {"imagePath", JSString(markFile)}})});
     const std::vector<JSString> paths{JSString(taskFile), JSString(markFile), JSString(loose), JSString(loose),
                                       JSString("/etc/passwd")};
-    EXPECT_EQ(outcome(engine.deleteCaptures(paths)), "");
+    EXPECT_EQ(outcome(probe(engine).deleteCaptures(paths)), "");
     EXPECT_TRUE(exists(taskFile));
     EXPECT_TRUE(exists(markFile));
     EXPECT_FALSE(exists(loose));
     EXPECT_TRUE(exists("/etc/passwd"));
 
     probe(engine).closing = true;
-    EXPECT_EQ(outcome(engine.deleteCaptures(paths)), "");
+    EXPECT_EQ(outcome(probe(engine).deleteCaptures(paths)), "");
     EXPECT_FALSE(exists(markFile));
     EXPECT_TRUE(exists(taskFile));
 }

@@ -30,7 +30,7 @@ protected:
         }
         std::vector<Context> all = engine->marks();
         all.insert(all.end(), marks.begin(), marks.end());
-        engine->setMarks(all);
+        probe(*engine).setMarks(all);
         auto finished = engine->stopListening(JSValue(id), loop.now(), false, JSValue(announced));
         advanceBy(1000);
         ASSERT_TRUE(finished.has_value());
@@ -108,7 +108,7 @@ TEST_F(EngineSubmission, AmbientSpeechAndDuplicatesMakeNoTask)
 TEST_F(EngineSubmission, APushToTalkRequestIsOneTaskWithItsScreensMarksAndLatency)
 {
     const double listenedAt = loop.now();
-    engine->setContexts({Context(JSObject{{"kind", "screen"}, {"at", listenedAt - 100}}),
+    probe(*engine).setContexts({Context(JSObject{{"kind", "screen"}, {"at", listenedAt - 100}}),
                          Context(JSObject{{"kind", "screen"}, {"at", listenedAt + 200}})});
     request("r1", {"make it", "bigger", "  and red  "}, {mark("r1", 1), mark("other", 1)}, 1);
     ASSERT_EQ(probe(*engine).tasks.size(), 1u);
@@ -116,7 +116,7 @@ TEST_F(EngineSubmission, APushToTalkRequestIsOneTaskWithItsScreensMarksAndLatenc
     EXPECT_EQ(field(task, "source"), "make it bigger and red");
 
     // The screen from before the request is left out; only the request's own mark is taken.
-    const std::vector<Context> taken = Engine::contexts(task);
+    const std::vector<Context> taken = EngineRules::taskContexts(task);
     ASSERT_EQ(taken.size(), 2u);
     EXPECT_EQ(taken[0]["at"].toNumber(), listenedAt + 200);
     EXPECT_EQ(taken[1]["requestId"].jsString().utf8(), "r1");
@@ -153,18 +153,18 @@ TEST_F(EngineSubmission, AThoughtIsStampedWithItsOwnSegment)
     for (const Case& c : cases) {
         SCOPED_TRACE(round);
         const std::string id = "t" + std::to_string(++round);
-        engine->setMarks({mark(id.c_str(), 1), mark("other", 1)});
+        probe(*engine).setMarks({mark(id.c_str(), 1), mark("other", 1)});
         JSObject segment{{"start", 100},
                          {"end", 1000},
                          {"transcriptReadyAt", 1200},
                          {"text", JSString("make heading " + std::to_string(round) + " red")}};
         if (!c.lastVoicedAt.isUndefined()) segment.set("lastVoicedAt", c.lastVoicedAt);
-        engine->sendThought(segment, (*site)["id"], JSValue(id));
+        probe(*engine).sendThought(segment, (*site)["id"], JSValue(id));
         // The request's marks leave the loose list at once.
         ASSERT_EQ(engine->marks().size(), 1u);
         settle();
         const Engine::Ref task = probe(*engine).tasks.back();
-        EXPECT_EQ(Engine::markRequests(task), std::vector<JSValue>{JSValue(id)});
+        EXPECT_EQ(EngineRules::markRequests(task), std::vector<JSValue>{JSValue(id)});
         const JSValue latency = (*task)["latency"];
         EXPECT_EQ(latency["inputEndedAt"].toNumber(), c.inputEndedAt);
         EXPECT_EQ(latency["speechEndedAt"].toNumber(), c.inputEndedAt);
@@ -190,7 +190,7 @@ TEST_F(EngineSubmission, TheRequestHearsWhatBecameOfItsMarks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         probe(*engine).tasks.clear();
-        probe(*engine).review = c.review;
+        engine->setReview(c.review);
         events.clear();
         request("r1", {"make the header blue"},
                 c.drawsMarks ? std::vector<Context>{mark("r1", 1)} : std::vector<Context>{},
@@ -222,7 +222,7 @@ TEST_F(EngineSubmission, TheCardTitleArrivesLaterAndOnlyForAnUnfinishedTask)
         JSPromise<JSString> reply;
     };
     std::vector<Call> calls;
-    probe(*engine).summarize = [this, &calls](const JSString& key, const JSValue& model,
+    titles = [this, &calls](const JSString& key, const JSValue& model,
                                               const JSValue& source, const std::vector<Context>&) {
         calls.push_back(
             {key.utf8(), model.jsString().utf8(), source.jsString().utf8(), JSPromise<JSString>(loop)});

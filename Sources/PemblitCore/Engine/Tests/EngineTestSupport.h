@@ -5,6 +5,7 @@
 // fixture that builds an engine on a manual loop.
 
 #include "PemblitCore/Engine/Engine.h"
+#include "PemblitCore/Engine/EngineRules.h"
 #include "PemblitCore/Engine/Tests/EngineProbe.h"
 #include "PemblitCore/JS/JSON.h"
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -241,7 +243,13 @@ protected:
         Engine::Options options = testOptions(loop, std::make_shared<HelperFiles>(loop, log));
         options.lookup = [this](const JSString& root, const std::vector<Context>&) {
             lookups.push_back(root);
+            if (heldLookup) return *heldLookup;
             return JSPromise<Engine::Excerpts>::resolved(excerpts, loop);
+        };
+        options.summarize = [this](const JSString& key, const JSValue& model, const JSValue& source,
+                                   const std::vector<Context>& contexts) {
+            if (titles) return titles(key, model, source, contexts);
+            return JSPromise<JSString>::resolved(JSString(), loop);
         };
         engine = std::make_unique<Engine>(JSString(directory.empty() ? data.path : directory), loop, codex,
                                           claude, voice, options);
@@ -304,8 +312,11 @@ protected:
     std::unique_ptr<Engine> engine;
     std::vector<EngineEvent> events;
     std::vector<JSString> lookups;
-    // What every source lookup finds.
+    // What every source lookup finds, unless a lookup is held (pending or failed).
     Engine::Excerpts excerpts;
+    std::optional<JSPromise<Engine::Excerpts>> heldLookup;
+    // The card-title client; none titles nothing.
+    Engine::Summarizer titles;
 };
 
 } // namespace pemblit::testing

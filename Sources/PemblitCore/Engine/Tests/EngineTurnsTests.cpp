@@ -19,15 +19,7 @@ std::vector<std::string> keys(const JSObject& object)
 
 class EngineTurns : public RoadFixture {
 protected:
-    void SetUp() override
-    {
-        RoadFixture::SetUp();
-        probe(*engine).lookup = [this](const JSString& root, const std::vector<Context>&) {
-            lookups.push_back(root);
-            if (heldLookup) return *heldLookup;
-            return JSPromise<Engine::Excerpts>::resolved(excerpts, loop);
-        };
-    }
+    EngineTurns() { excerpts = {SourceExcerpt{"index.html", "<h1>Hi</h1>", 3, 3, 9}}; }
 
     Engine::Ref queued(const char* id, JSObject extra = {})
     {
@@ -41,9 +33,6 @@ protected:
     }
 
     void useClaude() { engine->setAgent((*site)["id"], JSObject{{"agent", "claude"}, {"model", "sonnet"}}); }
-
-    Engine::Excerpts excerpts{SourceExcerpt{"index.html", "<h1>Hi</h1>", 3, 3, 9}};
-    std::optional<JSPromise<Engine::Excerpts>> heldLookup;
 };
 
 TEST_F(EngineTurns, TheTurnGetsThePromptImagesFolderAndOptionsOnEitherAgent)
@@ -83,7 +72,9 @@ TEST_F(EngineTurns, TheTurnGetsThePromptImagesFolderAndOptionsOnEitherAgent)
         EXPECT_EQ(input.back() == InputItem::text(Queue::claudeNote()), onClaude);
 
         EXPECT_EQ(keys(options), (std::vector<std::string>{"agent", "model", "schema"}));
-        EXPECT_EQ(options["schema"], JSValue(engine->schemaFor(task)));
+        const AgentDefaults agents = AgentDefaults::drivers();
+        const bool titled = (*task)["sourceKind"].strictEquals(JSValue("pushToTalk"));
+        EXPECT_EQ(options["schema"], JSValue(titled ? agents.titledResultSchema() : agents.resultSchema()));
         EXPECT_EQ(folder, (*site)["cwd"].jsString());
         EXPECT_EQ(text((*task)["turnId"]), onClaude ? "claude-turn" : "turn-1");
         EXPECT_EQ(text(codex->currentTurn), onClaude ? "null" : "turn-1");
@@ -98,7 +89,7 @@ TEST_F(EngineTurns, WithoutCodexTheHeadStartHoldsOnlyTheLookup)
 {
     probe(*engine).connected = false;
     const Engine::Ref task = queued("t", JSObject{{"latency", JSValue::null()}});
-    engine->prepare(task);
+    probe(*engine).prepare(task);
     settle();
     const auto record = *probe(*engine).prepared.get(JSValue("t"));
     EXPECT_FALSE(record->conversation.has_value());
@@ -119,7 +110,7 @@ TEST_F(EngineTurns, ChangedAgentSettingsGiveTheEarlyConversationBack)
 {
     const Engine::Ref task = queued("t");
     task->set("status", "pending");
-    engine->prepare(task);
+    probe(*engine).prepare(task);
     settle();
     const auto record = *probe(*engine).prepared.get(JSValue("t"));
     ASSERT_TRUE(record->conversation && record->conversation->value.settled());
@@ -137,13 +128,13 @@ TEST_F(EngineTurns, ChangedAgentSettingsGiveTheEarlyConversationBack)
 TEST_F(EngineTurns, ALookupStartedBeforeTheLastFinishIsDoneAgain)
 {
     const Engine::Ref stale = queued("stale");
-    engine->prepare(stale);
+    probe(*engine).prepare(stale);
     advanceBy(10);
     probe(*engine).lastFinishedAt = loop.now();
     advanceBy(10);
     const Engine::Ref fresh = queued("fresh");
     fresh->set("status", "pending");
-    engine->prepare(fresh);
+    probe(*engine).prepare(fresh);
     settle();
     ASSERT_EQ(lookups.size(), 2u);
 
@@ -273,5 +264,5 @@ TEST(EngineSignedOut, RecognisesCodexSignOutOnlyWhereItIsReported)
         {JSValue(missing), false},
     };
     for (const auto& [error, signedOut] : cases)
-        EXPECT_EQ(Engine::isCodexSignedOut(error), signedOut) << JSON::stringifyUTF8(error);
+        EXPECT_EQ(EngineRules::isCodexSignedOut(error), signedOut) << JSON::stringifyUTF8(error);
 }

@@ -24,7 +24,8 @@ protected:
 TEST_F(EngineVoice, TranscriptsAreHandedOnInSpeakingOrder)
 {
     Engine& engine = *this->engine;
-    probe(engine).partial = "typing";
+    voice->partial[0](JSValue("typing"));
+    ASSERT_EQ(text(engine.state()["partial"]), "typing");
     transcript(1, "second");
     settle();
     EXPECT_TRUE(sent.empty());
@@ -32,7 +33,7 @@ TEST_F(EngineVoice, TranscriptsAreHandedOnInSpeakingOrder)
     settle();
     EXPECT_EQ(sent, (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(probe(engine).nextTranscript, 2);
-    EXPECT_EQ(probe(engine).partial.utf8(), "");
+    EXPECT_EQ(text(engine.state()["partial"]), "");
 
     transcript(2, "   ");
     settle();

@@ -20,6 +20,14 @@
 namespace pemblit::testing {
 namespace {
 
+// The engine's project of that id, or none.
+Engine::Ref projectOf(Engine& engine, const JSValue& id)
+{
+    for (const Engine::Ref& project : probe(engine).projects)
+        if (EngineRules::sameId((*project)["id"], id)) return project;
+    return nullptr;
+}
+
 class HelperEndpoint : public ::testing::Test {
 protected:
     HelperEndpoint()
@@ -263,12 +271,12 @@ TEST_F(HelperEndpoint, EngineEventsBecomeLines)
 {
     started();
     Engine& engine = helper->engine();
-    engine.emit(EngineEvent::audioStart(JSValue()));
-    engine.emit(EngineEvent::audioStop("r1"));
-    engine.emit(EngineEvent::marks("a", true));
-    engine.emit(EngineEvent::marksHeld("b"));
-    engine.emit(EngineEvent::suggestions({"/p/one", "/p/two"}));
-    engine.emit(EngineEvent::agents(JSObject{{"codex", "ready"}}));
+    probe(engine).emit(EngineEvent::audioStart(JSValue()));
+    probe(engine).emit(EngineEvent::audioStop("r1"));
+    probe(engine).emit(EngineEvent::marks("a", true));
+    probe(engine).emit(EngineEvent::marksHeld("b"));
+    probe(engine).emit(EngineEvent::suggestions({"/p/one", "/p/two"}));
+    probe(engine).emit(EngineEvent::agents(JSObject{{"codex", "ready"}}));
     EXPECT_EQ(output, (std::vector<std::string>{
                           "{\"type\":\"audioStart\"}\n",
                           "{\"type\":\"audioStop\",\"id\":\"r1\"}\n",
@@ -404,7 +412,7 @@ TEST_F(HelperEndpoint, EveryMessageKindReachesItsOperation)
         {K::removeProject,
          R"({"type":"removeProject","id":$B})",
          {},
-         [](World& w) { EXPECT_FALSE(w.engine->project(w.b)); }},
+         [](World& w) { EXPECT_FALSE(projectOf(*w.engine, w.b)); }},
         {K::clearEdits,
          R"({"type":"clearEdits","id":$A})",
          {},
@@ -467,7 +475,7 @@ TEST_F(HelperEndpoint, EveryMessageKindReachesItsOperation)
          }},
         {K::models, R"({"type":"models"})", [](World& w) { probe(*w.engine).connected = true; },
          [this](World&) { EXPECT_EQ(codex->requests, std::vector<JSString>{JSString("model/list")}); }},
-        {K::dismissError, R"({"type":"dismissError"})", [](World& w) { w.engine->setError("old"); },
+        {K::dismissError, R"({"type":"dismissError"})", [](World& w) { w.engine->report(std::make_exception_ptr(JSError("old"))); },
          [&](World& w) {
              EXPECT_EQ(w.engine->error().utf8(), "");
              EXPECT_TRUE(has("state"));
@@ -475,7 +483,7 @@ TEST_F(HelperEndpoint, EveryMessageKindReachesItsOperation)
         {K::setProjectAgent,
          R"({"type":"setProjectAgent","id":$A,"agent":{"agent":"claude"}})",
          {},
-         [](World& w) { EXPECT_EQ(text((*w.engine->project(w.a))["agent"]["agent"]), "claude"); }},
+         [](World& w) { EXPECT_EQ(text((*projectOf(*w.engine, w.a))["agent"]["agent"]), "claude"); }},
         {K::listen,
          R"({"type":"listen","id":"r1","pushToTalk":true})",
          {},
@@ -570,7 +578,7 @@ TEST_F(HelperEndpoint, EveryMessageKindReachesItsOperation)
         const Engine::Ref held =
             JSRef::make(JSObject{{"id", "held1"}, {"projectId", world.a}, {"status", "pending"}});
         probe(engine).tasks.push_back(held);
-        engine.countDown(held, 3000);
+        probe(engine).countDown(held, 3000);
         if (c.arrange) c.arrange(world);
         loop.runUntilIdle();
         output.clear();
