@@ -3,6 +3,8 @@
 #include "Moppetry/BotAvatarInk.h"
 #include "Moppetry/BotAvatarPalette.h"
 #include "Moppetry/BotAvatarPlasticCap.h"
+#include "Moppetry/CoverageRaster.h"
+#include "Moppetry/OutlineFlattener.h"
 #include "Moppetry/PlasticRig.h"
 
 #include <QImage>
@@ -267,6 +269,130 @@ bool onPixelGrid(QPainter& target, const Layer& layer, QTransform& pixels, QSize
     return true;
 }
 
+// x * a / 255 rounded in each channel of a premultiplied pixel, the way the painter scales a
+// colour by coverage.
+inline QRgb byteMul(QRgb x, uint a) {
+    uint t = (x & 0xff00ffu) * a;
+    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+    uint u = ((x >> 8) & 0xff00ffu) * a;
+    u = (u + ((u >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+    return u | t;
+}
+
+// Space for slices drawn through the coverage raster, kept per thread between frames. `colour`
+// is cleared over the part each use takes.
+struct GridScratch {
+    CoverageRaster raster;
+    QImage colour;
+    std::vector<uint8_t> levels;
+};
+
+// Draws all slices of a pass through the coverage raster when every shading is a solid colour
+// and the slices land on a pixel grid (the layer's, or the painter's at its device scale): each
+// run's copies are summed as edges into one raster, which costs the length of their outlines
+// where the painter's fills cost more with every outline crossing a row, and is blended back to
+// front into the layer or into one image composited once. The outline's parts must all turn the
+// same way, so that sums are unions, and the painter must draw at full opacity, so that one
+// composite equals the slices drawn one by one. Returns false, having drawn nothing, otherwise.
+bool drawSlicesOnGrid(QPainter& p, Layer& layer, const QPainterPath& outline, const Setup& s, double D,
+                      const QTransform& base, const QBrush (&shadings)[17], const int (&classes)[17], bool merge,
+                      int& fills) {
+    for (const QBrush& shading : shadings)
+        if (shading.style() != Qt::SolidPattern) return false;
+    if (!layer.valid() && p.opacity() != 1) return false;
+    QTransform pixels;
+    QSize pixelSize;
+    if (!onPixelGrid(p, layer, pixels, pixelSize)) return false;
+    QTransform placements[17];
+    QRectF area;
+    const QRectF box = outline.controlPointRect();
+    for (int k = 0; k <= 16; ++k) {
+        placements[k] = sliceTransform(s, D, k) * base * pixels;
+        if (placements[k].type() == QTransform::TxProject) return false;
+        area |= placements[k].mapRect(box);
+    }
+    constexpr int sizeLimit = 4096;
+    if (!(area.width() < sizeLimit && area.height() < sizeLimit)) return false;
+    const QRect region = area.toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(QPoint(0, 0), pixelSize);
+    if (!outlineTurnsOneWay(outline)) return false;
+    if (region.isEmpty()) {
+        for (int k = 0; k <= 16; ++fills) {
+            int j = k;
+            while (merge && j + 1 <= 16 && classes[j + 1] == classes[k]) ++j;
+            k = j + 1;
+        }
+        return true;
+    }
+
+    thread_local GridScratch scratch;
+    CoverageRaster& raster = scratch.raster;
+    raster.reset(region.width(), region.height());
+    scratch.levels.resize(size_t(raster.rowCapacity()));
+    QImage* image = &layer.image;
+    QPoint origin = region.topLeft();
+    if (!layer.valid()) {
+        QImage& colour = scratch.colour;
+        if (colour.width() < region.width() || colour.height() < region.height()) {
+            // Grown in steps so a slowly growing avatar does not reallocate every frame.
+            colour = QImage((std::max(region.width(), colour.width()) + 63) / 64 * 64,
+                            (std::max(region.height(), colour.height()) + 63) / 64 * 64,
+                            QImage::Format_ARGB32_Premultiplied);
+        }
+        for (int y = 0; y < region.height(); ++y)
+            std::memset(colour.scanLine(y), 0, size_t(region.width()) * sizeof(QRgb));
+        image = &colour;
+        origin = QPoint(0, 0);
+    }
+    uchar* const bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
+    const QTransform shift = QTransform::fromTranslate(-region.x(), -region.y());
+
+    int k = 0;
+    while (k <= 16) {
+        int j = k;
+        while (merge && j + 1 <= 16 && classes[j + 1] == classes[k]) ++j;
+        raster.reset(region.width(), region.height());
+        for (int n = k; n <= j; ++n) addOutline(raster, outline, placements[n] * shift);
+        const QRgb colour = qPremultiply(shadings[k].color().rgba());
+        const uint alpha = qAlpha(colour);
+        for (int y = raster.firstRow(); y <= raster.lastRow(); ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(bits + stride * (origin.y() + y)) + origin.x();
+            raster.takeRow(
+                y, scratch.levels.data(),
+                [&](int x, int count, const uint8_t* levels) {
+                    for (int end = x + count; x < end; ++x) {
+                        const uint c = levels[x];
+                        if (c == 0) continue;
+                        if (c == 255 && alpha == 255) {
+                            row[x] = colour;
+                        } else {
+                            const QRgb source = c == 255 ? colour : byteMul(colour, c);
+                            row[x] = source + byteMul(row[x], 255 - qAlpha(source));
+                        }
+                    }
+                },
+                [&](int x, int count, uint8_t c) {
+                    if (c == 255 && alpha == 255) {
+                        std::fill_n(row + x, count, colour);
+                        return;
+                    }
+                    const QRgb source = c == 255 ? colour : byteMul(colour, c);
+                    for (int end = x + count; x < end; ++x) row[x] = source + byteMul(row[x], 255 - qAlpha(source));
+                });
+        }
+        ++fills;
+        k = j + 1;
+    }
+
+    if (!layer.valid()) {
+        p.save();
+        p.setWorldTransform(pixels.inverted());
+        p.drawImage(region.topLeft(), scratch.colour, QRect(QPoint(0, 0), region.size()));
+        p.restore();
+    }
+    return true;
+}
+
 // One outline extruded into slices, back to front. Returns the number of fills.
 int extrusionPass(QPainter& p, const QPainterPath& outline, double D, const Setup& s, BotAvatarPalette& P,
                   const BotAvatarDrawConfig& cfg, PlasticState& st, const std::string& key, bool& plasticDrew) {
@@ -329,16 +455,18 @@ int extrusionPass(QPainter& p, const QPainterPath& outline, double D, const Setu
     // then the silhouette (the union of the drawn slices) that the glows are clipped to.
     Layer layer;
     if (smooth) layer = Layer::around(p, s, D, outline);
+    const QTransform base = layer.valid() ? s.avatar * layer.fromLogical : s.avatar;
+    const bool merge = cfg.sides != BotAvatarSides::vector;
+    int fills = 0;
+    const bool onGrid = drawSlicesOnGrid(p, layer, outline, s, D, base, shadings, classes, merge, fills);
     QPainter layerPainter;
-    if (layer.valid()) {
+    if (!onGrid && layer.valid()) {
         layerPainter.begin(&layer.image);
         layerPainter.setRenderHint(QPainter::Antialiasing, true);
     }
     QPainter& target = layer.valid() ? layerPainter : p;
-    const QTransform base = layer.valid() ? s.avatar * layer.fromLogical : s.avatar;
-    target.setPen(Qt::NoPen);
-    int fills = 0;
-    int k = 0;
+    if (!onGrid) target.setPen(Qt::NoPen);
+    int k = onGrid ? 17 : 0;
     while (k <= 16) {
         int j = k;
         if (cfg.sides != BotAvatarSides::vector) {

@@ -218,6 +218,53 @@ TEST(BotAvatarDrawing, SmoothFramesDoNotDependOnWhatWasDrawnBefore) {
     EXPECT_EQ(render(small, turned, again), first);
 }
 
+TEST(BotAvatarDrawing, SolidFinishesKeepToThePaintersClipPlaceAndScratch) {
+    MoppetryTests::testApp();
+    // Solid slices are rasterised outside the painter and composited through it: the painter's
+    // clip must still hold, an avatar partly off the canvas must draw its visible part as it
+    // would on a larger canvas, and scratch space kept from a larger frame must not show.
+    const BotAvatarPose turned{.yaw = 0.5, .pitch = 0.2, .roll = 0.1};
+    const int side = int(std::ceil(kBox * BOT_AVATAR_OVERSCAN * 2));
+    auto draw = [&](const BotAvatarDrawConfig& cfg, int width, QPointF offset, QRectF clip) {
+        QImage image(width, width, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        if (!clip.isNull()) painter.setClipRect(clip);
+        painter.translate(offset);
+        BotAvatarRenderState state;
+        drawBotAvatarFrame(painter, kBox, turned, cfg, state);
+        painter.end();
+        return image;
+    };
+    for (BotAvatarShading shading : {BotAvatarShading::flat, BotAvatarShading::smooth}) {
+        const BotAvatarDrawConfig cfg = configFor(BotAvatarType::cloud, shading);
+        const char* name = rawValue(shading).data();
+        const QImage whole = draw(cfg, side, {}, {});
+
+        const QImage clipped = draw(cfg, side, {}, QRectF(0, 0, kBox * 0.75, kBox * 1.5));
+        int outside = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = side / 2; x < side; ++x) outside += qAlpha(clipped.pixel(x, y)) != 0;
+        EXPECT_EQ(outside, 0) << name;
+        EXPECT_LE(difference(clipped.copy(0, 0, side / 2, side), whole.copy(0, 0, side / 2, side)).largest, 2) << name;
+
+        // Moved up and left by a third of the canvas; the same drawing on a canvas that has room.
+        const double shift = kBox * 0.5;
+        const QImage cut = draw(cfg, side, {-shift, -shift}, {});
+        const QImage room = draw(cfg, side + int(shift * 2), {}, {});
+        const Difference d = difference(cut, room.copy(int(shift * 2), int(shift * 2), side, side));
+        EXPECT_LE(d.largest, 2) << name;
+        EXPECT_GT(coverage(cut).opaque, 1000) << name;
+
+        QImage first;
+        std::thread([&] { first = draw(cfg, side, {}, {}); }).join();
+        BotAvatarRenderState large;
+        render(configFor(BotAvatarType::puddle, shading), BotAvatarPose(), large, nullptr, 200);
+        EXPECT_EQ(draw(cfg, side, {}, {}), first) << name;
+    }
+}
+
 TEST(BotAvatarDrawing, PosesMoveTheBodyAndFaceAsTheyShould) {
     MoppetryTests::testApp();
     BotAvatarDrawConfig cfg = configFor(BotAvatarType::circle, BotAvatarShading::flat);
