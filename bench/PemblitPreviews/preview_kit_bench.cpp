@@ -33,7 +33,8 @@ void KitSheetImage(benchmark::State& state)
 }
 BENCHMARK(KitSheetImage)->Unit(benchmark::kMillisecond);
 
-// The same image split in its two halves: drawing the sheet, and encoding it as PNG.
+// The same image split in its two halves: drawing the sheet (painted once, as the save without
+// settling paints it), and encoding it as PNG. The save overlaps the two.
 QImage drawnKitSheet()
 {
     QWidget frame;
@@ -41,8 +42,10 @@ QImage drawnKitSheet()
     frame.setFixedSize(PreviewRenderer::kitSize.toSize());
     auto* sheet = new PreviewRenderer::KitSheet(&frame);
     sheet->resize(frame.size());
+    frame.setUpdatesEnabled(false);
     frame.show();
     QCoreApplication::processEvents();
+    frame.setUpdatesEnabled(true);
     QImage image(frame.size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     image.fill(Qt::transparent);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Pemblit/Previews/StagedView.h"
+
 #include <QWidget>
 
 #include <vector>
@@ -7,8 +9,8 @@
 namespace Pemblit::PreviewRenderer {
 
 // The look's building blocks on one black sheet: the voice ring in four states, the voice glow
-// around two pills and every pet avatar.
-class KitSheet : public QWidget {
+// around two pills and every pet avatar. The avatars, the bottom rows, are painted last.
+class KitSheet : public QWidget, public StagedView {
     Q_OBJECT
 public:
     static constexpr double inset = 30;
@@ -26,6 +28,7 @@ public:
     const std::vector<QWidget*>& rings() const { return m_rings; }
     const std::vector<QWidget*>& glows() const { return m_glows; }
     const std::vector<QWidget*>& avatars() const { return m_avatars; }
+    std::vector<QWidget*> paintedLast() const override { return m_avatars; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

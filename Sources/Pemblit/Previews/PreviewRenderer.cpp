@@ -3,6 +3,7 @@
 #include "Pemblit/Core/AppModel.h"
 #include "Pemblit/Previews/PngEncoder.h"
 #include "Pemblit/Previews/PreviewSteps.h"
+#include "Pemblit/Previews/StagedView.h"
 #include "Pemblit/Theme/Palette.h"
 #include "Pemblit/Views/PetOverlay.h"
 #include "Pemblit/Workspace/SettingsView.h"
@@ -10,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
@@ -18,11 +20,14 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace Pemblit::PreviewRenderer {
 
@@ -119,6 +124,64 @@ void scene(const char* name, const std::function<void()>& body)
     std::_Exit(failed() ? 1 : 0);
 }
 
+// Swallows the paint events of the widgets it watches.
+class PaintSkipper : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Paint; }
+};
+
+// Draws `frame` into `image` and encodes it. The children a staged view paints last are painted
+// after the rest, one by one, while the rows none of those still to come covers are compressed.
+QByteArray capture(QWidget& frame, QWidget* content, QImage& image)
+{
+    QPainter painter(&image);
+    std::vector<QWidget*> last;
+    if (const auto* staged = dynamic_cast<const StagedView*>(content)) {
+        for (QWidget* w : staged->paintedLast()) {
+            if (w && frame.isAncestorOf(w) && w->isVisibleTo(&frame))
+                last.push_back(w);
+        }
+    }
+    if (last.empty()) {
+        frame.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.end();
+        return encodePng(image);
+    }
+
+    // The band of rows the late children from i on still paint: outside it the image is final.
+    const double scale = image.devicePixelRatio();
+    std::vector<std::pair<int, int>> band(last.size() + 1, {0, 0});
+    for (size_t i = last.size(); i-- > 0;) {
+        const QRect r(last[i]->mapTo(&frame, QPoint()), last[i]->size());
+        const int top = std::max(int(std::floor(r.top() * scale)), 0);
+        const int bottom = std::min(int(std::ceil((r.bottom() + 1) * scale)), image.height());
+        band[i] = band[i + 1].first >= band[i + 1].second
+                      ? std::pair(top, bottom)
+                      : std::pair(std::min(top, band[i + 1].first), std::max(bottom, band[i + 1].second));
+    }
+
+    std::vector<QWidget*> skipped;
+    PaintSkipper skipper;
+    for (QWidget* w : last) {
+        skipped.push_back(w);
+        for (QWidget* child : w->findChildren<QWidget*>())
+            skipped.push_back(child);
+    }
+    for (QWidget* w : skipped)
+        w->installEventFilter(&skipper);
+    frame.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (QWidget* w : skipped)
+        w->removeEventFilter(&skipper);
+
+    return encodePng(image, band[0].first, band[0].second, [&](const Pending& stillPending) {
+        for (size_t i = 0; i < last.size(); ++i) {
+            last[i]->render(&painter, last[i]->mapTo(&frame, QPoint()), QRegion(), QWidget::DrawChildren);
+            stillPending(band[i + 1].first, band[i + 1].second);
+        }
+        painter.end();
+    });
+}
+
 } // namespace
 
 std::optional<QString> folder(const QStringList& arguments)
@@ -159,9 +222,17 @@ bool save(std::unique_ptr<QWidget> view, QSizeF size, const QString& name, const
     frame.setFixedSize(points);
     auto* layout = new QVBoxLayout(&frame);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view.release());
+    QWidget* content = view.release();
+    layout->addWidget(content);
+    // Without a settling time nothing animates before the capture, so a paint of the hidden
+    // window would be thrown away: the capture below is the only paint.
+    const bool captureOnly = wait <= 0;
+    if (captureOnly)
+        frame.setUpdatesEnabled(false);
     frame.show();
     settle(wait);
+    if (captureOnly)
+        frame.setUpdatesEnabled(true);
 
     QImage image(points * 2, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
@@ -170,12 +241,8 @@ bool save(std::unique_ptr<QWidget> view, QSizeF size, const QString& name, const
     }
     image.setDevicePixelRatio(2);
     image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        frame.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-    }
 
-    const QByteArray png = encodePng(image);
+    const QByteArray png = capture(frame, content, image);
     if (png.isEmpty()) {
         fail(QStringLiteral("could not encode %1").arg(path));
         return false;

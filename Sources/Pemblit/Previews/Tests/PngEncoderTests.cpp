@@ -6,8 +6,13 @@
 #include <QImage>
 
 #include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 using Pemblit::PreviewRenderer::encodePng;
+using Pemblit::PreviewRenderer::Pending;
 
 namespace {
 
@@ -19,6 +24,19 @@ QImage pattern(int width, int height, QImage::Format format)
         for (int x = 0; x < width; ++x)
             image.setPixelColor(x, y, QColor((x * 7) % 256, (y * 13) % 256, (x + y) % 256, (x * y) % 3 == 0 ? 255 : (x * 31 + y) % 256));
     return image.convertToFormat(format);
+}
+
+// Rows whose pixels differ from the pattern's, after a round trip through PNG.
+int wrongRows(const QByteArray& png, const QImage& expected)
+{
+    QImage decoded;
+    if (!decoded.loadFromData(png, "PNG") || decoded.size() != expected.size())
+        return -1;
+    const QImage actual = decoded.convertToFormat(QImage::Format_ARGB32);
+    int wrong = 0;
+    for (int y = 0; y < expected.height(); ++y)
+        wrong += std::memcmp(actual.constScanLine(y), expected.constScanLine(y), size_t(expected.width()) * 4) != 0;
+    return wrong;
 }
 
 } // namespace
@@ -60,3 +78,55 @@ TEST(PngEncoder, DecodesToTheSamePixels)
 }
 
 TEST(PngEncoder, NullImageGivesNothing) { EXPECT_TRUE(encodePng(QImage()).isEmpty()); }
+
+// An image finished while it is compressed: the rows of the band start blank and are drawn by
+// the callback, which narrows the band as it goes. Every row must come out as finally drawn,
+// whichever strips were compressed first.
+TEST(PngEncoder, RowsDrawnWhileCompressingComeOutAsDrawn)
+{
+    struct Case {
+        int top, bottom;                        // the band still to draw, in rows
+        std::vector<std::pair<int, int>> steps; // narrower bands reported after each part drawn
+    };
+    const Case cases[] = {
+        {600, 1000, {{700, 1000}, {900, 1000}}}, // the middle, finished from the top down
+        {0, 300, {{100, 300}}},                  // the top rows
+        {0, 1120, {{0, 500}}},                   // everything, finished from the bottom up
+        {0, 0, {}},                              // nothing left to draw
+    };
+    const QImage expected = pattern(900, 1120, QImage::Format_ARGB32);
+    for (const Case& c : cases) {
+        QImage image = expected.copy();
+        for (int y = c.top; y < c.bottom; ++y)
+            std::memset(image.scanLine(y), 0, size_t(image.bytesPerLine()));
+        uchar* const bits = image.bits();
+        const qsizetype line = image.bytesPerLine();
+        auto draw = [&](int from, int to) {
+            for (int y = from; y < to; ++y)
+                std::memcpy(bits + y * line, expected.constScanLine(y), size_t(line));
+        };
+        int calls = 0;
+        const QByteArray png = encodePng(image, c.top, c.bottom, [&](const Pending& stillPending) {
+            ++calls;
+            std::pair<int, int> band {c.top, c.bottom};
+            for (const auto& next : c.steps) {
+                // Draw what leaves the band, then report the narrower band.
+                draw(band.first, next.first);
+                draw(next.second, band.second);
+                stillPending(next.first, next.second);
+                band = next;
+            }
+            draw(band.first, band.second);
+        });
+        EXPECT_EQ(calls, 1) << c.top << "-" << c.bottom;
+        EXPECT_EQ(wrongRows(png, expected), 0) << c.top << "-" << c.bottom;
+    }
+}
+
+// A drawing that fails leaves no thread behind and no image: the failure reaches the caller.
+TEST(PngEncoder, ADrawingThatThrowsEndsTheEncoding)
+{
+    const QImage image = pattern(300, 700, QImage::Format_ARGB32_Premultiplied);
+    EXPECT_THROW(encodePng(image, 200, 500, [](const Pending&) { throw std::runtime_error("no paint"); }),
+                 std::runtime_error);
+}
