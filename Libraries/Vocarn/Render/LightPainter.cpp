@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -135,15 +136,11 @@ std::vector<GradientStop> palette(const std::vector<FrameLight::Stop>& stops, bo
 
 namespace {
 
-// The gradient as a turn table, with its centre in the layer's pixels.
-ConicSource conicIn(const RasterLayer& layer, const std::vector<GradientStop>& stops, double cx, double cy, double angle)
+// The gradient as a turn table.
+std::array<Premul, 512> turnTable(const std::vector<GradientStop>& stops)
 {
-    ConicSource source;
-    const QPointF centre = layer.map(QPointF(cx, cy));
-    source.cx = static_cast<float>(centre.x());
-    source.cy = static_cast<float>(centre.y());
-    source.start = static_cast<float>(angle);
-    const size_t n = source.table.size();
+    std::array<Premul, 512> table{};
+    const size_t n = table.size();
     size_t k = 0;
     for (size_t i = 0; i < n; ++i) {
         const double l = static_cast<double>(i) / static_cast<double>(n);
@@ -165,8 +162,20 @@ ConicSource conicIn(const RasterLayer& layer, const std::vector<GradientStop>& s
                                       static_cast<float>(a.color.greenF() + (b.color.greenF() - a.color.greenF()) * t),
                                       static_cast<float>(a.color.blueF() + (b.color.blueF() - a.color.blueF()) * t));
         }
-        source.table[i] = premul(colour);
+        table[i] = premul(colour);
     }
+    return table;
+}
+
+// The gradient with its centre in the layer's pixels.
+ConicSource conicIn(const RasterLayer& layer, const std::array<Premul, 512>& table, double cx, double cy, double angle)
+{
+    ConicSource source;
+    const QPointF centre = layer.map(QPointF(cx, cy));
+    source.cx = static_cast<float>(centre.x());
+    source.cy = static_cast<float>(centre.y());
+    source.start = static_cast<float>(angle);
+    source.table = table;
     return source;
 }
 
@@ -219,7 +228,7 @@ void paintLight(QPainter& painter, const OrbFrame& frame, const FrameLight& ligh
     }
     if (rings.empty())
         return;
-    const std::vector<GradientStop> stops = palette(light.stops, dark, glow);
+    const std::array<Premul, 512> table = turnTable(palette(light.stops, dark, glow));
     const double n = static_cast<double>(rings.size());
     const Blend blend = dark ? Blend::plus : Blend::sourceOver;
     const auto mode = dark ? QPainter::CompositionMode_Plus : QPainter::CompositionMode_SourceOver;
@@ -227,13 +236,15 @@ void paintLight(QPainter& painter, const OrbFrame& frame, const FrameLight& ligh
 
     // Glow layer: halo and wide glow, blurred; drawn at a quarter of the resolution, which the blur and
     // the widths (many points wide) hide.
+    const double glowReach = std::max(0.7 * lightR, 16 * widest) / 2 + 6;
+    const QRectF glowBounds = bounds.adjusted(-glowReach, -glowReach, glowReach, glowReach);
+    RasterLayer glowLayer(painter, glowBounds, 0.25);
     {
-        const double reach = std::max(0.7 * lightR, 16 * widest) / 2 + 6;
-        RasterLayer layer(painter, bounds.adjusted(-reach, -reach, reach, reach), 0.25);
+        RasterLayer& layer = glowLayer;
         if (!layer.isEmpty()) {
             // Seven passes read the gradient: sample it once.
-            const std::vector<Premul> table = layer.sample(conicIn(layer, stops, light.cx, light.cy, light.angle));
-            const TableSource G{table.data(), layer.width()};
+            const std::vector<Premul> sampled = layer.sample(conicIn(layer, table, light.cx, light.cy, light.angle));
+            const TableSource G{sampled.data(), layer.width()};
             // Seven passes stroke each ring at different widths: measure each ring's distance once.
             std::vector<RasterLayer::DistanceField> fields;
             fields.reserve(rings.size());
@@ -267,17 +278,20 @@ void paintLight(QPainter& painter, const OrbFrame& frame, const FrameLight& ligh
                         layer.strokeField(fields[r], wf * rings[r].w, G, wideOpacity(af, rings[r]), blend);
             }
             layer.blur(1.5);
-            layer.composite(painter, mode);
         }
     }
 
     const double fringeScale = dark && light.fringe > 0 ? 1 + light.fringe : 1.0;
     const double reach = 1.2 * widest * std::max(2.2, 1.4 / std::max(1 - light.fringe, 0.1))
                          + (fringeScale - 1) * std::max(bounds.width(), bounds.height()) + 4;
-    QRectF mainBounds = bounds.adjusted(-reach, -reach, reach, reach);
-    RasterLayer layer(painter, mainBounds, 1);
-    if (layer.isEmpty())
+    const QRectF mainBounds = bounds.adjusted(-reach, -reach, reach, reach);
+    // The glow goes under the rings in the same layer: one layer to lay over the painter.
+    RasterLayer layer(painter, mainBounds.united(glowBounds), 1);
+    if (layer.isEmpty()) {
+        glowLayer.composite(painter, mode);
         return;
+    }
+
     const QPointF centre(light.cx, light.cy);
     if (dark && light.fringe > 0) {
         struct Pass {
@@ -296,9 +310,17 @@ void paintLight(QPainter& painter, const OrbFrame& frame, const FrameLight& ligh
                              clamp01(light.intensity * pass.factor * ring.a), blend);
         }
     }
-    const ConicSource G = conicIn(layer, stops, light.cx, light.cy, light.angle);
-    for (const Ring& ring : rings)
-        layer.stroke(ring.points, ring.closed, ring.w, true, G, clamp01((0.25 * light.intensity + 0.75) * 0.7 * ring.a), blend);
+    const ConicSource G = conicIn(layer, table, light.cx, light.cy, light.angle);
+    auto mainOpacity = [&](const Ring& ring) { return clamp01((0.25 * light.intensity + 0.75) * 0.7 * ring.a); };
+    if (dark) {
+        // Added, the rings' order does not count: their weights are summed and the gradient read once.
+        for (const Ring& ring : rings)
+            layer.gather(ring.points, ring.closed, ring.w, mainOpacity(ring));
+        layer.addGathered(G);
+    } else {
+        for (const Ring& ring : rings)
+            layer.stroke(ring.points, ring.closed, ring.w, true, G, mainOpacity(ring), blend);
+    }
     if (dark) {
         for (const FrameLight::Glint& glint : light.glints) {
             if (!(glint.r > 0))
@@ -328,7 +350,7 @@ void paintLight(QPainter& painter, const OrbFrame& frame, const FrameLight& ligh
             }
         }
     }
-    layer.composite(painter, mode);
+    layer.composite(painter, mode, &glowLayer);
 }
 
 } // namespace Vocarn

@@ -11,9 +11,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace Vocarn {
 
@@ -69,6 +74,9 @@ class RasterLayer {
 public:
     // `bounds` in the painter's current coordinates; `density` layer pixels per device-independent pixel.
     RasterLayer(QPainter& target, const QRectF& bounds, double density);
+    ~RasterLayer();
+    RasterLayer(const RasterLayer&) = delete;
+    RasterLayer& operator=(const RasterLayer&) = delete;
 
     bool isEmpty() const { return m_width <= 0 || m_height <= 0; }
     int width() const { return m_width; }
@@ -112,6 +120,14 @@ public:
                 out[static_cast<size_t>(y * m_width + x)] = source.at(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
         return out;
     }
+    std::vector<Premul> sample(const ConicSource& source) const;
+
+    // Plus-blended strokes that share one source, in two steps: each stroke's coverage (self-overlaps
+    // counted once) is weighted and summed, then the source is read once per pixel and added.
+    void gather(const std::vector<QPointF>& points, bool closed, double width, double opacity);
+    template <class Source>
+    void addGathered(const Source& source);
+
 
     // Distance in layer pixels to one polyline, near enough to matter for lines up to maxWidth: many
     // passes over one line at different widths share it instead of stroking it again.
@@ -137,7 +153,7 @@ public:
             return;
         for (int y = field.box.y0; y <= field.box.y1; ++y) {
             const float* d = field.distance.data() + static_cast<size_t>(y * m_width);
-            Premul* row = m_pixels.data() + static_cast<size_t>(y * m_width);
+            Premul* row = m_pixels + static_cast<size_t>(y * m_width);
             for (int x = field.box.x0; x <= field.box.x1; ++x) {
                 const float v = edge - d[x];
                 if (v <= 0)
@@ -146,6 +162,7 @@ public:
                 blendInto(row[x], source.at(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f), k, blend);
             }
         }
+        m_boxed = true;
         if (m_dirtyX1 < m_dirtyX0) {
             m_dirtyX0 = field.box.x0, m_dirtyY0 = field.box.y0, m_dirtyX1 = field.box.x1, m_dirtyY1 = field.box.y1;
         } else {
@@ -178,9 +195,6 @@ public:
             return;
         const int count = box.x1 - box.x0 + 1;
         m_weights.assign(static_cast<size_t>(count) * static_cast<size_t>(box.y1 - box.y0 + 1), 0.0f);
-        struct Pass {
-            float edge, scale;
-        };
         std::vector<Pass> passes;
         bool any = false;
         for (size_t f = 0; f < fields.size() && f < widthsAndOpacities.size(); ++f) {
@@ -200,11 +214,21 @@ public:
             for (int y = field.box.y0; y <= field.box.y1; ++y) {
                 const float* __restrict d = field.distance.data() + static_cast<size_t>(y * m_width + field.box.x0);
                 float* __restrict weight = m_weights.data() + static_cast<size_t>((y - box.y0) * count + field.box.x0 - box.x0);
-                for (const Pass& p : passes) {
-                    const float edge = p.edge, scale = p.scale;
-                    for (int i = 0; i < n; ++i) {
-                        const float v = edge - d[i];
-                        weight[i] += (v < 0 ? 0 : (v > 1 ? 1 : v)) * scale;
+                // Up to eight passes at once with the weight kept in a register (added in the same order).
+                for (size_t first = 0; first < passes.size(); first += 8) {
+                    Pass group[8];
+                    const size_t used = std::min<size_t>(8, passes.size() - first);
+                    for (size_t k = 0; k < 8; ++k)
+                        group[k] = k < used ? passes[first + k] : Pass{0, 0};
+                    switch (used) {
+                    case 1: addPasses<1>(group, d, weight, n); break;
+                    case 2: addPasses<2>(group, d, weight, n); break;
+                    case 3: addPasses<3>(group, d, weight, n); break;
+                    case 4: addPasses<4>(group, d, weight, n); break;
+                    case 5: addPasses<5>(group, d, weight, n); break;
+                    case 6: addPasses<6>(group, d, weight, n); break;
+                    case 7: addPasses<7>(group, d, weight, n); break;
+                    default: addPasses<8>(group, d, weight, n); break;
                     }
                 }
             }
@@ -214,7 +238,7 @@ public:
         // A weight of 0 adds nothing, exactly.
         for (int y = box.y0; y <= box.y1; ++y) {
             const float* __restrict weight = m_weights.data() + static_cast<size_t>((y - box.y0) * count);
-            Premul* __restrict row = m_pixels.data() + static_cast<size_t>(y * m_width + box.x0);
+            Premul* __restrict row = m_pixels + static_cast<size_t>(y * m_width + box.x0);
             if constexpr (std::is_same_v<Source, TableSource>) {
                 const Premul* __restrict s = source.data + static_cast<size_t>(y * source.width + box.x0);
                 for (int i = 0; i < count; ++i) {
@@ -229,6 +253,7 @@ public:
                 }
             }
         }
+        m_boxed = true;
         if (m_dirtyX1 < m_dirtyX0) {
             m_dirtyX0 = box.x0, m_dirtyY0 = box.y0, m_dirtyX1 = box.x1, m_dirtyY1 = box.y1;
         } else {
@@ -238,10 +263,49 @@ public:
     }
 
     void blur(double radiusPoints);
-    // Lays the layer over the painter's area with a composition mode.
-    void composite(QPainter& target, QPainter::CompositionMode mode) const;
-    // The reached part of the layer, and where it starts in layer pixels.
-    QImage toImage(QPoint* origin = nullptr) const;
+    struct Pass {
+        float edge, scale;
+    };
+    template <int count>
+    static void addPasses(const Pass* passes, const float* __restrict d, float* __restrict weight, int n)
+    {
+        float edge[count], scale[count];
+        for (int k = 0; k < count; ++k)
+            edge[k] = passes[k].edge, scale[k] = passes[k].scale;
+        int i = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time, the same operations in the same order as below.
+        __m128 e[count], s[count];
+        for (int k = 0; k < count; ++k)
+            e[k] = _mm_set1_ps(edge[k]), s[k] = _mm_set1_ps(scale[k]);
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1);
+        for (; i + 4 <= n; i += 4) {
+            const __m128 distance = _mm_loadu_ps(d + i);
+            __m128 w = _mm_loadu_ps(weight + i);
+            for (int k = 0; k < count; ++k) {
+                const __m128 v = _mm_min_ps(_mm_max_ps(_mm_sub_ps(e[k], distance), zero), one);
+                w = _mm_add_ps(w, _mm_mul_ps(v, s[k]));
+            }
+            _mm_storeu_ps(weight + i, w);
+        }
+#endif
+        for (; i < n; ++i) {
+            float w = weight[i];
+            for (int k = 0; k < count; ++k) {
+                const float v = edge[k] - d[i];
+                const float low = v > 0 ? v : 0;
+                w += (low < 1 ? low : 1) * scale[k];
+            }
+            weight[i] = w;
+        }
+    }
+    // Lays the layer over the painter's area with a composition mode (plus or source over). A coarser
+    // layer `under` of the same painter goes beneath it in the same image, resampled as a smooth draw of
+    // its own would be: one image to lay over the painter instead of two.
+    // The layer is spent afterwards: its pixels are cleared as they are laid over.
+    void composite(QPainter& target, QPainter::CompositionMode mode, const RasterLayer* under = nullptr);
+    // The reached part of the layer (with the layer under), and where it starts in layer pixels.
+    QImage toImage(QPoint* origin = nullptr, const RasterLayer* under = nullptr, Blend blend = Blend::plus) const;
     Premul pixel(int x, int y) const { return m_pixels[static_cast<size_t>(y * m_width + x)]; }
 
 private:
@@ -252,29 +316,82 @@ private:
     void fillWith(const Source& source, double opacity);
     void stampSegment(QPointF a, QPointF b, float half, bool buttA, bool buttB);
 
-    int m_width = 0;
-    int m_height = 0;
-    QTransform m_toLayer;
-    QRectF m_deviceRect;
-    double m_scale = 1;
-    std::vector<Premul> m_pixels;
-    std::vector<float> m_coverage;
     void thin(const std::vector<QPointF>& points, float half);
+    void addRun(int y, int from, int to);
+    void clearRuns();
 
     // The rows the current stroke's segments reached, in layer pixels.
     struct Run {
         int y, from, to;
     };
-    std::vector<Run> m_runs;
+    // Rows are marked in blocks of 16 pixels: which blocks the strokes reached, which hold gathered weights.
+    static constexpr int blockShift = 4;
+    void mark(std::vector<unsigned char>& blocks, int y, int from, int to);
+    // Calls f(from, to) for each stretch of marked blocks of row y (clipped to the layer) and unmarks them when asked.
+    template <class F>
+    void forMarked(std::vector<unsigned char>& blocks, int y, bool unmark, F&& f) const
+    {
+        unsigned char* row = blocks.data() + static_cast<size_t>(y) * static_cast<size_t>(m_blocksPerRow);
+        for (int b = 0; b < m_blocksPerRow; ++b) {
+            if (!row[b])
+                continue;
+            int e = b;
+            while (e + 1 < m_blocksPerRow && row[e + 1])
+                ++e;
+            if (unmark)
+                std::fill(row + b, row + e + 1, static_cast<unsigned char>(0));
+            f(b << blockShift, std::min(((e + 1) << blockShift) - 1, m_width - 1));
+            b = e;
+        }
+    }
+    // Marks the current stroke's runs as reached.
+    void touchRuns();
+    // Buffers kept from frame to frame (per thread): the planes come back cleared.
+    struct Store {
+        std::vector<Premul> pixels;
+        std::vector<float> coverage;
+        std::vector<float> gathered;
+        std::vector<unsigned char> gatheredBlocks;
+        std::vector<unsigned char> reachedBlocks;
+        std::vector<Premul> low;
+        std::vector<Premul> wide;
+        std::vector<int> lastRun;
+        std::vector<Run> runs;
+        std::vector<RowSpan> rowSpans;
+        std::vector<float> weights;
+        std::vector<float> positions;
+        std::vector<QPointF> scratch;
+        std::vector<QPointF> mapped;
+    };
+    static std::vector<std::unique_ptr<Store>>& storePool();
+    static Store* acquire();
+    static void release(Store* store);
+
+    int m_width = 0;
+    int m_height = 0;
+    QTransform m_toLayer;
+    QRectF m_deviceRect;
+    double m_scale = 1;
+    Store* m_store = nullptr;
+    Premul* m_pixels = nullptr;
+    float* m_coverage = nullptr;
+    std::vector<Run>& m_runs;
     long long m_runArea = 0;
-    std::vector<RowSpan> m_rowSpans;
-    std::vector<float> m_weights;
-    std::vector<float> m_positions;
+    std::vector<RowSpan>& m_rowSpans;
+    std::vector<float>& m_weights;
+    std::vector<float>& m_positions;
     Box m_union{0, 0, -1, -1};
-    std::vector<QPointF> m_scratch;
-    std::vector<QPointF> m_mapped;
+    std::vector<QPointF>& m_scratch;
+    std::vector<QPointF>& m_mapped;
     // The pixels any stroke reached: only these are blurred, converted and laid over.
     int m_dirtyX0 = 0, m_dirtyY0 = 0, m_dirtyX1 = -1, m_dirtyY1 = -1;
+    // Blurs and field strokes reach whole boxes; until one does, the reached runs are known exactly.
+    bool m_boxed = false;
+    int m_blocksPerRow = 0;
+    // Composited: the pixel plane is clear again. Gathered weights not yet added still need clearing.
+    bool m_spent = false;
+    bool m_gatheredPending = false;
+    QImage image(QPoint* origin, const RasterLayer* under, Blend blend, bool clearAfter);
 };
 
 template <class Source>
@@ -291,9 +408,43 @@ void RasterLayer::fill(const Source& source, double opacity, Blend blend)
         fillWith<Blend::destinationOut>(source, opacity);
         break;
     }
-    m_runs.clear();
-    m_union = {0, 0, -1, -1};
-    m_runArea = 0;
+    touchRuns();
+    clearRuns();
+}
+
+template <class Source>
+void RasterLayer::addGathered(const Source& source)
+{
+    if (isEmpty())
+        return;
+    float* const gathered = m_store->gathered.data();
+    for (int y = 0; y < m_height; ++y) {
+        float* __restrict weight = gathered + static_cast<size_t>(y) * static_cast<size_t>(m_width);
+        Premul* __restrict pixels = m_pixels + static_cast<size_t>(y) * static_cast<size_t>(m_width);
+        m_gatheredPending = false;
+        forMarked(m_store->gatheredBlocks, y, true, [&](int from, int to) {
+            if constexpr (std::is_same_v<Source, ConicSource>) {
+                m_positions.resize(static_cast<size_t>(to - from + 1));
+                source.positions(static_cast<float>(y) + 0.5f, from, to, m_positions.data());
+                for (int x = from; x <= to; ++x) {
+                    const float k = weight[x];
+                    if (k <= 0)
+                        continue;
+                    weight[x] = 0;
+                    blendInto(pixels[x], source.atPosition(m_positions[static_cast<size_t>(x - from)]), k, Blend::plus);
+                }
+            } else {
+                for (int x = from; x <= to; ++x) {
+                    const float k = weight[x];
+                    if (k <= 0)
+                        continue;
+                    weight[x] = 0;
+                    blendInto(pixels[x], source.at(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f), k,
+                              Blend::plus);
+                }
+            }
+        });
+    }
 }
 
 template <Blend blend, class Source>
@@ -302,8 +453,8 @@ void RasterLayer::fillWith(const Source& source, double opacity)
     const float o = static_cast<float>(std::min(opacity, 1.0));
     const bool paints = opacity > 0;
     auto run = [&](int y, int from, int to) {
-        float* __restrict coverage = m_coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(m_width);
-        Premul* __restrict pixels = m_pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(m_width);
+        float* __restrict coverage = m_coverage + static_cast<size_t>(y) * static_cast<size_t>(m_width);
+        Premul* __restrict pixels = m_pixels + static_cast<size_t>(y) * static_cast<size_t>(m_width);
         if constexpr (std::is_same_v<Source, SolidSource>) {
             // One colour costs nothing to read: blend every pixel of the run, branch-free. Pixels without
             // coverage (k = 0) come out as they were.

@@ -102,3 +102,113 @@ TEST(RasterLayer, SeveralFieldsAddLikeEachAlone)
         }
     EXPECT_GT(total, 10);
 }
+
+namespace {
+
+const std::vector<QPointF> square{{10, 10}, {30, 12}, {28, 30}, {12, 28}};
+const std::vector<QPointF> diamond{{20, 6}, {34, 20}, {20, 34}, {6, 20}};
+
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return worst;
+}
+
+} // namespace
+
+// Layers take their planes from those of earlier layers: whatever an earlier one left (weights never
+// added, a blur, a layer never laid over), the next starts clear.
+TEST(RasterLayer, AFreshLayerIsClearWhateverTheOneBeforeLeft)
+{
+    Canvas c;
+    for (int round = 0; round < 3; ++round) {
+        {
+            RasterLayer spent(c.painter, QRectF(0, 0, 40, 40), 1);
+            spent.stroke(square, true, 4, true, white, 1, Blend::plus);
+            spent.gather(diamond, true, 3, 0.5); // never added
+            if (round == 1)
+                spent.blur(1.5);
+            if (round == 2)
+                spent.composite(c.painter, QPainter::CompositionMode_Plus);
+        }
+        RasterLayer fresh(c.painter, QRectF(0, 0, 40, 40), 1);
+        for (int y = 0; y < fresh.height(); ++y)
+            for (int x = 0; x < fresh.width(); ++x)
+                ASSERT_EQ(fresh.pixel(x, y).a, 0) << "round " << round << " at " << x << "," << y;
+        EXPECT_TRUE(fresh.toImage().isNull());
+        // Weights start clear too: the square alone, never more than its opacity, nothing of the diamond.
+        fresh.gather(square, true, 3, 0.5);
+        fresh.addGathered(white);
+        float most = 0;
+        for (int y = 0; y < fresh.height(); ++y)
+            for (int x = 0; x < fresh.width(); ++x)
+                most = std::max(most, fresh.pixel(x, y).a);
+        EXPECT_NEAR(most, 0.5, 1e-6) << "round " << round;
+        EXPECT_EQ(fresh.pixel(40, 12).a, 0) << "round " << round; // the diamond's top corner
+    }
+}
+
+// Added strokes commute: gathering their weights and reading the source once matches stroking each.
+TEST(RasterLayer, GatheredStrokesAddLikeSeparateOnes)
+{
+    Canvas c;
+    ConicSource conic;
+    for (size_t i = 0; i < conic.table.size(); ++i)
+        conic.table[i] = Premul{static_cast<float>(i) / 512, 0.5f, 1 - static_cast<float>(i) / 512, 1};
+    conic.cx = conic.cy = 40;
+    RasterLayer separate(c.painter, QRectF(0, 0, 40, 40), 1);
+    separate.stroke(square, true, 3, true, conic, 0.6, Blend::plus);
+    separate.stroke(diamond, true, 2, true, conic, 0.3, Blend::plus);
+    RasterLayer gathered(c.painter, QRectF(0, 0, 40, 40), 1);
+    gathered.gather(square, true, 3, 0.6);
+    gathered.gather(diamond, true, 2, 0.3);
+    gathered.addGathered(conic);
+    float total = 0;
+    for (int y = 0; y < separate.height(); ++y)
+        for (int x = 0; x < separate.width(); ++x) {
+            const Premul a = separate.pixel(x, y), b = gathered.pixel(x, y);
+            ASSERT_NEAR(a.r, b.r, 1e-5) << x << "," << y;
+            ASSERT_NEAR(a.b, b.b, 1e-5) << x << "," << y;
+            ASSERT_NEAR(a.a, b.a, 1e-5) << x << "," << y;
+            total += b.a;
+        }
+    EXPECT_GT(total, 50);
+}
+
+// A coarse layer laid under a fine one in the same image looks as the two laid over one after the
+// other, for both blends; pixels past one and colour past alpha are clamped as in each alone.
+TEST(RasterLayer, ALayerUnderneathLooksAsIfLaidFirst)
+{
+    for (const auto mode : {QPainter::CompositionMode_Plus, QPainter::CompositionMode_SourceOver}) {
+        const Blend blend = mode == QPainter::CompositionMode_Plus ? Blend::plus : Blend::sourceOver;
+        auto draw = [&](bool together) {
+            Canvas c;
+            c.painter.fillRect(QRectF(0, 0, 40, 40), QColor(20, 40, 60, 200));
+            RasterLayer low(c.painter, QRectF(0, 0, 40, 40), 0.25);
+            low.stroke(square, true, 9, true, SolidSource{Premul{0.9f, 0.3f, 0.1f, 0.9f}}, 1, blend);
+            low.stroke(square, true, 5, true, SolidSource{Premul{0.6f, 0.2f, 0.1f, 0.6f}}, 1, blend);
+            low.blur(1.5);
+            RasterLayer high(c.painter, QRectF(0, 0, 40, 40), 1);
+            high.stroke(diamond, true, 2, true, SolidSource{Premul{0.2f, 0.8f, 0.9f, 1}}, 0.8, blend);
+            if (together) {
+                high.composite(c.painter, mode, &low);
+            } else {
+                low.composite(c.painter, mode);
+                high.composite(c.painter, mode);
+            }
+            c.painter.end();
+            return c.image;
+        };
+        const QImage apart = draw(false), together = draw(true);
+        EXPECT_LE(largestDifference(apart, together), 2) << mode;
+        if (mode == QPainter::CompositionMode_Plus) { // on the low square's top side: clamped, not wrapped
+            EXPECT_EQ(qAlpha(together.pixel(40, 22)), 255);
+        }
+    }
+}
