@@ -111,15 +111,19 @@ void BotAvatar::applyProps() {
     update();
 }
 
-void BotAvatar::paintEvent(QPaintEvent*) {
-    if (m_stage) return; // the stage draws this avatar
-    QPainter painter(this);
+std::function<void(QPainter&)> BotAvatar::frameDrawing() {
+    if (m_stage) return {}; // the stage draws this avatar
     const QSizeF canvas(1.5 * sanitisedSize(m_settings.size), 1.5 * sanitisedSize(m_settings.size));
-    if (!m_frames) {
-        m_model->sync(props(), true, false);
-        m_model->draw(painter, canvas, 0);
-    } else {
-        m_model->draw(painter, canvas, m_model->pulse);
+    int64_t frame = 0;
+    if (!m_frames) m_model->sync(props(), true, false);
+    else frame = m_model->pulse;
+    return [model = m_model, canvas, frame](QPainter& painter) { model->draw(painter, canvas, frame); };
+}
+
+void BotAvatar::paintEvent(QPaintEvent*) {
+    if (const auto draw = frameDrawing()) {
+        QPainter painter(this);
+        draw(painter);
     }
 }
 

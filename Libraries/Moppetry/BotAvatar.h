@@ -4,9 +4,11 @@
 #include "Moppetry/BotAvatarSettings.h"
 #include "Moppetry/BotAvatarStage.h"
 
+#include <QPainter>
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -52,6 +54,11 @@ public:
     bool isLive() const;
 
     QSize sizeHint() const override;
+
+    // What paintEvent draws, as work for any thread: the frame drawn with the given painter, whose
+    // origin is the widget's top left. Made on the main thread; while it runs nothing else may
+    // touch this avatar. Empty when a stage draws this avatar.
+    std::function<void(QPainter&)> frameDrawing();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -13,6 +13,28 @@ BotAvatarClock& BotAvatarClock::shared() {
     return *clock;
 }
 
+void BotAvatarClock::countTick(double seconds) {
+    std::lock_guard guard(m_statsLock);
+    m_stats.tickSeconds += seconds;
+    m_stats.ticks += 1;
+}
+
+void BotAvatarClock::countDraw(double seconds) {
+    std::lock_guard guard(m_statsLock);
+    m_stats.drawSeconds += seconds;
+    m_stats.draws += 1;
+}
+
+BotAvatarStats BotAvatarClock::stats() const {
+    std::lock_guard guard(m_statsLock);
+    return m_stats;
+}
+
+void BotAvatarClock::resetStats() {
+    std::lock_guard guard(m_statsLock);
+    m_stats.reset();
+}
+
 void BotAvatarClock::start() {
     if (m_link) return;
     // Without a screen (no GUI application) nothing runs until the next start.

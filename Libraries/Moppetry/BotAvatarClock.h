@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace Moppetry {
 
@@ -22,7 +23,7 @@ struct BotAvatarStats {
 
 // The one shared clock that steps every avatar drawn on a stage. Its "display link" is a 60 Hz
 // precise QTimer read against a monotonic clock; it runs only while a model is subscribed.
-// Main thread only.
+// Main thread only, but for the counted statistics, which avatars drawn on other threads add to.
 class BotAvatarClock : public QObject {
     Q_OBJECT
 
@@ -33,7 +34,11 @@ public:
     double dt() const { return m_dt; }
     double fps() const { return m_fps; }
     bool running() const { return m_link != nullptr; }
-    BotAvatarStats stats;
+    // Diagnostics, safe from any thread.
+    void countTick(double seconds);
+    void countDraw(double seconds);
+    BotAvatarStats stats() const;
+    void resetStats();
 
     void start();
     void stop();
@@ -59,6 +64,8 @@ private:
     int64_t m_fpsCount = 0;
     double m_fpsSince = 0;
     QElapsedTimer m_time;
+    mutable std::mutex m_statsLock;
+    BotAvatarStats m_stats;
 };
 
 } // namespace Moppetry

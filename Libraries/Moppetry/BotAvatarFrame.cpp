@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numbers>
+#include <tuple>
 #include <vector>
 
 namespace Moppetry {
@@ -424,9 +425,7 @@ int extrusionPass(QPainter& p, const QPainterPath& outline, double D, const Setu
         break;
     }
     case BotAvatarShading::crisp:
-        P.prepareCrisp(s.lightX, s.lightY);
-        side = *P.lit;
-        top = *P.cap;
+        std::tie(side, top) = P.crisp(s.lightX, s.lightY);
         break;
     case BotAvatarShading::smooth: smooth = true; break;
     case BotAvatarShading::flat: break;

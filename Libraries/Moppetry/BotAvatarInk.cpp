@@ -1,6 +1,7 @@
 #include "Moppetry/BotAvatarInk.h"
 
 #include "Moppetry/ClearingCache.h"
+#include "Moppetry/SharedPath.h"
 
 #include <QConicalGradient>
 #include <QPen>
@@ -110,13 +111,13 @@ std::shared_ptr<const QPainterPath> eyePath(double t, double u, double v) {
     const int64_t key = A + 2000 * B + 4000000 * C;
     return eyeCache().get(key, [&] {
         const double tp = A / 50.0, up = B / 50.0, vp = C / 50.0;
-        auto path = std::make_shared<QPainterPath>();
-        path->moveTo(-tp, up);
+        QPainterPath path;
+        path.moveTo(-tp, up);
         for (int i = 1; i <= 8; ++i) {
             const double s = i / 8.0, r = 1 - s;
-            path->lineTo(round3(tp * s * s - tp * r * r), round3(up * (s * s + r * r) + vp * 2 * s * r));
+            path.lineTo(round3(tp * s * s - tp * r * r), round3(up * (s * s + r * r) + vp * 2 * s * r));
         }
-        return std::shared_ptr<const QPainterPath>(std::move(path));
+        return sharedPath(std::move(path));
     });
 }
 
@@ -131,15 +132,15 @@ std::shared_ptr<const QPainterPath> mouthPath(const Mouth& raw) {
         const double g = t0 * MOUTH_SIN, f = t0 * MOUTH_COS, e = 4.0 / 3 * t0 * MOUTH_COS,
                      e2 = 4.0 / 3 * t0 * MOUTH_SIN;
         auto P = [](double x, double y) { return QPointF(round3(x), round3(y)); };
-        auto path = std::make_shared<QPainterPath>();
-        path->setFillRule(Qt::WindingFill);
-        path->moveTo(P(g - hw, -f));
-        path->cubicTo(P(hw * a - hw, yt - t0), P(hw - hw * a, yt - t0), P(hw - g, -f));
-        path->cubicTo(P(hw - g + e, -f - e2), P(hw + g + e, f - e2), P(hw + g, f));
-        path->cubicTo(P(hw - hw * ab, t0 + yb), P(hw * ab - hw, t0 + yb), P(-hw - g, f));
-        path->cubicTo(P(-hw - g - e, f - e2), P(g - hw - e, -f - e2), P(g - hw, -f));
-        path->closeSubpath();
-        return std::shared_ptr<const QPainterPath>(std::move(path));
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        path.moveTo(P(g - hw, -f));
+        path.cubicTo(P(hw * a - hw, yt - t0), P(hw - hw * a, yt - t0), P(hw - g, -f));
+        path.cubicTo(P(hw - g + e, -f - e2), P(hw + g + e, f - e2), P(hw + g, f));
+        path.cubicTo(P(hw - hw * ab, t0 + yb), P(hw * ab - hw, t0 + yb), P(-hw - g, f));
+        path.cubicTo(P(-hw - g - e, f - e2), P(g - hw - e, -f - e2), P(g - hw, -f));
+        path.closeSubpath();
+        return sharedPath(std::move(path));
     });
 }
 

@@ -193,8 +193,7 @@ void BotAvatarModel::tick(double dt) {
         sim.update(dt * speed);
     }
     lastTick = seconds() - started;
-    BotAvatarClock::shared().stats.tickSeconds += lastTick;
-    BotAvatarClock::shared().stats.ticks += 1;
+    BotAvatarClock::shared().countTick(lastTick);
 }
 
 void BotAvatarModel::draw(QPainter& painter, const QSizeF& size, int64_t frame) {
@@ -206,8 +205,7 @@ void BotAvatarModel::draw(QPainter& painter, const QSizeF& size, int64_t frame) 
     painter.restore();
     lastDraw = seconds() - started;
     if (running && frame != lastDrawnFrame) {
-        BotAvatarClock::shared().stats.drawSeconds += lastDraw;
-        BotAvatarClock::shared().stats.draws += 1;
+        BotAvatarClock::shared().countDraw(lastDraw);
     }
     lastDrawnFrame = frame;
 }

@@ -19,7 +19,8 @@ namespace Moppetry {
 // The per-avatar engine behind the view: turns props into a drawing configuration and simulation
 // settings, advances the simulation once per displayed frame, steers the gaze toward the pointer
 // and draws the current pose. Driven by its own frames driver (ownView) or by the shared clock.
-// Main thread only. Create with create(): the clock holds it weakly.
+// Main thread only, but for draw(): frames of different models may be drawn on several threads at
+// once, each model left alone meanwhile. Create with create(): the clock holds it weakly.
 class BotAvatarModel : public std::enable_shared_from_this<BotAvatarModel> {
 public:
     struct Pull {

@@ -50,6 +50,17 @@ BotAvatarPalette::BotAvatarPalette(const BotColor& c, double sh, double hl)
 }
 
 void BotAvatarPalette::prepareCrisp(double lx, double ly) {
+    std::lock_guard guard(m_crispLock);
+    prepareCrispLocked(lx, ly);
+}
+
+std::pair<QBrush, QBrush> BotAvatarPalette::crisp(double lx, double ly) {
+    std::lock_guard guard(m_crispLock);
+    prepareCrispLocked(lx, ly);
+    return {*lit, *cap};
+}
+
+void BotAvatarPalette::prepareCrispLocked(double lx, double ly) {
     if (lit && cap && gradLx == lx && gradLy == ly) return;
     QLinearGradient side(56 * lx, 56 * ly, -56 * lx, -56 * ly);
     side.setColorAt(0, light.color());

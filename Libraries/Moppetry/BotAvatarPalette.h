@@ -7,13 +7,16 @@
 #include <array>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 namespace Moppetry {
 
 // Colours of the drawn finishes derived from one body colour, shadow and highlight. Cached per
 // (colour, shadow, highlight); the crisp gradients are rebuilt when the light direction changes.
-// Used from drawing only (main thread).
+// Shared by every avatar of those colours, on whatever thread draws it: all but the crisp
+// gradients are fixed once made, and those are rebuilt and read under the palette's lock.
 class BotAvatarPalette {
 public:
     BotAvatarPalette(const BotColor& color, double shadow, double highlight);
@@ -29,6 +32,13 @@ public:
     // Rebuilds `lit` and `cap` unless they were made for this light direction.
     void prepareCrisp(double lightX, double lightY);
     int crispBuilds = 0;
+
+    // The crisp side and top brushes for this light direction (prepared first), for drawing.
+    std::pair<QBrush, QBrush> crisp(double lightX, double lightY);
+
+private:
+    void prepareCrispLocked(double lightX, double lightY);
+    std::mutex m_crispLock;
 };
 
 // The cached palette; the cache is emptied whole when it holds more than 200 entries.

@@ -1,6 +1,7 @@
 #include "Moppetry/BotAvatarShapes.h"
 
 #include "Moppetry/SVGPathParser.h"
+#include "Moppetry/SharedPath.h"
 
 #include <cmath>
 #include <cstdio>
@@ -127,7 +128,7 @@ BotAvatarPath botAvatarPath(const std::string& text) {
     std::lock_guard guard(lock);
     auto found = cache.find(text);
     if (found != cache.end()) return found->second;
-    auto path = std::make_shared<const QPainterPath>(SVGPathParser::parse(text));
+    BotAvatarPath path = sharedPath(SVGPathParser::parse(text));
     cache.emplace(text, path);
     return path;
 }

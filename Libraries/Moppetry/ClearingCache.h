@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <unordered_map>
 
 namespace Moppetry {
@@ -9,7 +11,8 @@ namespace Moppetry {
 // A process-wide cache of derived drawing data that is emptied whole, rather than entry by entry,
 // when it holds more than `limit` entries and a new entry is about to go in. Values are handed out
 // by value (shared_ptr or small records), so emptying never invalidates what a caller still holds.
-// Not locked: the owners use it from the drawing thread only, or under their own lock.
+// Safe from several drawing threads: the lock covers the lookup and the insertion, never `make`,
+// so two threads missing the same key may both make it and the later one's value is kept.
 template <typename Key, typename Value, typename Hash = std::hash<Key>>
 class ClearingCache {
 public:
@@ -17,28 +20,37 @@ public:
 
     template <typename Make>
     Value get(const Key& key, Make&& make) {
-        auto found = m_entries.find(key);
-        if (found != m_entries.end()) return found->second;
+        if (std::optional<Value> found = find(key)) return *std::move(found);
         Value value = make();
         insert(key, value);
         return value;
     }
 
     void insert(const Key& key, const Value& value) {
+        std::lock_guard guard(m_lock);
         if (m_entries.size() > m_limit) m_entries.clear();
         m_entries.insert_or_assign(key, value);
     }
 
-    const Value* find(const Key& key) const {
+    std::optional<Value> find(const Key& key) const {
+        std::lock_guard guard(m_lock);
         auto found = m_entries.find(key);
-        return found == m_entries.end() ? nullptr : &found->second;
+        if (found == m_entries.end()) return std::nullopt;
+        return found->second;
     }
 
-    std::size_t size() const { return m_entries.size(); }
-    void clear() { m_entries.clear(); }
+    std::size_t size() const {
+        std::lock_guard guard(m_lock);
+        return m_entries.size();
+    }
+    void clear() {
+        std::lock_guard guard(m_lock);
+        m_entries.clear();
+    }
 
 private:
     std::size_t m_limit;
+    mutable std::mutex m_lock;
     std::unordered_map<Key, Value, Hash> m_entries;
 };
 

@@ -17,7 +17,8 @@ namespace Moppetry {
 class BotAvatarForm;
 
 // What the plastic cap drawing keeps between frames for one drawn shape: the matcap and its
-// cross-fade, the occlusion table, the texel image and the side shadings. Main thread only.
+// cross-fade, the occlusion table, the texel image and the side shadings. One avatar's own, used
+// by one thread at a time.
 struct PlasticState {
     static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     using Vec3 = std::array<double, 3>;

@@ -7,6 +7,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Pemblit::PreviewRenderer {
@@ -67,6 +68,14 @@ KitSheet::KitSheet(QWidget* parent) : QWidget(parent)
         m_avatars.push_back(new Moppetry::BotAvatar(s, this));
     }
     layOut();
+}
+
+std::function<void(QPainter&)> KitSheet::paintingElsewhere(QWidget* child)
+{
+    // Only the avatars: their drawing is safe on several threads, one thread per avatar.
+    if (std::find(m_avatars.begin(), m_avatars.end(), child) == m_avatars.end())
+        return {};
+    return static_cast<Moppetry::BotAvatar*>(child)->frameDrawing();
 }
 
 void KitSheet::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Qt::black); }

@@ -29,6 +29,7 @@ public:
     const std::vector<QWidget*>& glows() const { return m_glows; }
     const std::vector<QWidget*>& avatars() const { return m_avatars; }
     std::vector<QWidget*> paintedLast() const override { return m_avatars; }
+    std::function<void(QPainter&)> paintingElsewhere(QWidget* child) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

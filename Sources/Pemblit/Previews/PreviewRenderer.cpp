@@ -1,6 +1,7 @@
 #include "Pemblit/Previews/PreviewRenderer.h"
 
 #include "Pemblit/Core/AppModel.h"
+#include "Pemblit/Previews/ImageWorkers.h"
 #include "Pemblit/Previews/PngEncoder.h"
 #include "Pemblit/Previews/PreviewSteps.h"
 #include "Pemblit/Previews/StagedView.h"
@@ -131,12 +132,14 @@ public:
 };
 
 // Draws `frame` into `image` and encodes it. The children a staged view paints last are painted
-// after the rest, one by one, while the rows none of those still to come covers are compressed.
+// after the rest, those it can have painted elsewhere on worker threads, and laid over the rest
+// one by one in order, while the rows none of those still to come covers are compressed.
 QByteArray capture(QWidget& frame, QWidget* content, QImage& image)
 {
     QPainter painter(&image);
     std::vector<QWidget*> last;
-    if (const auto* staged = dynamic_cast<const StagedView*>(content)) {
+    auto* staged = dynamic_cast<StagedView*>(content);
+    if (staged) {
         for (QWidget* w : staged->paintedLast()) {
             if (w && frame.isAncestorOf(w) && w->isVisibleTo(&frame))
                 last.push_back(w);
@@ -173,9 +176,26 @@ QByteArray capture(QWidget& frame, QWidget* content, QImage& image)
     for (QWidget* w : skipped)
         w->removeEventFilter(&skipper);
 
+    // Jobs for the children painted elsewhere; the rest keep an empty job and are painted here.
+    std::vector<ImageWorkers::Job> jobs(last.size());
+    std::vector<bool> painted(last.size(), false);
+    int elsewhere = 0;
+    for (size_t i = 0; i < last.size(); ++i) {
+        if (ImageWorkers::Paint paint = staged->paintingElsewhere(last[i])) {
+            jobs[i] = {last[i]->size(), image.devicePixelRatio(), std::move(paint)};
+            painted[i] = true;
+            ++elsewhere;
+        }
+    }
+    ImageWorkers workers(std::move(jobs), elsewhere > 1 ? ImageWorkers::threadsBeside() : 0);
+
     return encodePng(image, band[0].first, band[0].second, [&](const Pending& stillPending) {
         for (size_t i = 0; i < last.size(); ++i) {
-            last[i]->render(&painter, last[i]->mapTo(&frame, QPoint()), QRegion(), QWidget::DrawChildren);
+            const QPoint at = last[i]->mapTo(&frame, QPoint());
+            if (painted[i])
+                painter.drawImage(at, workers.take(i));
+            else
+                last[i]->render(&painter, at, QRegion(), QWidget::DrawChildren);
             stillPending(band[i + 1].first, band[i + 1].second);
         }
         painter.end();

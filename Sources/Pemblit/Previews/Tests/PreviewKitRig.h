@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QString>
+#include <QWidget>
 
 #include <cstdlib>
 #include <memory>
@@ -70,6 +72,29 @@ inline bool near(const QColor& a, const QColor& b, int tolerance = 12)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
+}
+
+// The view as one plain paint of it and its children draws it, at pixel ratio 2.
+inline QImage onePass(QWidget& view, QSize size)
+{
+    QImage image(size * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        view.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// How many pixels of the rows from `fromRow` down differ by more than `tolerance` in a channel.
+inline int pixelsApart(const QImage& a, const QImage& b, int tolerance, int fromRow = 0)
+{
+    int apart = 0;
+    for (int y = fromRow; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            apart += !near(a.pixelColor(x, y), b.pixelColor(x, y), tolerance);
+    return apart;
 }
 
 // The tasks as the helper would send them, for comparing whole lists.

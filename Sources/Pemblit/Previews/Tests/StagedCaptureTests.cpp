@@ -72,14 +72,7 @@ TEST(PreviewStagedCapture, SavesWhatOnePassOverTheViewDraws)
     reference.setAttribute(Qt::WA_DontShowOnScreen);
     reference.resize(size);
     reference.show();
-    QImage expected(size * 2, QImage::Format_ARGB32_Premultiplied);
-    expected.setDevicePixelRatio(2);
-    expected.fill(Qt::transparent);
-    {
-        QPainter painter(&expected);
-        reference.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-    }
-    expected = expected.convertToFormat(QImage::Format_ARGB32);
+    const QImage expected = onePass(reference, size);
 
     for (double settle : {0.0, 0.05}) {
         SCOPED_TRACE(settle);
@@ -87,11 +80,7 @@ TEST(PreviewStagedCapture, SavesWhatOnePassOverTheViewDraws)
                                    rig.folder(), settle));
         const QImage saved = rig.image(QStringLiteral("staged.png")).convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(saved.size(), expected.size());
-        int wrong = 0;
-        for (int y = 0; y < saved.height(); ++y)
-            for (int x = 0; x < saved.width(); ++x)
-                wrong += !near(saved.pixelColor(x, y), expected.pixelColor(x, y), 1);
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(pixelsApart(saved, expected, 1), 0);
     }
 }
 
