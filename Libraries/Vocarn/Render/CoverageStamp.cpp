@@ -9,6 +9,39 @@
 
 namespace Vocarn {
 
+namespace {
+
+// The pixels of a row that can lie within `halfSpan` (measured along the row) of the segment's
+// line: a span around where the line crosses the row, no wider than the box.
+inline void rowSpan(int x0, int x1, float ax, float dx, float dy, float py, bool steep, float halfSpan, int& from,
+                    int& to)
+{
+    from = x0;
+    to = x1;
+    if (steep) {
+        const float crossing = ax + dx * (py / dy);
+        from = std::max(x0, static_cast<int>(std::ceil(crossing - halfSpan - 0.5f)));
+        to = std::min(x1, static_cast<int>(std::floor(crossing + halfSpan - 0.5f)));
+    }
+}
+
+#if defined(__SSE2__)
+// The distances of pixels x … x + 3 of a row to the segment; `inside` marks the lanes up to `to`.
+inline __m128 segmentDistance4(int x, int to, float ax, __m128 vpy, __m128 vdx, __m128 vdy, __m128 vinverse,
+                               __m128 pyDy, __m128& inside)
+{
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1), half = _mm_set1_ps(0.5f);
+    const __m128i lanes = _mm_add_epi32(_mm_set1_epi32(x), _mm_set_epi32(3, 2, 1, 0));
+    inside = _mm_castsi128_ps(_mm_cmplt_epi32(lanes, _mm_set1_epi32(to + 1)));
+    const __m128 px = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(lanes), half), _mm_set1_ps(ax));
+    const __m128 t = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(px, vdx), pyDy), vinverse), zero), one);
+    const __m128 ex = _mm_sub_ps(px, _mm_mul_ps(t, vdx)), ey = _mm_sub_ps(vpy, _mm_mul_ps(t, vdy));
+    return _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)));
+}
+#endif
+
+} // namespace
+
 void stampCapsule(float* coverage, int stride, int x0, int y0, int x1, int y1, float ax, float ay, float dx, float dy,
                   float edge, float scale, RowSpan* spans)
 {
@@ -21,30 +54,21 @@ void stampCapsule(float* coverage, int stride, int x0, int y0, int x1, int y1, f
     for (int y = y0; y <= y1; ++y) {
         const float py = static_cast<float>(y) + 0.5f - ay;
         float* row = coverage + static_cast<long>(y) * stride;
-        int from = x0, to = x1;
-        if (steep) {
-            const float crossing = ax + dx * (py / dy);
-            from = std::max(x0, static_cast<int>(std::ceil(crossing - halfSpan - 0.5f)));
-            to = std::min(x1, static_cast<int>(std::floor(crossing + halfSpan - 0.5f)));
-        }
+        int from, to;
+        rowSpan(x0, x1, ax, dx, dy, py, steep, halfSpan, from, to);
         if (spans)
             spans[y - y0] = {from, to};
         int x = from;
 #if defined(__SSE2__)
         // Four pixels at a time; lanes past the span are held at 0, which leaves their pixels as they were
         // (the plane has room for a group that runs past the last row).
-        const __m128 vay = _mm_set1_ps(ay), vpy = _mm_set1_ps(py), vdx = _mm_set1_ps(dx), vdy = _mm_set1_ps(dy);
+        const __m128 vpy = _mm_set1_ps(py), vdx = _mm_set1_ps(dx), vdy = _mm_set1_ps(dy);
         const __m128 vinverse = _mm_set1_ps(inverse), vedge = _mm_set1_ps(edge), vscale = _mm_set1_ps(scale);
-        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1), half = _mm_set1_ps(0.5f);
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1);
         const __m128 pyDy = _mm_mul_ps(vpy, vdy);
-        (void)vay;
         for (; x + 1 < to; x += 4) {
-            const __m128i lanes = _mm_add_epi32(_mm_set1_epi32(x), _mm_set_epi32(3, 2, 1, 0));
-            const __m128 inside = _mm_castsi128_ps(_mm_cmplt_epi32(lanes, _mm_set1_epi32(to + 1)));
-            const __m128 px = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(lanes), half), _mm_set1_ps(ax));
-            const __m128 t = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(px, vdx), pyDy), vinverse), zero), one);
-            const __m128 ex = _mm_sub_ps(px, _mm_mul_ps(t, vdx)), ey = _mm_sub_ps(vpy, _mm_mul_ps(t, vdy));
-            const __m128 distance = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)));
+            __m128 inside;
+            const __m128 distance = segmentDistance4(x, to, ax, vpy, vdx, vdy, vinverse, pyDy, inside);
             const __m128 cover = _mm_and_ps(_mm_mul_ps(_mm_min_ps(_mm_max_ps(_mm_sub_ps(vedge, distance), zero), one), vscale), inside);
             _mm_storeu_ps(row + x, _mm_max_ps(_mm_loadu_ps(row + x), cover));
         }
@@ -99,25 +123,16 @@ void stampDistance(float* distance, int stride, int x0, int y0, int x1, int y1, 
     for (int y = y0; y <= y1; ++y) {
         const float py = static_cast<float>(y) + 0.5f - ay;
         float* row = distance + static_cast<long>(y) * stride;
-        int from = x0, to = x1;
-        if (steep) {
-            const float crossing = ax + dx * (py / dy);
-            from = std::max(x0, static_cast<int>(std::ceil(crossing - halfSpan - 0.5f)));
-            to = std::min(x1, static_cast<int>(std::floor(crossing + halfSpan - 0.5f)));
-        }
+        int from, to;
+        rowSpan(x0, x1, ax, dx, dy, py, steep, halfSpan, from, to);
         int x = from;
 #if defined(__SSE2__)
         // Four pixels at a time; lanes past the span measure as far away, which leaves them as they were.
         const __m128 vpy = _mm_set1_ps(py), vdx = _mm_set1_ps(dx), vdy = _mm_set1_ps(dy), vinverse = _mm_set1_ps(inverse);
-        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1), half = _mm_set1_ps(0.5f);
         const __m128 far = _mm_set1_ps(1e30f), pyDy = _mm_mul_ps(vpy, vdy);
         for (; x + 1 < to; x += 4) {
-            const __m128i lanes = _mm_add_epi32(_mm_set1_epi32(x), _mm_set_epi32(3, 2, 1, 0));
-            const __m128 inside = _mm_castsi128_ps(_mm_cmplt_epi32(lanes, _mm_set1_epi32(to + 1)));
-            const __m128 px = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(lanes), half), _mm_set1_ps(ax));
-            const __m128 t = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(px, vdx), pyDy), vinverse), zero), one);
-            const __m128 ex = _mm_sub_ps(px, _mm_mul_ps(t, vdx)), ey = _mm_sub_ps(vpy, _mm_mul_ps(t, vdy));
-            const __m128 distance = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)));
+            __m128 inside;
+            const __m128 distance = segmentDistance4(x, to, ax, vpy, vdx, vdy, vinverse, pyDy, inside);
             const __m128 measured = _mm_or_ps(_mm_and_ps(inside, distance), _mm_andnot_ps(inside, far));
             _mm_storeu_ps(row + x, _mm_min_ps(_mm_loadu_ps(row + x), measured));
         }
