@@ -612,10 +612,12 @@ TEST_F(JSLoopLive, TasksFromManyThreadsRunOnTheQueueWithDrainsBetween)
     raw->post([finished] { finished.resolve(1); });
     EXPECT_EQ(finished.value(), 1);
     EXPECT_EQ(offQueue, 0);
+    // "later-task" may be queued behind the finishing task, so the log is read on the queue,
+    // after it.
+    Labels labels;
+    queue->sync([&] { labels = *recorder.labels; });
     // The microtask ran right after its own task, before any later task.
-    ASSERT_GE(recorder.labels->size(), 2u);
-    EXPECT_EQ((*recorder.labels)[0], "first");
-    EXPECT_EQ((*recorder.labels)[1], "microtask");
+    EXPECT_EQ(labels, (Labels{"first", "microtask", "later-task"}));
 }
 
 TEST_F(JSLoopLive, JobsQueuedOutsideATurnGetTheirOwnDrain)
@@ -637,7 +639,8 @@ TEST_F(JSLoopLive, JobsQueuedOutsideATurnGetTheirOwnDrain)
     queued.count_down();
     raw->post([done] { done.resolve(); });
     done.value();
-    EXPECT_EQ(order, (std::vector<std::string>{"job", "next-job", "tick", "micro"}));
+    // Read on the queue: the jobs may be drained at the end of the finishing turn.
+    queue->sync([&] { EXPECT_EQ(order, (std::vector<std::string>{"job", "next-job", "tick", "micro"})); });
 }
 
 TEST_F(JSLoopLive, TimersFireOnTheQueueAndClearedOnesNever)
