@@ -123,7 +123,7 @@ bool PendingCard::event(QEvent* event)
         auto help = static_cast<QHelpEvent*>(event);
         for (const auto& [area, text] : m_tips)
             if (area.contains(help->pos())) {
-                QToolTip::showText(help->globalPos(), text, this);
+                QToolTip::showText(help->globalPos(), ViewPaint::plainToolTip(text), this);
                 return true;
             }
         QToolTip::hideText();

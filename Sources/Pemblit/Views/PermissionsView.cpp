@@ -36,6 +36,7 @@ std::function<void()>& settingsOpener()
 QLabel* label(const QString& s, const QFont& font, const QColor& color, QWidget* parent)
 {
     auto l = new QLabel(s, parent);
+    l->setTextFormat(Qt::PlainText);
     l->setFont(font);
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, color);

@@ -126,7 +126,7 @@ void PetPill::refresh()
                QStringLiteral(" to talk");
         label = QStringLiteral("Start listening");
     }
-    m_talk->setToolTip(help);
+    m_talk->setToolTip(ViewPaint::plainToolTip(help));
     m_talk->setAccessibleName(label);
     const int buttons = (handsFree ? 1 : 0) + (talk ? 1 : 0);
     m_statusWidth = PetOverlay::statusWidth(buttons);

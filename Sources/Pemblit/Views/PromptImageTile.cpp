@@ -22,10 +22,11 @@ PromptImageTile::PromptImageTile(PromptImage image, int number, QWidget* parent)
     column->addWidget(m_picture);
     const QString caption = QString::fromStdString(m_image.caption());
     m_caption = new QLabel(this);
+    m_caption->setTextFormat(Qt::PlainText);
     m_caption->setFont(ViewPaint::font(10));
     m_caption->setWordWrap(true);
     m_caption->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_caption->setToolTip(caption);
+    m_caption->setToolTip(ViewPaint::plainToolTip(caption));
     // At most four lines; the whole caption stays in the help text.
     const QFontMetrics m(m_caption->font());
     m_caption->setMaximumHeight(4 * m.lineSpacing());

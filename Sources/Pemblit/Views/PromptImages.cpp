@@ -81,10 +81,11 @@ PromptImages::PromptImages(std::vector<PromptImage> images, QWidget* parent) : Q
         box->setSpacing(5);
         if (group.title) {
             auto title = new QLabel(this);
+            title->setTextFormat(Qt::PlainText);
             title->setFont(ViewPaint::font(11, QFont::DemiBold));
             const QString full = QString::fromStdString(*group.title);
             title->setText(full);
-            title->setToolTip(full);
+            title->setToolTip(ViewPaint::plainToolTip(full));
             title->setMinimumWidth(10);
             title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             box->addWidget(title);

@@ -9,6 +9,7 @@
 #include <QAbstractScrollArea>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QWidget>
 
 #include <algorithm>
@@ -252,6 +253,13 @@ void ViewPaint::applyTextPalette(QWidget* widget)
 void ViewPaint::followTheme(QWidget* widget)
 {
     QObject::connect(&Palette::store(), &ThemeStore::themeChanged, widget, [widget] { widget->update(); });
+}
+
+QString ViewPaint::plainToolTip(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 } // namespace Pemblit

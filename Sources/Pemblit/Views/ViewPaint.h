@@ -51,6 +51,9 @@ public:
     static void applyTextPalette(QWidget* widget);
     // Repaints `widget` whenever the theme changes.
     static void followTheme(QWidget* widget);
+    // A tooltip that shows `text` as written. Qt takes a tip that looks like markup for rich
+    // text and would load the pictures it names; such a tip is escaped.
+    static QString plainToolTip(const QString& text);
 };
 
 } // namespace Pemblit

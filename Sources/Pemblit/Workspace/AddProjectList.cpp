@@ -80,7 +80,7 @@ void AddProjectList::refresh()
             if (model)
                 model->addProject(suggestion);
         }, this);
-        row->setToolTip(path);
+        row->setToolTip(ViewPaint::plainToolTip(path));
         row->setAccessibleName("Add " + name);
         row->setAccessibleDescription(shortPath);
         m_layout->addWidget(row);

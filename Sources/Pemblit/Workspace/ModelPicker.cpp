@@ -37,6 +37,7 @@ protected:
 QLabel* text(const QString& t, const QFont& font, const QColor& color, QWidget* parent)
 {
     auto* label = new QLabel(t, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, color);
@@ -300,7 +301,7 @@ void ModelPicker::rebuild()
         if (option->fast) {
             QHBoxLayout* speedRow = addRow(QStringLiteral("Speed"));
             PaintedButton* b = pill(QStringLiteral("Fast"), QStringLiteral("bolt"), choice.fast.value_or(false), m_settings);
-            b->setToolTip(QString::fromStdString(*option->fast));
+            b->setToolTip(ViewPaint::plainToolTip(QString::fromStdString(*option->fast)));
             connect(b, &QAbstractButton::clicked, b, [send, choice] { send(ModelChoices::toggleFast(choice)); });
             speedRow->addWidget(b);
         }

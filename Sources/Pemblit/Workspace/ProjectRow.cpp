@@ -132,7 +132,7 @@ void ProjectRow::refresh()
     const PetState& s = m_model->state();
     const bool on = active(s, m_project);
     const Work w = work(s, m_project);
-    m_select->setToolTip(QString::fromStdString(m_project.cwd));
+    m_select->setToolTip(ViewPaint::plainToolTip(QString::fromStdString(m_project.cwd)));
     m_select->setCheckable(true);
     m_select->setChecked(on);
     m_select->setAccessibleName(QString::fromStdString(m_project.name));

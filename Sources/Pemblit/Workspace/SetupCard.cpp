@@ -79,11 +79,13 @@ SetupCard::SetupCard(AppModel& model, AgentSetup setup, QWidget* parent)
     m_logoSlot->layout()->setContentsMargins(0, 0, 0, 0);
     header->addWidget(m_logoSlot);
     m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(ViewPaint::font(13, QFont::DemiBold));
     header->addWidget(m_title, 1);
     column->addLayout(header);
 
     m_detail = new QLabel(this);
+    m_detail->setTextFormat(Qt::PlainText);
     m_detail->setFont(ViewPaint::font(12));
     m_detail->setWordWrap(true);
     column->addWidget(m_detail);

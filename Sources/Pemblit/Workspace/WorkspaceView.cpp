@@ -164,7 +164,7 @@ void WorkspaceView::refresh()
 
     // Header.
     const std::optional<Project> active = model.state().activeProject();
-    m_title->setToolTip(active ? QString::fromStdString(active->cwd) : QString());
+    m_title->setToolTip(active ? ViewPaint::plainToolTip(QString::fromStdString(active->cwd)) : QString());
     m_title->update();
     const std::optional<std::string> activeId = active ? std::optional(active->id) : std::nullopt;
     if (activeId != m_modelButtonProject) {
