@@ -1,5 +1,6 @@
 // Layout and paint of the floating pet panel at device pixel ratio 2, with a long live
-// transcript and five cards, as on every frame while a person speaks.
+// transcript and five cards, as on every frame while a person speaks; and what a single model
+// change costs the panel shown on screen.
 
 #include "AppSupport/QuietModel.h"
 #include "Pemblit/Audio/AudioCapture.h"
@@ -28,7 +29,7 @@ using testsupport::SilentInput;
 
 double clockNow = 1'700'000'000'000.0;
 
-std::unique_ptr<AppModel> makeModel()
+std::unique_ptr<AppModel> demoModel()
 {
     AppModel::Options options;
     options.arguments = QStringList{"Pemblit", "--demo"};
@@ -41,6 +42,12 @@ std::unique_ptr<AppModel> makeModel()
     auto model = std::make_unique<AppModel>("", LocalSettings(QDir::tempPath().toStdString() + "/pemblit-bench"),
                                             nullptr, std::make_shared<AllowedPermissions>(), std::move(options));
     model->start();
+    return model;
+}
+
+std::unique_ptr<AppModel> makeModel()
+{
+    auto model = demoModel();
     PetState s = model->state();
     std::string transcript;
     for (int i = 0; i < 40; ++i)
@@ -142,11 +149,81 @@ BENCHMARK(SingleCard)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(PetPanelPart)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// What one model change costs the panel on screen: the change itself and the repaint it asks
+// for, as the window system draws it (at the scale factor of 2 set in main), with five cards
+// while a person speaks hands-free.
+std::unique_ptr<AppModel> listeningModel()
+{
+    auto model = demoModel();
+    model->setReviewEdits(false);
+    PetState s = model->state();
+    s.tasks.clear();
+    for (int i = 0; i < 5; ++i) {
+        PetTask t;
+        t.id = "t" + std::to_string(i);
+        t.title = "Edit number " + std::to_string(i) + " of the page";
+        t.status = i == 0 ? "editing" : "queued";
+        t.createdAt = 100 + i;
+        t.projectId = s.activeProjectId;
+        s.tasks.push_back(t);
+    }
+    s.partial = "make the header a little larger and the button a softer green";
+    model->setState(std::move(s));
+    model->showDemoVoice(false, false);
+    return model;
+}
+
+struct ShownPanel {
+    std::unique_ptr<AppModel> model = listeningModel();
+    PetOverlay panel{*model, false};
+    ShownPanel()
+    {
+        panel.setAttribute(Qt::WA_TranslucentBackground);
+        panel.setWindowFlags(Qt::FramelessWindowHint);
+        panel.resize(PetOverlay::panelSize(*model, panel.pill()->transcriptLines()));
+        panel.show();
+        settle();
+    }
+    // Delivers the layout and the repaint the change asked for.
+    static void settle()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+};
+
+void PetPanelLevelChange(benchmark::State& state)
+{
+    ShownPanel shown;
+    int step = 0;
+    for (auto _ : state) {
+        shown.model->setLevel(0.2 + 0.05 * (step++ % 10));
+        ShownPanel::settle();
+    }
+    state.counters["cards"] = double(PetOverlay::stack(*shown.model).size());
+}
+BENCHMARK(PetPanelLevelChange)->Unit(benchmark::kMillisecond);
+
+// A new state from the helper in which one card's task moved on.
+void PetPanelOneCardChange(benchmark::State& state)
+{
+    ShownPanel shown;
+    int step = 0;
+    for (auto _ : state) {
+        PetState s = shown.model->state();
+        s.tasks.back().title = "Edit of the page, step " + std::to_string(step++); // the newest, in view
+        shown.model->setState(std::move(s));
+        ShownPanel::settle();
+    }
+}
+BENCHMARK(PetPanelOneCardChange)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_SCALE_FACTOR", "2");
     QApplication app(argc, argv);
     AppFont::install();
     benchmark::Initialize(&argc, argv);

@@ -23,6 +23,7 @@ struct EditAttachment {
     bool isMark() const { return kind && *kind == "mark"; }
     // "Mark N", "Start of request" / "End of request" for the first / last screenshot, else the title.
     std::string caption(const std::vector<EditAttachment>& among) const;
+    bool operator==(const EditAttachment&) const = default;
 };
 
 } // namespace Pemblit

@@ -17,6 +17,7 @@ struct EditDetails {
     std::optional<std::vector<PromptImage>> images;
 
     static EditDetails decode(const pemblit::JSValue& value);
+    bool operator==(const EditDetails&) const = default;
 };
 
 } // namespace Pemblit

@@ -57,6 +57,7 @@ struct PetTask {
     std::vector<FileChange> fileChanges() const;
 
     bool isOpen() const { return status == "pending" || status == "queued" || status == "editing"; }
+    bool operator==(const PetTask&) const = default;
 };
 
 } // namespace Pemblit

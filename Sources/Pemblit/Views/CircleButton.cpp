@@ -20,6 +20,8 @@ CircleButton::CircleButton(const QString& symbol, double diameter, double symbol
 
 void CircleButton::setSymbol(const QString& symbol, double symbolPoints)
 {
+    if (symbol == m_symbol && symbolPoints == m_points)
+        return;
     m_symbol = symbol;
     m_points = symbolPoints;
     update();

@@ -135,6 +135,8 @@ bool PendingCard::event(QEvent* event)
 
 void PendingCard::setTask(PetTask task)
 {
+    if (task == m_task)
+        return;
     m_task = std::move(task);
     updateTick();
     setAccessibleName(titleText());

@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace Pemblit {
@@ -38,7 +40,15 @@ PetOverlay::PetOverlay(AppModel& model, bool showsGlow, QWidget* parent)
     m_list->setAutoFillBackground(false);
     m_toast = new CanceledToast(model, this);
     m_pill = new PetPill(model, showsGlow, this);
-    connect(&model, &AppModel::changed, this, &PetOverlay::refresh);
+    // Everything the panel shows but the microphone level, which the glow reads on each of its
+    // own frames: a level change, many a second, neither lays out nor repaints the panel.
+    for (void (AppModel::*signal)() :
+         {&AppModel::stateChanged, &AppModel::leavingEditsChanged, &AppModel::reviewEditsChanged,
+          &AppModel::connectingVoiceChanged, &AppModel::listeningChanged, &AppModel::penOnChanged,
+          &AppModel::localErrorChanged, &AppModel::helperStoppedChanged, &AppModel::agentsChanged,
+          &AppModel::gateChanged, &AppModel::petChanged, &AppModel::talkShortcutChanged,
+          &AppModel::petOnlyDuringTalkChanged, &AppModel::talkHeldChanged, &AppModel::finishingTalkChanged})
+        connect(&model, signal, this, &PetOverlay::refresh);
     ViewPaint::followTheme(this);
     refresh();
 }
@@ -145,13 +155,52 @@ void PetOverlay::refresh()
     if (!m_model)
         return;
     const std::vector<PetTask> tasks = stack(*m_model);
+    const bool anchoredBottom = m_model->reviewEdits();
+    // Where the person is in the list, to be kept across the change.
+    std::optional<ListPlace> place;
+    if (m_scroll->isVisibleTo(this) && anchoredBottom == m_anchoredBottom)
+        place = listPlace();
+    const std::vector<std::string> shownBefore = m_shownIds;
     rebuildCards(tasks);
     m_pill->refresh();
     m_toast->setVisible(m_model->state().canceled.has_value());
-    m_anchoredBottom = m_model->reviewEdits();
+    m_anchoredBottom = anchoredBottom;
+    m_place = place;
     layoutParts();
     updateGeometry();
-    update();
+    // The cards redraw themselves; the panel only when its shapes (the shadows) may have moved.
+    if (m_shownIds != shownBefore || m_lastShapes != shapes()) {
+        m_lastShapes = shapes();
+        update();
+    }
+}
+
+PetOverlay::ListPlace PetOverlay::listPlace() const
+{
+    const QScrollBar* bar = m_scroll->verticalScrollBar();
+    ListPlace place;
+    place.atAnchor = m_anchoredBottom ? bar->value() >= bar->maximum() : bar->value() <= bar->minimum();
+    place.offset = bar->value();
+    for (size_t i = 0; i < m_shownIds.size() && i < m_cardTops.size(); ++i) {
+        const double bottom = i + 1 < m_cardTops.size() ? m_cardTops[i + 1] - gap : m_listHeight;
+        if (bottom > bar->value()) {
+            place.id = m_shownIds[i];
+            place.offset = bar->value() - m_cardTops[i];
+            break;
+        }
+    }
+    return place;
+}
+
+std::vector<QRect> PetOverlay::shapes() const
+{
+    std::vector<QRect> out{m_pill->geometry(), m_toast->isVisibleTo(this) ? m_toast->geometry() : QRect(),
+                           m_scroll->isVisibleTo(this) ? m_scroll->geometry() : QRect()};
+    for (QWidget* entry : m_entries) {
+        const auto effect = qobject_cast<QGraphicsOpacityEffect*>(entry->graphicsEffect());
+        out.push_back(QRect(0, 0, entry->height(), effect ? int(std::lround(effect->opacity() * 1000)) : 1000));
+    }
+    return out;
 }
 
 void PetOverlay::resizeEvent(QResizeEvent*) { layoutParts(); }
@@ -187,12 +236,44 @@ void PetOverlay::layoutParts()
         m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         m_scroll->setEnabled(true);
         m_list->setFixedHeight(int(std::lround(all)));
-        m_scroll->verticalScrollBar()->setValue(m_anchoredBottom ? m_scroll->verticalScrollBar()->maximum() : 0);
-        if (!scrolls)
-            m_scroll->verticalScrollBar()->setValue(0);
+        m_listHeight = all;
+        m_cardTops.clear();
+        for (double top = 0; const Card& c : cs) {
+            m_cardTops.push_back(top);
+            top += c.height + gap;
+        }
+        // The range now, not after the scroll area's next layout pass.
+        QScrollBar* bar = m_scroll->verticalScrollBar();
+        const int most = scrolls ? std::max(0, int(std::lround(all)) - int(std::lround(visible))) : 0;
+        bar->setRange(0, most);
+        if (m_place)
+            bar->setValue(keptValue(*m_place, most));
+        else if (!m_scrollPlaced)
+            bar->setValue(m_anchoredBottom ? most : 0);
+        m_scrollPlaced = true;
+        m_place.reset();
     } else {
         m_scroll->hide();
+        m_scrollPlaced = false;
+        m_place.reset();
     }
+}
+
+int PetOverlay::keptValue(const ListPlace& place, int most) const
+{
+    // At the anchored end the list follows cards added there; elsewhere the card at the top of
+    // the view stays where it was.
+    if (place.atAnchor)
+        return m_anchoredBottom ? most : 0;
+    double value = place.offset;
+    if (place.id) {
+        auto found = std::find(m_shownIds.begin(), m_shownIds.end(), *place.id);
+        if (found != m_shownIds.end() && size_t(found - m_shownIds.begin()) < m_cardTops.size())
+            value += m_cardTops[size_t(found - m_shownIds.begin())];
+        else
+            value = m_scroll->verticalScrollBar()->value();
+    }
+    return std::clamp(int(std::lround(value)), 0, most);
 }
 
 void PetOverlay::paintEvent(QPaintEvent*)

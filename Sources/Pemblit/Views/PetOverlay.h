@@ -12,6 +12,7 @@
 #include "Pemblit/State/PetTask.h"
 
 #include <QFont>
+#include <QRect>
 #include <QPointer>
 #include <QSize>
 #include <QWidget>
@@ -97,7 +98,8 @@ public:
     QSize contentSize() const;
     QScrollArea* cardList() const { return m_scroll; }
     PetPill* pill() const { return m_pill; }
-    // Rebuilds the children from the model; runs on every model change.
+    // Brings the cards (kept by task id), the strip and the pill up to the model; runs on each
+    // change of what the panel shows, keeping the list's scroll place.
     void refresh();
     QSize sizeHint() const override;
 
@@ -106,8 +108,19 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The person's place in the card list: at the anchored end, or the card at the top of the
+    // view and how far it is scrolled past.
+    struct ListPlace {
+        bool atAnchor = true;
+        std::optional<std::string> id;
+        double offset = 0;
+    };
     void layoutParts();
     void rebuildCards(const std::vector<PetTask>& tasks);
+    ListPlace listPlace() const;
+    int keptValue(const ListPlace& place, int most) const;
+    // What the panel itself paints around its parts: their frames and the cards' opacities.
+    std::vector<QRect> shapes() const;
 
     QPointer<AppModel> m_model;
     bool m_showsGlow;
@@ -119,6 +132,11 @@ private:
     CanceledToast* m_toast = nullptr;
     PetPill* m_pill = nullptr;
     bool m_anchoredBottom = false;
+    bool m_scrollPlaced = false;
+    std::optional<ListPlace> m_place;
+    std::vector<double> m_cardTops;
+    double m_listHeight = 0;
+    std::vector<QRect> m_lastShapes;
 };
 
 } // namespace Pemblit

@@ -131,6 +131,8 @@ void PetPill::refresh()
     const int buttons = (handsFree ? 1 : 0) + (talk ? 1 : 0);
     m_statusWidth = PetOverlay::statusWidth(buttons);
 
+    const QString shownTranscript = m_transcript;
+    const int shownLines = m_lines;
     const std::optional<std::string> transcript = model.petTranscript();
     if (transcript && !transcript->empty()) {
         const PetOverlay::Transcript layout = PetOverlay::transcript(*transcript);
@@ -156,9 +158,12 @@ void PetPill::refresh()
 #if PEMBLIT_VIEWS_PRESENCE && PEMBLIT_VIEWS_GLOW
     if (auto glow = qobject_cast<Glimmet::VoiceGlow*>(m_glow)) {
         m_glowActive = m_showsGlow && (listening != ListeningState::off || editing);
-        glow->setActive(m_glowActive);
-        glow->setTheme(ViewPaint::dark() ? Glimmet::VoiceGlowTheme::dark : Glimmet::VoiceGlowTheme::light);
-        glow->setWindowOpacity(1);
+        // Each setting redraws the glow: only what changed is set.
+        if (glow->settings().active != m_glowActive)
+            glow->setActive(m_glowActive);
+        const auto theme = ViewPaint::dark() ? Glimmet::VoiceGlowTheme::dark : Glimmet::VoiceGlowTheme::light;
+        if (glow->settings().theme != theme)
+            glow->setTheme(theme);
         if (auto overlay = glow->findChild<Glimmet::VoiceGlowOverlay*>()) {
             // An effect only while it dims: at full opacity the glow draws straight, which is
             // cheaper and also what grabs and renders of the panel show.
@@ -176,7 +181,9 @@ void PetPill::refresh()
     }
 #endif
     layoutRow();
-    update();
+    // The pill paints only its outline and the transcript; its parts repaint themselves.
+    if (m_transcript != shownTranscript || m_lines != shownLines)
+        update();
 }
 
 void PetPill::resizeEvent(QResizeEvent*) { layoutRow(); }

@@ -88,6 +88,10 @@ TaskRow::TaskRow(PetTask task, std::optional<std::string> title, bool compact, s
 
 void TaskRow::setTask(PetTask task, std::optional<std::string> title)
 {
+    // Lists hand every row its task on each change: an unchanged row stays as drawn.
+    if (m_set && task == m_task && title == m_title)
+        return;
+    m_set = true;
     m_task = std::move(task);
     m_title = std::move(title);
     setAccessibleName(rowTitle());

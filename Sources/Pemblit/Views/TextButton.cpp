@@ -16,12 +16,16 @@ TextButton::TextButton(const QString& text, QFont font, QColor color, QWidget* p
 
 void TextButton::setColor(QColor color)
 {
+    if (color == m_color)
+        return;
     m_color = color;
     update();
 }
 
 void TextButton::setTextFont(QFont font)
 {
+    if (font == m_font)
+        return;
     m_font = std::move(font);
     updateGeometry();
     update();

@@ -141,3 +141,60 @@ TEST(PetPanelView, ClosingThePanelUnderThePointerResumesTheCard)
     EXPECT_EQ(rig.sentIds("resumeTask"), (std::vector<std::string>{"r"}));
     EXPECT_FALSE(rig.model->pendingHover());
 }
+
+// The card list stays where the person scrolled it: a level change or a state change does not
+// move it; a card added at the anchored end is followed only from that end, and a card added
+// above what is shown pushes nothing under the person's eyes.
+TEST(PetPanelView, TheCardListKeepsItsPlaceAcrossChanges)
+{
+    ViewRig rig;
+    rig.model->setReviewEdits(false); // newest first, anchored at the top
+    finished(rig, 7);
+    PetOverlay panel(*rig.model, false);
+    panel.resize(panel.contentSize());
+    panel.show();
+    QScrollBar* bar = panel.cardList()->verticalScrollBar();
+    ASSERT_EQ(bar->value(), 0);
+    ASSERT_GT(bar->maximum(), 122);
+    bar->setValue(122);
+
+    rig.model->setLevel(0.3);
+    EXPECT_EQ(bar->value(), 122) << "level change";
+    rig.state([](PetState& s) { s.tasks[3].title = "Renamed"; });
+    EXPECT_EQ(bar->value(), 122) << "state change";
+    rig.model->setListening(true);
+    EXPECT_EQ(bar->value(), 122) << "listening";
+
+    // A newer card lands above: the cards shown stay put.
+    rig.state([](PetState& s) { s.tasks.push_back(task("new", "queued", 50)); });
+    EXPECT_EQ(bar->value(), 122 + 54 + 7);
+    // At the anchored end the list shows the newest card.
+    bar->setValue(0);
+    rig.state([](PetState& s) { s.tasks.push_back(task("newer", "queued", 60)); });
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST(PetPanelView, UnderReviewTheListFollowsNewCardsAtTheBottomOnlyFromThere)
+{
+    ViewRig rig; // review on: oldest first, anchored at the bottom
+    finished(rig, 7);
+    PetOverlay panel(*rig.model, false);
+    panel.resize(panel.contentSize());
+    panel.show();
+    QScrollBar* bar = panel.cardList()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const int before = bar->maximum();
+
+    rig.model->setLevel(0.3);
+    rig.state([](PetState& s) { s.tasks[0].title = "Renamed"; });
+    EXPECT_EQ(bar->value(), before);
+
+    rig.state([](PetState& s) { s.tasks.push_back(task("new", "queued", 50)); });
+    EXPECT_EQ(bar->maximum(), before + 54 + 7);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "followed from the end";
+
+    bar->setValue(30);
+    rig.state([](PetState& s) { s.tasks.push_back(task("newer", "queued", 60)); });
+    EXPECT_EQ(bar->value(), 30) << "scrolled up, the list stays";
+}
