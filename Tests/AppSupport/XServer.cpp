@@ -137,8 +137,11 @@ bool XServer::startServer(const Options& options)
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x" +
                          std::to_string(options.depth);
-    pid_t pid = spawn(xvfb, {"-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
-                             "-noreset", "+extension", "XTEST"});
+    std::vector<std::string> arguments{"-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
+                                       "tcp", "-noreset", "+extension", "XTEST"};
+    if (!options.composite)
+        arguments.insert(arguments.end(), {"-extension", "Composite"});
+    pid_t pid = spawn(xvfb, arguments);
     close(fds[1]);
     if (pid < 0) {
         close(fds[0]);

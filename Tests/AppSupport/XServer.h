@@ -19,6 +19,8 @@ public:
     struct Options {
         bool windowManager = false;
         bool compositor = false;
+        // False: the server lacks the Composite extension (then there is no compositor either).
+        bool composite = true;
         int width = 1280;
         int height = 800;
         int depth = 24;

@@ -28,6 +28,7 @@ public:
     void setPassThrough(bool passThrough);
     // While hidden for a capture the panel draws nothing (it stays mapped mid-stroke).
     void setHiddenForCapture(bool hidden);
+    bool hiddenForCapture() const { return m_hiddenForCapture; }
     void refreshShape();
     // Draws this display's ink within `clip` (panel coordinates; null: everywhere). Used by
     // paintEvent and the redraw benchmark.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace Pemblit {
@@ -110,8 +111,15 @@ void recognise(TessBaseAPI* api, const QImage& gray, const QRect& piece, double 
                 t.boundingBox(page, level, &l, &top, &r, &b);
                 return QRectF(piece.left() + l / scale, piece.top() + top / scale, (r - l) / scale, (b - top) / scale);
             };
+            // Lines come from the engine's line level; weak words are dropped inside them, so a line
+            // that starts with one is still a line of its own.
             TextLine* line = nullptr;
+            std::optional<QRectF> lineBox;
             do {
+                if (!lineBox || t.isAtBeginningOf(page, tesseract::RIL_TEXTLINE)) {
+                    lineBox = box(tesseract::RIL_TEXTLINE);
+                    line = nullptr;
+                }
                 // Specks, icons and panel corners come back as words of low confidence.
                 if (t.confidence(it, tesseract::RIL_WORD) < minConfidence)
                     continue;
@@ -122,8 +130,8 @@ void recognise(TessBaseAPI* api, const QImage& gray, const QRect& piece, double 
                 t.deleteText(raw);
                 if (word.isEmpty())
                     continue;
-                if (!line || t.isAtBeginningOf(page, tesseract::RIL_TEXTLINE)) {
-                    lines.push_back({QString(), box(tesseract::RIL_TEXTLINE), {}});
+                if (!line) {
+                    lines.push_back({QString(), *lineBox, {}});
                     line = &lines.back();
                 }
                 line->text += line->text.isEmpty() ? word : QStringLiteral(" ") + word;

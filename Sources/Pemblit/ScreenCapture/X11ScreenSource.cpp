@@ -5,6 +5,7 @@
 #include "Pemblit/Ink/X11Compositor.h"
 #include "Pemblit/ScreenCapture/OwnWindow.h"
 #include "Pemblit/ScreenCapture/PetPanel.h"
+#include "Pemblit/ScreenCapture/X11Composer.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -146,6 +147,32 @@ std::optional<QPointF> X11ScreenSource::pointer()
     return QPointF(QCursor::pos());
 }
 
+X11ScreenSource::X11ScreenSource()
+{
+    // Redirection starts now, so every window has drawn into its own picture by the first grab.
+    X11Composer::shared();
+}
+
+namespace {
+
+// The display's area in root-window pixels (Qt keeps a screen's top-left corner in both spaces).
+QRect nativeArea(QScreen* screen, const QRectF& bounds)
+{
+    const QPointF origin = screen->geometry().topLeft();
+    const double ratio = screen->devicePixelRatio();
+    return QRectF(origin + (bounds.topLeft() - origin) * ratio, bounds.size() * ratio).toAlignedRect();
+}
+
+QImage sized(QImage image, QSize size)
+{
+    if (image.size() != size)
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    image.setDevicePixelRatio(1);
+    return image;
+}
+
+} // namespace
+
 void X11ScreenSource::grab(const Display& display, QSize size, const Filter& filter, std::function<void(Grab)> done)
 {
     std::vector<OwnWindow> own;
@@ -160,10 +187,36 @@ void X11ScreenSource::grab(const Display& display, QSize size, const Filter& fil
         widgets.push_back(w);
     }
     const std::vector<uint32_t> kept = OwnWindow::shown(own, filter.editsItself, filter.mark);
+    auto isKept = [&](size_t i) { return std::find(kept.begin(), kept.end(), own[i].id) != kept.end(); };
+    const uint32_t id = display.id;
+    const QRectF bounds = display.bounds;
+
+    if (X11Composer* composer = X11Composer::shared()) {
+        // Nothing of ours leaves the screen: the grab is composed without it.
+        std::vector<unsigned long> leftOut;
+        for (size_t i = 0; i < own.size(); ++i)
+            if (!isKept(i))
+                leftOut.push_back(own[i].id);
+        Grab result;
+        QScreen* screen = screenWithID(id);
+        std::optional<QImage> image = screen ? composer->compose(nativeArea(screen, bounds), leftOut) : std::nullopt;
+        if (!screen)
+            result.error = QStringLiteral("the display is gone");
+        else if (!image)
+            result.error = QStringLiteral("the X server returned no image");
+        else
+            result.image = sized(std::move(*image), size);
+        QTimer::singleShot(0, qApp, [result = std::move(result), done = std::move(done)]() mutable {
+            done(std::move(result));
+        });
+        return;
+    }
+
+    // Without Composite: own windows on this display leave the screen for the grab.
     const bool composited = compositorRunning();
     std::vector<Hidden> hidden;
     for (size_t i = 0; i < own.size(); ++i) {
-        if (std::find(kept.begin(), kept.end(), own[i].id) != kept.end())
+        if (isKept(i) || !own[i].frame.intersects(bounds))
             continue;
         QWidget* w = widgets[i];
         if (qobject_cast<InkPanel*>(w))
@@ -175,8 +228,6 @@ void X11ScreenSource::grab(const Display& display, QSize size, const Filter& fil
     }
     if (::Display* x = xDisplay())
         XSync(x, False);
-    const uint32_t id = display.id;
-    const QRectF bounds = display.bounds;
     auto take = [id, bounds, size, hidden, done = std::move(done)] {
         Grab result;
         QScreen* screen = screenWithID(id);
@@ -186,15 +237,10 @@ void X11ScreenSource::grab(const Display& display, QSize size, const Filter& fil
             const QPoint origin = screen->geometry().topLeft();
             const QRect area = bounds.toRect().translated(-origin);
             const QPixmap pixmap = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-            if (pixmap.isNull()) {
+            if (pixmap.isNull())
                 result.error = QStringLiteral("the X server returned no image");
-            } else {
-                QImage image = pixmap.toImage();
-                if (image.size() != size)
-                    image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-                image.setDevicePixelRatio(1);
-                result.image = std::move(image);
-            }
+            else
+                result.image = sized(pixmap.toImage(), size);
         }
         restore(hidden);
         done(std::move(result));

@@ -4,11 +4,14 @@
 
 namespace Pemblit {
 
-// Screens and grabs on an X11 display. The application's own windows are made invisible for the
-// grab: ink panels stop drawing (they stay mapped, so a stroke in progress goes on), other windows
-// turn transparent under a compositor or are hidden without one, and come back right after.
+// Screens and grabs on an X11 display. Grabs are composed from the other windows' own pictures, so
+// nothing of the application leaves the screen. Only where the server lacks Composite are the own
+// windows on the grabbed display made invisible for the grab: ink panels stop drawing (they stay
+// mapped, so a stroke in progress goes on), other windows turn transparent under a compositor or are
+// hidden without one, and come back right after.
 class X11ScreenSource : public ScreenSource {
 public:
+    X11ScreenSource();
     bool accessGranted() override;
     std::vector<Display> displays() override;
     std::optional<QPointF> pointer() override;

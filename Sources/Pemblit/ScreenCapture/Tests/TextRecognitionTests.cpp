@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 using namespace Pemblit;
@@ -78,6 +79,56 @@ TEST(TextRecognition, ReadsRenderedWordsWithTheirBoxes)
     EXPECT_TRUE(lines[0].rect.contains(words[0].rect.center()));
     // Without words asked for, the lines come alone.
     EXPECT_TRUE(TextRecognition::textLines(image, false)[0].words.empty());
+}
+
+// A line that starts with something the recogniser cannot read (a smudge, a small icon) is still a
+// line of its own, not the tail of the line above.
+TEST(TextRecognition, ALineStartingWithAWeakWordStaysItsOwnLine)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QPainter&, QPoint)> lead; // drawn just left of the second line
+    };
+    const std::vector<Case> cases = {
+        {"smudge",
+         [](QPainter& p, QPoint at) {
+             p.setPen(QPen(QColor(70, 70, 70), 1.5));
+             p.drawLine(at + QPoint(0, -12), at + QPoint(14, 2));
+             p.drawLine(at + QPoint(3, 1), at + QPoint(12, -11));
+             p.drawLine(at + QPoint(0, -5), at + QPoint(15, -6));
+         }},
+        {"icon",
+         [](QPainter& p, QPoint at) {
+             QImage icon(16, 14, QImage::Format_RGB32);
+             for (int y = 0; y < icon.height(); ++y)
+                 for (int x = 0; x < icon.width(); ++x) {
+                     const int v = ((x * 73 + y * 151) ^ (x * y * 29)) % 200 + 30;
+                     icon.setPixel(x, y, qRgb(v, v, v));
+                 }
+             p.drawImage(at + QPoint(0, -12), icon);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image = render({620, 140},
+                              {{{40, 40}, "Open the settings panel"}, {{40, 70}, "Rename this button"},
+                               {{40, 100}, "Deadline tomorrow"}},
+                              15);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            c.lead(painter, {20, 70});
+        }
+        image.save(QStringLiteral(PEMBLIT_BINARY_DIR "/ocr-weak-%1.png").arg(c.name));
+        const std::vector<TextLine> lines = TextRecognition::textLines(image, true);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0].text, "Open the settings panel");
+        EXPECT_EQ(lines[1].text.toStdString(), "Rename this button");
+        EXPECT_EQ(lines[2].text, "Deadline tomorrow");
+        // Each line's box is its own: the first ends above the second's words.
+        EXPECT_LT(lines[0].rect.bottom(), lines[1].words.front().rect.top());
+        EXPECT_LT(lines[1].rect.bottom(), lines[2].words.front().rect.top());
+    }
 }
 
 TEST(TextRecognition, KeepsWordsWholeAcrossStripBorders)

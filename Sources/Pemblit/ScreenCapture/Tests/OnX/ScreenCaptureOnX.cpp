@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
+#include <QTimer>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -19,6 +20,8 @@
 using namespace Pemblit;
 using pemblit::JSObject;
 using pemblit::JSValue;
+
+extern bool serverHasComposite; // see main.cpp
 
 namespace {
 
@@ -49,6 +52,50 @@ void label(QWidget& w, const QString& text)
     auto* layout = new QVBoxLayout(&w);
     layout->addWidget(l);
     w.setStyleSheet(QStringLiteral("background: #202020; color: #f0f0f0;"));
+}
+
+// Notes every moment one of the own windows is off the screen (unmapped, transparent, its ink not drawn)
+// while the loop runs.
+class BlinkWatch : public QObject {
+public:
+    explicit BlinkWatch(std::vector<QWidget*> windows) : m_windows(std::move(windows))
+    {
+        for (QWidget* w : m_windows)
+            w->installEventFilter(this);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
+        m_timer.start(5);
+    }
+    int blinks() const { return m_blinks; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        m_blinks += e->type() == QEvent::Hide;
+        look();
+        return false;
+    }
+
+private:
+    void look()
+    {
+        for (QWidget* w : m_windows) {
+            const auto* ink = qobject_cast<InkPanel*>(w);
+            m_blinks += !w->isVisible() || w->windowOpacity() < 1 || (ink && ink->hiddenForCapture());
+        }
+    }
+    std::vector<QWidget*> m_windows;
+    QTimer m_timer;
+    int m_blinks = 0;
+};
+
+// The share of pixels in `area` that are lighter than `level`.
+double lightShare(const QImage& image, QRect area, int level = 200)
+{
+    int light = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            light += qGray(image.pixel(x, y)) > level;
+    return double(light) / (area.width() * area.height());
 }
 
 } // namespace
@@ -85,6 +132,8 @@ TEST(ScreenCaptureOnX, ScreenMessageReadsTheOtherWindowAndLeavesOwnWindowsOut)
     const QImage before = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     before.save(QStringLiteral(PEMBLIT_BINARY_DIR "/capture-before.png"));
 
+    // With Composite nothing of ours leaves the screen for a grab.
+    BlinkWatch watch({&pet, &main, overlay.windows()[0]});
     ScreenCapture capture;
     std::vector<JSObject> messages;
     QStringList errors;
@@ -110,6 +159,9 @@ TEST(ScreenCaptureOnX, ScreenMessageReadsTheOtherWindowAndLeavesOwnWindowsOut)
     EXPECT_FALSE(nearby.join(' ').contains("MAINWINDOW"));
     EXPECT_EQ(m["viewport"], JSValue(JSObject{{"width", 1280}, {"height", 800}}));
     EXPECT_EQ(m["title"].stringValue()->utf8(), "Screen"); // no window manager: nothing is active
+    // Where the pet lies over the other window, the shot holds that window's white ground (above
+    // its text), not the pet's dark one.
+    EXPECT_GT(lightShare(shot, QRect(565, 373, 210, 10)), 0.98);
 
     // The live ink is drawn into the shot, the own windows are back, the stroke is still going.
     const QColor ink = shot.pixelColor(950, 620);
@@ -134,6 +186,9 @@ TEST(ScreenCaptureOnX, ScreenMessageReadsTheOtherWindowAndLeavesOwnWindowsOut)
     EXPECT_TRUE(own.contains("MAINWINDOW")) << own.toStdString();
     EXPECT_FALSE(own.contains("PETSECRET")) << own.toStdString();
     EXPECT_TRUE(own.contains("Quarterly report draft")) << own.toStdString();
+    if (serverHasComposite) {
+        EXPECT_EQ(watch.blinks(), 0);
+    }
     capture.stop();
     other.kill();
     other.waitForFinished();

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <memory>
 
+bool serverHasComposite = true;
+
 namespace {
 
 // The child mode: another application's window showing a line of text in the middle of the screen.
@@ -45,9 +47,12 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "--show-text") == 0)
         return showText(argc, argv, argv[2]);
     ::testing::InitGoogleTest(&argc, argv);
-    // "--no-compositor": the same tests on a plain X server, where translucent windows are opaque.
-    const bool plain = argc > 1 && std::strcmp(argv[argc - 1], "--no-compositor") == 0;
-    pemblit::testsupport::XServer server({.compositor = !plain});
+    // "--no-compositor": the same tests on a plain X server, where translucent windows are opaque;
+    // "--no-composite": on one without the Composite extension, where grabs hide the own windows.
+    const char* last = argc > 1 ? argv[argc - 1] : "";
+    const bool plain = std::strcmp(last, "--no-compositor") == 0;
+    serverHasComposite = std::strcmp(last, "--no-composite") != 0;
+    pemblit::testsupport::XServer server({.compositor = !plain && serverHasComposite, .composite = serverHasComposite});
     if (!server.running()) {
         std::fprintf(stderr, "No X server: %s\n", server.error().c_str());
         return 0;
