@@ -226,3 +226,20 @@ TEST(HelperChannel, OverlongLineIsDroppedAndTheNextLineRead)
     EXPECT_EQ(log.containing("longer than").size(), 1u);
     EXPECT_EQ(helper.model->localError(), "") << "the dropped line is not an unreadable state";
 }
+
+// A helper that writes much and ends: all it wrote is read, a slice at a time, before its end
+// is reported.
+TEST(HelperChannel, LastWordsArriveBeforeTheEnd)
+{
+    ScriptedHelper helper("yes '" + withStatus("Flooding") + "' | head -n 50000\nprintf '%s\\n' '" +
+                          withStatus("Last words") + "'\n");
+    AppModel& model = *helper.model;
+    std::string statusAtEnd;
+    QObject::connect(&model, &AppModel::helperStoppedChanged, [&] {
+        if (model.helperStopped() && statusAtEnd.empty())
+            statusAtEnd = model.state().status;
+    });
+    model.start();
+    ASSERT_TRUE(waitFor([&] { return model.helperStopped(); }, 60000));
+    EXPECT_EQ(statusAtEnd, "Last words");
+}
