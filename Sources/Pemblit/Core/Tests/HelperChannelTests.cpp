@@ -210,7 +210,11 @@ TEST(HelperChannel, FloodOfStatesLeavesTheLoopRunning)
     ASSERT_TRUE(waitFor([&] { return model.state().status == "Flood over"; }, 60000));
     EXPECT_GE(ticksWhileFlooding, 2) << "a timer on the loop fires while the helper floods";
     EXPECT_LT(states, lines / 10) << "states that a newer one replaced are not decoded";
+#ifndef __SANITIZE_ADDRESS__ // the sanitizer's quarantine keeps freed memory on purpose
     EXPECT_LT(residentKiB() - before, 64 * 1024) << "memory stays bounded";
+#else
+    (void)before;
+#endif
 }
 
 // A line over the cap is dropped with one diagnostic line; the good line after it is read.
