@@ -540,6 +540,12 @@ void AppModel::start()
         setOnboarding(!m_savedSettings.onboarded.value_or(false));
         finishOnboarding();
     } catch (const SettingsError& e) {
+        // What the person chose is unknown: nothing they may have turned off turns on, and the
+        // pet shows as it would with no choice made.
+        m_shareUsage = false;
+        m_petOnlyDuringTalk = true;
+        for (auto signal : {&AppModel::shareUsageChanged, &AppModel::petOnlyDuringTalkChanged})
+            publish(signal);
         std::string text = settingsUnreadableText;
         if (e.keptAs && !e.keptAs->empty())
             text += " The unreadable file was kept as " + *e.keptAs + ".";

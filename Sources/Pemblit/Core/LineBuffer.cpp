@@ -25,8 +25,7 @@ void LineBuffer::append(std::string_view bytes)
 void LineBuffer::dropPending()
 {
     ++m_dropped;
-    m_bytes.clear();
-    m_bytes.shrink_to_fit();
+    std::string().swap(m_bytes);
     m_start = m_scanned = 0;
 }
 
@@ -55,7 +54,11 @@ bool LineBuffer::takeLine(std::string& line)
         m_start = at + 1;
         m_scanned = m_start;
         if (m_start == m_bytes.size()) {
-            m_bytes.clear();
+            // A large line's room goes back once it is handed out; small lines reuse theirs.
+            if (m_bytes.capacity() > keptCapacity)
+                std::string().swap(m_bytes);
+            else
+                m_bytes.clear();
             m_start = m_scanned = 0;
         }
         if (!tooLong)

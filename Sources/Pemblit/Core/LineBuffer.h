@@ -26,6 +26,7 @@ public:
     size_t dropped() const { return m_dropped; }
 
 private:
+    static constexpr size_t keptCapacity = size_t(1) << 20;
     void dropPending();
 
     size_t m_cap;

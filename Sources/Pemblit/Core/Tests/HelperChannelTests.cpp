@@ -210,7 +210,11 @@ TEST(HelperChannel, FloodOfStatesLeavesTheLoopRunning)
     ASSERT_TRUE(waitFor([&] { return model.state().status == "Flood over"; }, 60000));
     EXPECT_GE(ticksWhileFlooding, 2) << "a timer on the loop fires while the helper floods";
     EXPECT_LT(states, lines / 10) << "states that a newer one replaced are not decoded";
+#ifndef __SANITIZE_ADDRESS__ // the sanitizer's quarantine keeps freed memory on purpose
     EXPECT_LT(residentKiB() - before, 64 * 1024) << "memory stays bounded";
+#else
+    (void)before;
+#endif
 }
 
 // A line over the cap is dropped with one diagnostic line; the good line after it is read.
@@ -225,4 +229,21 @@ TEST(HelperChannel, OverlongLineIsDroppedAndTheNextLineRead)
     ASSERT_TRUE(waitFor([&] { return helper.model->state().status == "After the long line"; }, 60000));
     EXPECT_EQ(log.containing("longer than").size(), 1u);
     EXPECT_EQ(helper.model->localError(), "") << "the dropped line is not an unreadable state";
+}
+
+// A helper that writes much and ends: all it wrote is read, a slice at a time, before its end
+// is reported.
+TEST(HelperChannel, LastWordsArriveBeforeTheEnd)
+{
+    ScriptedHelper helper("yes '" + withStatus("Flooding") + "' | head -n 50000\nprintf '%s\\n' '" +
+                          withStatus("Last words") + "'\n");
+    AppModel& model = *helper.model;
+    std::string statusAtEnd;
+    QObject::connect(&model, &AppModel::helperStoppedChanged, [&] {
+        if (model.helperStopped() && statusAtEnd.empty())
+            statusAtEnd = model.state().status;
+    });
+    model.start();
+    ASSERT_TRUE(waitFor([&] { return model.helperStopped(); }, 60000));
+    EXPECT_EQ(statusAtEnd, "Last words");
 }
