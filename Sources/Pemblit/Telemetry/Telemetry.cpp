@@ -416,9 +416,13 @@ void Telemetry::loadQueue()
         JSValue value = JSON::parse(std::string_view(*bytes));
         const JSArray* array = value.arrayValue();
         if (!array) return;
-        // One bad entry is dropped alone; the others are kept.
-        for (const JSValue& element : *array)
-            if (std::optional<Event> event = decodeEvent(element)) loaded.push_back(std::move(*event));
+        // One bad entry is dropped alone; the others are kept. A file edited by hand or written by
+        // another build is checked as a capture is, so nothing outside the allowlist leaves.
+        for (const JSValue& element : *array) {
+            std::optional<Event> event = decodeEvent(element);
+            if (event && TelemetryAllowlist::violations(event->event, event->properties).empty())
+                loaded.push_back(std::move(*event));
+        }
     } catch (const std::exception&) {
         return;
     }

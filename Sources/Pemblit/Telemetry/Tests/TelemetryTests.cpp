@@ -303,6 +303,40 @@ TEST_F(TelemetryTest, LoadingKeepsTheNewest500AndDropsOnlyBadEntries)
     EXPECT_EQ(events.back().properties.at("count"), TelemetryValue(1));
 }
 
+TEST_F(TelemetryTest, LoadedEventsOutsideTheAllowlistAreDroppedAndNeverSent)
+{
+    auto entry = [](const std::string& event, const std::string& uuid, const std::string& properties) {
+        return "{\"event\":\"" + event + "\",\"distinct_id\":\"d\",\"timestamp\":\"t\",\"uuid\":\"" + uuid +
+               "\",\"properties\":" + properties + "}";
+    };
+    const std::string text = "[" + entry("pen_toggled", "good-1", "{\"on\":true,\"$lib\":\"pemblit\"}") + "," +
+                             entry("pen_toggled", "free-text", "{\"on\":true,\"note\":\"my secret plans\"}") + "," +
+                             entry("typed_text", "unknown-event", "{}") + "," +
+                             entry("pet_changed", "outside-kind", "{\"pet\":\"robot\"}") + "," +
+                             entry("edit_deleted", "count-as-text", "{\"count\":\"3\"}") + "," +
+                             entry("edit_deleted", "good-2", "{\"count\":2}") + "]";
+    ASSERT_TRUE(Telemetry::prepare(m_directory));
+    FileContents::write(queueFile(), text);
+
+    auto session = std::make_shared<RecordingSession>();
+    auto telemetry = make(session);
+    std::vector<std::string> uuids;
+    for (const Telemetry::Event& event : telemetry->queuedEvents())
+        uuids.push_back(event.uuid);
+    EXPECT_EQ(uuids, (std::vector<std::string>{"good-1", "good-2"}));
+
+    telemetry->flush();
+    settle();
+    ASSERT_EQ(session->sent(), 1u);
+    const std::string body = session->last().body;
+    EXPECT_EQ(body.find("secret"), std::string::npos);
+    EXPECT_EQ(body.find("typed_text"), std::string::npos);
+    EXPECT_EQ(body.find("robot"), std::string::npos);
+    EXPECT_NE(body.find("good-2"), std::string::npos);
+    session->complete(200);
+    settle();
+}
+
 TEST_F(TelemetryTest, AnUnreadableQueueFileIsIgnoredUntilTheNextWrite)
 {
     ASSERT_TRUE(Telemetry::prepare(m_directory));
