@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <vector>
@@ -205,4 +206,107 @@ TEST(BotAvatarSim, SquashPulseShapes) {
     EXPECT_NEAR(squashPulse(BotAvatarSquashEase::pulse, 2.0 / 7), 1, 1e-12); // 0.25 x 4 x e^0
     EXPECT_NEAR(squashPulse(BotAvatarSquashEase::soft, 0.5), 1, 1e-12);
     EXPECT_NEAR(squashPulse(BotAvatarSquashEase::sharp, 0.5), 0.25, 1e-12);
+}
+
+// Values worked out from the documented formulas, one step at a time, with the constants written
+// here again: a wrong constant or an extra or missing draw in the simulation fails these.
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+double easeInOut(double u) { return u < 0.5 ? 4 * u * u * u : 1 - std::pow(2 - 2 * u, 3) / 2; }
+double smoothOf(double u) { u = std::clamp(u, 0.0, 1.0); return u * u * (3 - 2 * u); }
+
+} // namespace
+
+TEST(BotAvatarSim, FirstFrameMatchesTheFormulasWorkedByHand) {
+    BotAvatarSim sim(0.25, BotAvatarState::default_);
+    // floor(0.25 x 1e6) + 1 = 250001, times the golden-ratio word.
+    Mulberry32 g{uint32_t(250001u * 0x9E3779B1u)};
+    double r[20];
+    for (int i = 1; i <= 19; ++i) r[i] = g.next();
+
+    const double t0 = 10 * r[1];
+    EXPECT_DOUBLE_EQ(sim.time(), t0);
+    // Seeding drew flipAt with k = 1 (r5); entering the default mood draws it again with k = 0.6.
+    EXPECT_DOUBLE_EQ(sim.flipAt(), t0 + 0.6 * 8 * (0.625 + 0.75 * r[9]));
+
+    const double dt = 1 / 60.0;
+    sim.update(dt);
+    const double t = t0 + dt;
+    // Each wander draws a target and a hold; the angles are springs (omega = 1.6 x rate) started at rest.
+    auto spring = [&](double amp, double rate, double draw) {
+        const double omega = 1.6 * rate;
+        return dt * dt * omega * omega * amp * (2 * draw - 1);
+    };
+    const double yaw = spring(0.6283185307179586, 3, r[10]);
+    const double pitch = spring(0.17453292519943295, 2.6, r[12]);
+    const double roll = spring(0.08726646259971647, 2, r[14]);
+    const double lookX = 3.6 * (2 * r[16] - 1) * (1 - std::exp(-14 * dt));
+    const double lookY = 2.4 * (2 * r[18] - 1) * (1 - std::exp(-14 * dt));
+    const double baseYaw = (1 - std::exp(-5 * dt)) * yaw;
+    const double breath = std::sin(2 * pi * (r[3] + dt / 3.6));
+    const double jellyTarget = std::min(std::abs(baseYaw) / dt * 0.055, 0.22);
+    const double jelly = 0.6 * dt * dt * 256 * jellyTarget;
+
+    const BotAvatarPose& pose = sim.pose();
+    EXPECT_NEAR(pose.yaw, baseYaw, 1e-15);
+    EXPECT_NEAR(pose.pitch, pitch, 1e-15);
+    EXPECT_NEAR(pose.roll, roll, 1e-15);
+    EXPECT_NEAR(pose.lookX, lookX, 1e-12);
+    EXPECT_NEAR(pose.lookY, lookY, 1e-12);
+    EXPECT_NEAR(pose.y, 2 * std::sin(2 * pi * t / 3.4), 1e-12);
+    EXPECT_NEAR(pose.breath, breath, 1e-12);
+    EXPECT_NEAR(pose.sx, (1 + 0.008 * breath) * (1 + jelly), 1e-12);
+    EXPECT_NEAR(pose.sy, (1 + 0.012 * breath) * (1 - 0.55 * jelly), 1e-12);
+    EXPECT_EQ(pose.blinkL, 0); // the first blink comes at least a second in
+    EXPECT_EQ(sim.generatorState(), g.a) << "the frame drew exactly the ten wander values";
+}
+
+TEST(BotAvatarSim, MoodBlendsFollowTheirEasesByHand) {
+    struct Case {
+        const char* name;
+        BotAvatarState from, to;
+        int steps; // of 0.05 s
+        size_t weight;
+        double expected;
+    };
+    const double soft = 0.5 - 0.5 * std::cos(pi * 0.25);
+    const Case cases[] = {
+        {"to working, cubic over 0.45 s", BotAvatarState::default_, BotAvatarState::working, 2, 1,
+         easeInOut(0.1 / 0.45)},
+        {"to default, cubic over 0.5 s, past the middle", BotAvatarState::working, BotAvatarState::default_, 6, 0,
+         easeInOut(0.6)},
+        {"to sleeping, cosine over 1.4 s", BotAvatarState::default_, BotAvatarState::sleeping, 7, 2, soft},
+        {"out of sleeping, cosine over 0.8 s", BotAvatarState::sleeping, BotAvatarState::working, 4, 1, soft},
+    };
+    for (const Case& c : cases) {
+        BotAvatarSim sim(0.5, c.from);
+        sim.setState(c.to, false);
+        for (int i = 0; i < c.steps; ++i) sim.update(0.05);
+        EXPECT_NEAR(sim.pose().w[c.weight], c.expected, 1e-12) << c.name;
+    }
+}
+
+TEST(BotAvatarSim, TappedJumpArcMatchesTheFormulasByHand) {
+    BotAvatarSim sim(0.7, BotAvatarState::default_);
+    sim.setJump({.every = 0});
+    sim.poke();
+    // A tap: 0.24 s crouch, 0.68 s in the air, 0.24 s squash and 0.05 s more.
+    EXPECT_DOUBLE_EQ(sim.flip().duration, 0.68 + 2 * 0.24 + 0.05);
+    std::vector<double> checked;
+    while (sim.jumping()) {
+        sim.update(1 / 60.0);
+        if (!sim.jumping()) break;
+        const double e = (sim.flip().p * sim.flip().duration - 0.24) / 0.68;
+        if (e <= 0 || e >= 1) continue;
+        const double arc = std::sin(pi * e);
+        const double bob = 2 * std::sin(2 * pi * sim.time() / 3.4);
+        ASSERT_NEAR(sim.pose().y, bob - 26 * arc, 1e-9) << "at " << e;
+        const double whirl = smoothOf((e - 0.1) / 0.16) * (1 - smoothOf((e - 0.66) / 0.24));
+        ASSERT_NEAR(sim.pose().whirl, whirl, 1e-12) << "at " << e;
+        ASSERT_NEAR(sim.pose().whirlAngle, (1.5 * e + 0.9 * easeInOut(e)) * 2 * pi, 1e-12) << "at " << e;
+        checked.push_back(e);
+    }
+    EXPECT_GT(checked.size(), 30u);
 }

@@ -4,6 +4,10 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 using namespace Pemblit;
 using Kind = TelemetryAllowlist::Kind;
@@ -98,6 +102,92 @@ TEST(TelemetryAllowlist, TablesHoldTheClosedVocabulary)
     EXPECT_EQ(TelemetryAllowlist::errorCodes().size(), 27u);
     EXPECT_EQ(TelemetryAllowlist::common().size(), 9u);
     EXPECT_EQ(TelemetryAllowlist::pets().size(), 8u);
+}
+
+// The vocabulary written out by hand from the documented lists, so that a misspelt or missing
+// name or value in the tables fails here.
+TEST(TelemetryAllowlist, TablesSpellTheDocumentedVocabulary)
+{
+    using Set = std::set<std::string>;
+    const Set agents{"codex", "claude", "other"};
+    const Set efforts{"low", "medium", "high", "xhigh", "max", "ultra", "default", "other"};
+    const Set pets{"clover", "flower", "blob", "puddle", "square", "hexagon", "circle", "ghost"};
+    const Set modes{"push_to_talk", "continuous"};
+    const Set areas{"voice", "agent", "helper", "capture", "app"};
+    const Set codes{"no_key", "openai_limit", "openai_key_rejected", "voice_timeout", "voice_connection",
+                    "voice_closed", "mic_denied", "no_project", "codex_signed_out", "claude_signed_out",
+                    "agent_disconnected", "codex_outdated", "edit_failed", "history_load_failed",
+                    "history_backup_failed", "helper_missing", "helper_exited", "state_unreadable",
+                    "screen_not_granted", "no_display", "capture_failed", "settings_failed", "codex_not_found",
+                    "codex_error", "claude_not_found", "claude_error", "other"};
+    EXPECT_EQ(TelemetryAllowlist::agents(), agents);
+    EXPECT_EQ(TelemetryAllowlist::efforts(), efforts);
+    EXPECT_EQ(TelemetryAllowlist::pets(), pets);
+    EXPECT_EQ(TelemetryAllowlist::listeningModes(), modes);
+    EXPECT_EQ(TelemetryAllowlist::errorAreas(), areas);
+    EXPECT_EQ(TelemetryAllowlist::errorCodes(), codes);
+
+    const TelemetryAllowlist::Properties common{
+        {"$lib", Kind::oneOf({"pemblit"})},         {"$app_version", Kind::version()},
+        {"$app_build", Kind::version()},            {"$os", Kind::oneOf({"macOS", "Linux"})},
+        {"$os_version", Kind::version()},           {"arch", Kind::oneOf({"arm64", "x86_64", "other"})},
+        {"build", Kind::oneOf({"release", "local"})}, {"pet", Kind::oneOf(pets)},
+        {"review_on", Kind::boolean()},
+    };
+    const std::map<std::string, TelemetryAllowlist::Properties> events{
+        {"app_launched",
+         {{"projects_count", Kind::oneOf({"0", "1", "2-4", "5+"})},
+          {"agents_available", Kind::oneOf({"none", "codex", "claude", "codex_claude"})},
+          {"screen_capture_granted", Kind::boolean()},
+          {"mic_granted", Kind::boolean()},
+          {"first_launch", Kind::boolean()}}},
+        {"app_quit", {{"session_seconds", Kind::number()}}},
+        {"project_added", {{"agent", Kind::oneOf(agents)}}},
+        {"project_removed", {{"agent", Kind::oneOf(agents)}}},
+        {"project_agent_changed",
+         {{"agent", Kind::oneOf(agents)}, {"model", Kind::model()}, {"effort", Kind::oneOf(efforts)},
+          {"fast", Kind::boolean()}}},
+        {"listening_started", {{"mode", Kind::oneOf(modes)}}},
+        {"listening_ended",
+         {{"mode", Kind::oneOf(modes)}, {"seconds", Kind::number()}, {"produced_edit", Kind::boolean()}}},
+        {"edit_created",
+         {{"source", Kind::oneOf({"push_to_talk", "continuous", "other"})},
+          {"marks_count", Kind::number()},
+          {"screenshots_count", Kind::number()},
+          {"review_on", Kind::boolean()}}},
+        {"edit_review_resolved",
+         {{"result", Kind::oneOf({"sent_now", "auto_sent", "canceled", "undo"})},
+          {"paused_on_hover", Kind::boolean()}}},
+        {"edit_finished",
+         {{"outcome", Kind::oneOf({"applied", "no_changes", "needs_attention", "stopped", "failed"})},
+          {"agent", Kind::oneOf(agents)},
+          {"model", Kind::model()},
+          {"seconds_total", Kind::number()},
+          {"seconds_to_first_write", Kind::number()},
+          {"files_changed", Kind::number()}}},
+        {"edit_deleted", {{"count", Kind::number()}}},
+        {"edits_cleared", {{"count", Kind::number()}}},
+        {"pet_changed", {{"pet", Kind::oneOf(pets)}}},
+        {"pen_toggled", {{"on", Kind::boolean()}}},
+        {"error", {{"area", Kind::oneOf(areas)}, {"code", Kind::oneOf(codes)}}},
+        {"reconnect_clicked", {}},
+    };
+    auto names = [](const auto& map) {
+        std::vector<std::string> out;
+        for (const auto& entry : map)
+            out.push_back(entry.first);
+        return out;
+    };
+    auto sameKinds = [&](const TelemetryAllowlist::Properties& actual, const TelemetryAllowlist::Properties& expected,
+                         const std::string& where) {
+        ASSERT_EQ(names(actual), names(expected)) << where;
+        for (const auto& [name, kind] : expected)
+            EXPECT_TRUE(actual.at(name) == kind) << where << " " << name;
+    };
+    sameKinds(TelemetryAllowlist::common(), common, "common");
+    ASSERT_EQ(names(TelemetryAllowlist::events()), names(events));
+    for (const auto& [event, properties] : events)
+        sameKinds(TelemetryAllowlist::events().at(event), properties, event);
 }
 
 TEST(TelemetryAllowlist, CommonFilterDropsValuesItsKindsReject)
