@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace Cirvane;
@@ -144,5 +145,105 @@ TEST(AuraMonoFrame, StrongPerspectiveStaysFinite)
         for (const Stroke& s : frame.strokes)
             for (double p : s.pts)
                 ASSERT_TRUE(std::isfinite(p)) << persp;
+    }
+}
+
+// Exact values worked from the documented formulas, with their constants written here again.
+TEST(AuraFrame, LightAndAlphasMatchTheFormulasByHand)
+{
+    VoiceInput in = loud();
+    in.processing = 0.5;
+    const double t = 3;
+    const OrbFrame frame = auraFrame(400, t, in, {});
+    const double half = 200;
+    const double R = (1 - 0.06 * 0.5) * half * 0.56 * (1 + 0.7 * 0.17);
+    const double e = 0.5 * 0.8 + 0.5 * 0.7;
+    ASSERT_TRUE(frame.light);
+    const FrameLight& light = *frame.light;
+    EXPECT_NEAR(light.r, R, 1e-12);
+    EXPECT_NEAR(light.angle, 0.5 * std::sin(0.07 * t) - 1.9207963267948966 + 0.4 * std::sin(0.2 * 3.3) + 0.4, 1e-12);
+    EXPECT_NEAR(light.intensity, 0.62 + 0.55 * e + 0.25, 1e-12);
+    EXPECT_NEAR(light.halo, 1.3 * 0.5, 1e-12);
+    EXPECT_NEAR(light.fringe, 0.016 + 0.012 * e, 1e-12);
+    ASSERT_EQ(light.glints.size(), 1u);
+    const double beta = 2.3 + 0.25 * std::sin(0.21 * t) + 0.8;
+    EXPECT_NEAR(light.glints[0].x, half + R * std::cos(beta), 1e-9);
+    EXPECT_NEAR(light.glints[0].y, half + R * std::sin(beta), 1e-9);
+    EXPECT_NEAR(light.glints[0].r, 0.625 * R, 1e-12);
+    EXPECT_NEAR(light.glints[0].a, 0.5 + 0.35 * e + 0.2, 1e-12);
+    const double stops[9][4] = {{0, 255, 150, 90},   {0.12, 255, 110, 120}, {0.24, 255, 80, 170},
+                                {0.4, 190, 80, 255}, {0.58, 90, 92, 255},   {0.74, 60, 132, 255},
+                                {0.84, 170, 90, 255}, {0.93, 240, 104, 165}, {1, 255, 150, 90}};
+    ASSERT_EQ(light.stops.size(), 9u);
+    for (size_t i = 0; i < 9; ++i) {
+        const FrameLight::Stop& s = light.stops[i];
+        EXPECT_EQ((std::array<double, 4>{s.offset, s.r, s.g, s.b}),
+                  (std::array<double, 4>{stops[i][0], stops[i][1], stops[i][2], stops[i][3]}))
+            << "stop " << i;
+    }
+
+    // The alpha of each point follows the ring's tilt: 0.62 at its far edge, 1 at its near one.
+    ASSERT_EQ(frame.strokes.size(), 6u);
+    EXPECT_NEAR(frame.strokes[0].w, std::sqrt(2.0) * 1.85, 1e-12);
+    for (int i : {0, 3}) {
+        const double h2 = hashD(i, 3.1), h3 = hashD(i, 7.7), h1 = hashD(i, 2.1);
+        const double sign = i % 2 == 0 ? -1 : 1;
+        const double T = 0.91 * (0.2 + 0.8 * h2) + 0.03 * std::sin(0.27 * t + 1.3 * i) + 0.08 * std::sin(0.35 * 3.3 + 1.7 * i);
+        const double phi = h3 * TAU + sign * (0.05 * t + 0.16 * (h1 + 0.5) * 3.3);
+        const double n = std::hypot(std::sin(T) * std::cos(phi), std::cos(T));
+        const Stroke& s = frame.strokes[static_cast<size_t>(i)];
+        for (int j : {0, 35, 70, 105}) {
+            const double theta = TAU * j / 140;
+            const double pz = -std::sin(T) * std::cos(phi) / n * std::cos(theta) -
+                              std::sin(T) * std::sin(phi) * std::cos(T) / n * std::sin(theta);
+            const double alpha = 0.62 + 0.38 * std::clamp((pz / std::sin(T) + 1) / 2, 0.0, 1.0);
+            EXPECT_NEAR(s.a[static_cast<size_t>(j)], alpha, 1e-12) << "ring " << i << " point " << j;
+        }
+    }
+}
+
+TEST(AuraMonoFrame, FirstPointMatchesTheFormulasByHand)
+{
+    struct Case {
+        const char* name;
+        double t, soft, drive, bandY;
+    };
+    const Case cases[] = {{"quiet: full idle sway and drift", 1, 0, 0, 0}, {"voiced: no idle terms", 0.5, 0.5, 1, 0.5}};
+    for (const Case& c : cases) {
+        VoiceInput in;
+        in.soft = c.soft;
+        in.drive = c.drive;
+        in.softBands.y = c.bandY;
+        const OrbFrame frame = auraMonoFrame(200, c.t, in, {});
+        const double t = c.t, half = 100;
+        const double R = half * 0.44 * (1 + c.soft * 0.08);
+        const double q = std::clamp((c.soft - 0.1) / 0.4, 0.0, 1.0);
+        const double I = 1 - q * q * (3 - 2 * q);
+        const double B = 0.12 + 0.88 * std::clamp(c.soft * 1.85, 0.0, 1.0);
+        const double F = c.drive * 2.1, P = 0.23 * F;
+        // Ring 0 (U = 0), point 0 (theta = 0).
+        const double alpha = I * 0.18 * std::sin(1.3 * t) + (0.22 + c.soft * 0.75) * (1 + 0.25 * std::sin(0.17 * F));
+        const double beta = P + 0.4 * std::sin(0.11 * F);
+        const double rho = 1 + 0.07 * B * 0.31 * std::sin(0.4 + 0.33 * F) * std::cos(0.41 * F) +
+                           0.04 * B * 0.31 * std::sin(1 + 0.27 * F) * std::cos(0.8 - 0.35 * F) +
+                           0.04 * 1.85 * c.bandY * std::cos(0.5 * F) +
+                           I * 0.05 * std::sin(1.1 * t + 0.7) * std::cos(0.7 * t) +
+                           0.6 * I * 0.05 * std::sin(1.5 * t + 1.9) * std::cos(-0.5 * t);
+        const double height = 0.2 * B * 1.69 * std::sin(1.3 + 0.29 * F) * std::sin(0.37 * F) +
+                              0.07 * B * 1.69 * std::sin(0.4 + 0.23 * F) * std::sin(2.1 - 0.31 * F);
+        const Vec3 N{std::sin(alpha) * std::cos(beta), std::sin(alpha) * std::sin(beta), std::cos(alpha)};
+        const double nr = std::hypot(N.x, N.z);
+        const Vec3 U{std::cos(alpha) / nr, 0, -N.x / nr};
+        const Vec3 Q{N.x * height + U.x * rho, N.y * height, N.z * height + U.z * rho};
+        const double s = 50 / (50 - Q.z);
+        const double cx = half + std::sin(0.9 * t + 0.6) * I * 0.03 * R;
+        const double cy = half + std::sin(0.7 * t + 2.1) * I * 0.03 * R;
+        ASSERT_EQ(frame.strokes.size(), 2u) << c.name;
+        const Stroke& ring = frame.strokes[0];
+        EXPECT_NEAR(ring.pts[0], cx + s * R * Q.x, 1e-9) << c.name;
+        EXPECT_NEAR(ring.pts[1], cy - s * R * Q.y, 1e-9) << c.name;
+        ASSERT_TRUE(ring.z);
+        EXPECT_NEAR((*ring.z)[0], 2 * std::clamp((Q.z + 1) / 2, 0.0, 1.0) - 1, 1e-12) << c.name;
+        EXPECT_NEAR(ring.w, 1.7, 1e-12) << c.name;
     }
 }
