@@ -673,7 +673,9 @@ void AppModel::startTelemetry()
 {
     if (m_telemetryInjected || m_telemetry)
         return;
-    std::shared_ptr<Telemetry> telemetry = Telemetry::make(Telemetry::Config::bundled(), m_settings.directory());
+    std::shared_ptr<Telemetry> telemetry = m_options.makeTelemetry
+                                               ? m_options.makeTelemetry(m_settings.directory())
+                                               : Telemetry::make(Telemetry::Config::bundled(), m_settings.directory());
     if (!telemetry)
         return;
     m_telemetry = telemetry;

@@ -85,6 +85,8 @@ public:
         std::function<void()> quit;
         // Receives every line the model would write to the helper instead of a helper (tests).
         std::function<void(const std::string& line)> writer;
+        // Makes the live usage sender for the settings folder (tests); default: the bundled configuration.
+        std::function<std::shared_ptr<Telemetry>(const std::string& directory)> makeTelemetry;
     };
 
     AppModel(std::string key, LocalSettings settings, std::shared_ptr<TelemetrySink> telemetry = nullptr,

@@ -137,3 +137,54 @@ TEST(AppModelListening, HelperStops)
     auto errors = rig.sink->errors();
     EXPECT_EQ(std::count(errors.begin(), errors.end(), "helper/helper_exited"), 1);
 }
+
+// What the helper says became of a request's marks decides how its ink settles on screen.
+TEST(AppModelListening, HelperVerdictsSettleTheRequestsInk)
+{
+    using Kind = InkRequest::Kind;
+    struct Case {
+        const char* name;
+        std::vector<std::string> events; // "%" stands for the request id
+        bool released;                   // the shortcut let go before the events
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"settled and committed", {R"({"type":"marksSettled","id":"%","committed":true})"}, true, Kind::committed},
+        {"settled, not committed", {R"({"type":"marksSettled","id":"%","committed":false})"}, true, Kind::dropped},
+        {"settled without the flag", {R"({"type":"marksSettled","id":"%"})"}, true, Kind::dropped},
+        {"pending", {R"({"type":"marksPending","id":"%"})"}, true, Kind::pending},
+        {"pending, then committed",
+         {R"({"type":"marksPending","id":"%"})", R"({"type":"marksSettled","id":"%","committed":true})"}, true,
+         Kind::committed},
+        {"pending, then cancelled",
+         {R"({"type":"marksPending","id":"%"})", R"({"type":"marksSettled","id":"%","committed":false})"}, true,
+         Kind::canceled},
+        {"capture ended by the helper", {R"({"type":"audioStop","id":"%"})"}, false, Kind::dropped},
+    };
+    for (const Case& c : cases) {
+        ModelRig rig;
+        rig.receive(stateLine());
+        rig.model->setPushToTalk(true);
+        runPosted();
+        const std::string id = idOf(rig.sent.at(0));
+        rig.receive(R"({"type":"audioStart","id":")" + id + "\"}");
+        const QString key = QString::fromStdString(id);
+        InkBook& book = rig.model->ink().book;
+        ASSERT_TRUE(book.requests.contains(key)) << c.name;
+        book.begin(QPointF(10, 10), 1, QRectF(0, 0, 100, 100), rig.time.now); // one mark, so the request stays
+        book.extend(QPointF(40, 30));
+        book.end(rig.time.now);
+        if (c.released)
+            rig.model->setPushToTalk(false);
+        const double firstAt = rig.time.now += 100;
+        for (std::string line : c.events) {
+            line.replace(line.find('%'), 1, id);
+            rig.receive(line);
+            rig.time.now += 100;
+        }
+        ASSERT_TRUE(book.requests.contains(key)) << c.name;
+        const InkRequest request = book.requests.value(key);
+        EXPECT_EQ(request.kind, c.kind) << c.name;
+        EXPECT_EQ(request.time, firstAt) << c.name << ": the ink fades from the first verdict on";
+    }
+}

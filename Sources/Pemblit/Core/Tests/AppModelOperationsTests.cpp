@@ -2,6 +2,8 @@
 #include "Support/TemporaryFolder.h"
 
 #include "Pemblit/Core/TerminalCommand.h"
+#include "Pemblit/RecordingShortcut/RecordingShortcut.h"
+#include "Pemblit/Telemetry/Telemetry.h"
 #include "Pemblit/Audio/AudioCapture.h"
 #include "Pemblit/ScreenCapture/ScreenCapture.h"
 #include "PemblitCore/JS/JSON.h"
@@ -57,6 +59,48 @@ TEST(AppModelOperations, SettersSaveAndKeepEarlierMembers)
     rig.model->setReviewEdits(false);
     EXPECT_EQ(rig.sentTypes().back(), "setReview");
     EXPECT_EQ(rig.errors, std::vector<std::string>{AppModel::helperMissingText}) << "no save failed";
+}
+
+TEST(AppModelOperations, SavedShortcutReachesTheKeyPollerAtStart)
+{
+    RecordingShortcut::setShortcut(TalkShortcut::defaultShortcut());
+    TemporaryFolder folder;
+    folder.write("settings.json", R"({"pushToTalk":{"modifiers":["control","shift"],"key":96}})");
+    ModelRig rig({"Pemblit"}, folder.path());
+    rig.model->start();
+    const TalkShortcut saved{TalkShortcut::Modifiers(TalkShortcut::Modifiers::control | TalkShortcut::Modifiers::shift),
+                             uint16_t(96)};
+    EXPECT_EQ(rig.model->talkShortcut(), saved);
+    EXPECT_EQ(RecordingShortcut::shortcut(), saved) << "the poller would listen for the default chord";
+    RecordingShortcut::setShortcut(TalkShortcut::defaultShortcut());
+}
+
+TEST(AppModelOperations, TurningUsageSharingOffStopsTheSenderAndRemovesItsQueue)
+{
+    // A service that never answers: nothing leaves the queue while the test runs.
+    struct Silent final : TelemetrySession {
+        void send(Request, Completion) override {}
+    };
+    TemporaryFolder folder;
+    std::shared_ptr<Telemetry> live;
+    ModelRig rig({"Pemblit"}, folder.path(), [&](const std::string& directory) {
+        live = Telemetry::create({"phc_test", "https://127.0.0.1:1", "local"}, directory, {{"$lib", "pemblit"}},
+                                 std::make_shared<Silent>());
+        return live;
+    });
+    rig.model->start();
+    ASSERT_TRUE(live) << "usage sharing is on by default";
+    rig.model->reconnect();
+    ASSERT_FALSE(live->queuedEvents().empty());
+    EXPECT_EQ(live->queuedEvents().back().event, "reconnect_clicked");
+    EXPECT_EQ(folder.names().count(Telemetry::queueFileName), 1u);
+
+    rig.model->setShareUsage(false);
+    EXPECT_TRUE(live->queuedEvents().empty());
+    EXPECT_EQ(folder.names().count(Telemetry::queueFileName), 0u);
+    rig.model->reconnect();
+    EXPECT_TRUE(live->queuedEvents().empty()) << "the stopped sender takes no more events";
+    EXPECT_EQ(folder.names().count(Telemetry::idFileName), 1u) << "the installation id stays";
 }
 
 TEST(AppModelOperations, UnreadableSettingsAreSaidAndKept)

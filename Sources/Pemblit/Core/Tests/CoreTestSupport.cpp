@@ -75,8 +75,10 @@ void FakeAudioInput::prepare()
         throw AudioCaptureError::noMicrophone();
 }
 
-ModelRig::ModelRig(QStringList arguments, std::string settingsFolder)
+ModelRig::ModelRig(QStringList arguments, std::string settingsFolder,
+                   std::function<std::shared_ptr<Telemetry>(const std::string&)> makeTelemetry)
 {
+    const bool live = static_cast<bool>(makeTelemetry);
     ensureApplication();
     AppModel::Options options;
     options.arguments = arguments;
@@ -93,7 +95,9 @@ ModelRig::ModelRig(QStringList arguments, std::string settingsFolder)
         sent.push_back(*pemblit::JSON::parse(std::string_view(line)).objectValue());
     };
     options.runInTerminal = [this](const std::string&) { return terminalStarts; };
-    model = std::make_unique<AppModel>("", LocalSettings(settingsFolder), sink, std::make_shared<AllowedPermissions>(),
+    options.makeTelemetry = std::move(makeTelemetry);
+    model = std::make_unique<AppModel>("", LocalSettings(settingsFolder), live ? nullptr : sink,
+                                       std::make_shared<AllowedPermissions>(),
                                        std::move(options));
     QObject::connect(model.get(), &AppModel::localErrorChanged, [this] { errors.push_back(model->localError()); });
 }

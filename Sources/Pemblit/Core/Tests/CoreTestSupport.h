@@ -61,7 +61,9 @@ public:
 
 // A model on fake time with fake capture devices; `lines` collects what it would write.
 struct ModelRig {
-    explicit ModelRig(QStringList arguments = {"Pemblit"}, std::string settingsFolder = "/nonexistent/pemblit-tests");
+    // With `makeTelemetry` the model makes its own live sender, and `sink` sees nothing.
+    explicit ModelRig(QStringList arguments = {"Pemblit"}, std::string settingsFolder = "/nonexistent/pemblit-tests",
+                      std::function<std::shared_ptr<Telemetry>(const std::string&)> makeTelemetry = {});
     std::unique_ptr<AppModel> model;
     FakeTime time;
     std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
