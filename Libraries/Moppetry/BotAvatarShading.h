@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Moppetry/RawValues.h"
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -18,10 +20,7 @@ inline constexpr std::string_view rawValue(BotAvatarShading shading) {
 }
 
 inline constexpr std::optional<BotAvatarShading> botAvatarShadingFromRawValue(std::string_view text) {
-    for (BotAvatarShading shading : allBotAvatarShadings) {
-        if (rawValue(shading) == text) return shading;
-    }
-    return std::nullopt;
+    return caseFromRawValue(allBotAvatarShadings, text);
 }
 
 } // namespace Moppetry

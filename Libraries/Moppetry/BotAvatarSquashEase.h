@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Moppetry/RawValues.h"
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -18,10 +20,7 @@ inline constexpr std::string_view rawValue(BotAvatarSquashEase ease) {
 }
 
 inline constexpr std::optional<BotAvatarSquashEase> botAvatarSquashEaseFromRawValue(std::string_view text) {
-    for (BotAvatarSquashEase ease : allBotAvatarSquashEases) {
-        if (rawValue(ease) == text) return ease;
-    }
-    return std::nullopt;
+    return caseFromRawValue(allBotAvatarSquashEases, text);
 }
 
 } // namespace Moppetry

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Moppetry/RawValues.h"
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -46,10 +48,7 @@ inline constexpr std::string_view rawValue(BotAvatarType type) {
 
 // Exact, case-sensitive match of a raw value; anything else gives no type.
 inline constexpr std::optional<BotAvatarType> botAvatarTypeFromRawValue(std::string_view text) {
-    for (BotAvatarType type : allBotAvatarTypes) {
-        if (rawValue(type) == text) return type;
-    }
-    return std::nullopt;
+    return caseFromRawValue(allBotAvatarTypes, text);
 }
 
 } // namespace Moppetry

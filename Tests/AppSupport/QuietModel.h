@@ -84,4 +84,35 @@ inline AppModel::Options quietOptions(bool demo, const double& now, std::vector<
     return options;
 }
 
+// The rig's model with its settings in `folder`: a demo model starts, another one reads its
+// permissions.
+inline std::unique_ptr<AppModel> quietModel(const std::string& folder, std::shared_ptr<PermissionStatus> permissions,
+                                            AppModel::Options options, bool demo)
+{
+    auto model = std::make_unique<AppModel>("", LocalSettings(folder), nullptr, std::move(permissions),
+                                            std::move(options));
+    if (demo)
+        model->start();
+    else
+        model->refreshPermissions();
+    return model;
+}
+
+// The "type" of each message, in order.
+inline std::vector<std::string> typesOf(const std::vector<pemblit::JSObject>& sent)
+{
+    std::vector<std::string> out;
+    for (const pemblit::JSObject& m : sent)
+        out.push_back(m["type"].stringValue()->utf8());
+    return out;
+}
+
+// Replaces the model's state in one assignment, so its observer runs once.
+inline void changeState(AppModel& model, const std::function<void(PetState&)>& change)
+{
+    PetState s = model.state();
+    change(s);
+    model.setState(std::move(s));
+}
+
 } // namespace Pemblit::testsupport

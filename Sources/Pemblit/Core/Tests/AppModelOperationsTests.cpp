@@ -249,3 +249,27 @@ TEST(AppModelOperations, FailedMarkCaptureStillReachesTheHelper)
     ASSERT_EQ(rig.sent.size(), 1u);
     EXPECT_EQ(pemblit::JSON::stringifyUTF8(rig.sent[0]), R"({"type":"mark","requestId":"REQ-1","number":2,"failed":true})");
 }
+
+TEST(AppModelOperations, UndoingACancelKeepsThePauseForTheRestoredEdit)
+{
+    ModelRig rig;
+    const std::string pending = R"([{"id":"e","title":"t","status":"pending","projectId":"p1","sendsAt":9e12}])";
+    rig.receive(stateLine("[]"));
+    rig.receive(stateLine(pending));
+    rig.model->pausePending("e", true);
+    rig.receive(stateLine("[]", R"("canceled":{"id":"e","until":9e12})"));
+    rig.sent.clear();
+    rig.model->undoCancel();
+    EXPECT_EQ(rig.sentTypes(), std::vector<std::string>{"restoreTask"});
+    EXPECT_TRUE(rig.model->state().canceled) << "outside the demo the helper ends the cancel";
+
+    rig.receive(stateLine(pending));
+    rig.receive(stateLine(R"([{"id":"e","title":"t","status":"queued","projectId":"p1"}])"));
+    std::vector<std::string> results;
+    for (const RecordingSink::Event& e : rig.sink->events)
+        if (e.name == "edit_review_resolved")
+            results.push_back(e.properties.at("result").string() + " " +
+                              (e.properties.at("paused_on_hover").flag() ? "paused" : "-"));
+    EXPECT_EQ(results, (std::vector<std::string>{"canceled paused", "undo paused", "auto_sent paused"}));
+    EXPECT_EQ(rig.sink->count("edit_created"), 1) << "the restored edit is not new";
+}

@@ -14,6 +14,14 @@ std::string task(const std::string& id, const std::string& status, const std::st
            (extra.empty() ? "" : "," + extra) + "}";
 }
 
+std::optional<CardExit::Phase> exitPhase(const ModelRig& rig, const std::string& id)
+{
+    auto found = rig.model->leavingEdits().find(id);
+    if (found == rig.model->leavingEdits().end())
+        return std::nullopt;
+    return found->second;
+}
+
 } // namespace
 
 TEST(AppModelState, ChannelLinesAndBaseline)
@@ -81,12 +89,7 @@ TEST(AppModelState, LaunchEventWaitsForModels)
 TEST(AppModelState, CardExitTimings)
 {
     ModelRig rig;
-    auto phase = [&](const std::string& id) -> std::optional<CardExit::Phase> {
-        auto found = rig.model->leavingEdits().find(id);
-        if (found == rig.model->leavingEdits().end())
-            return std::nullopt;
-        return found->second;
-    };
+    auto phase = [&](const std::string& id) { return exitPhase(rig, id); };
     rig.receive(stateLine("[" + task("applied", "editing") + "," + task("done", "editing") + "," +
                           task("nochange", "editing") + "," + task("failed", "editing") + "]"));
     rig.receive(stateLine("[" + task("applied", "editing", R"("appliedAt":5)") + "," +
@@ -175,4 +178,58 @@ TEST(AppModelState, PetVisibility)
     rig.receive(stateLine("[" + task("q", "queued") + "]"));
     EXPECT_TRUE(rig.model->petVisibility().hasCards);
     EXPECT_TRUE(rig.model->busy());
+}
+
+TEST(AppModelState, EndedTurnsMoveCardsThatAreAlreadyLeaving)
+{
+    ModelRig rig;
+    auto phase = [&](const std::string& id) { return exitPhase(rig, id); };
+    const std::string applied = R"("appliedAt":5)";
+    rig.receive(stateLine("[" + task("a", "editing") + "," + task("b", "editing") + "," + task("c", "editing") + "]"));
+    rig.receive(stateLine("[" + task("a", "editing", applied) + "," + task("b", "editing", applied) + "," +
+                          task("c", "editing", applied) + "]"));
+    ASSERT_EQ(phase("a"), CardExit::Phase::holding);
+    ASSERT_EQ(phase("b"), CardExit::Phase::holding);
+
+    // Holding: a completed edit fades at once; a failed one waits for its own delay.
+    rig.time.advance(0.1);
+    rig.receive(stateLine("[" + task("a", "done", R"("outcome":"applied")") + "," + task("b", "failed") + "," +
+                          task("c", "editing", applied) + "]"));
+    EXPECT_EQ(phase("a"), CardExit::Phase::fading);
+    EXPECT_EQ(phase("b"), CardExit::Phase::holding);
+    rig.time.advance(0.75);
+    EXPECT_EQ(phase("b"), CardExit::Phase::fading) << "0.8 s after the edit was applied";
+
+    // Gone (still editing when its fade ended): a turn that ends without a change leaves again.
+    rig.time.advance(0.35);
+    ASSERT_EQ(phase("c"), CardExit::Phase::gone);
+    rig.receive(stateLine("[" + task("c", "done", R"("outcome":"noChange")") + "]"));
+    EXPECT_EQ(phase("c"), CardExit::Phase::holding);
+    rig.time.advance(0.95);
+    EXPECT_EQ(phase("c"), CardExit::Phase::holding);
+    rig.time.advance(0.1);
+    EXPECT_EQ(phase("c"), CardExit::Phase::fading) << "1.0 s after the turn ended";
+}
+
+TEST(AppModelState, BecomingActiveChecksAnAgentThatIsNotReadyOnce)
+{
+    ModelRig rig;
+    rig.receive(stateLine());
+    rig.receive(R"({"type":"agents","agents":{"codex":{"status":"signed_out"}}})");
+    rig.sent.clear();
+    rig.model->becameActive();
+    rig.model->becameActive(); // the first check is still out
+    EXPECT_EQ(rig.sentTypes(), std::vector<std::string>{"checkAgents"});
+    rig.receive(R"({"type":"agents","agents":{"codex":{"status":"ready"}}})");
+    rig.sent.clear();
+    rig.model->becameActive();
+    EXPECT_TRUE(rig.sent.empty()) << "a ready agent needs no check, and there are projects";
+
+    // Without projects, becoming active asks for suggestions.
+    std::string none = stateLine();
+    none.replace(none.find(R"({"id":"p1","cwd":"/work/site","name":"site"})"), 44, "");
+    rig.receive(none);
+    rig.sent.clear();
+    rig.model->becameActive();
+    EXPECT_EQ(rig.sentTypes(), std::vector<std::string>{"suggestProjects"});
 }

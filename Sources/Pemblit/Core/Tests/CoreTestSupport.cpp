@@ -130,13 +130,7 @@ ModelRig::ModelRig(QStringList arguments, std::string settingsFolder,
     QObject::connect(model.get(), &AppModel::localErrorChanged, [this] { errors.push_back(model->localError()); });
 }
 
-std::vector<std::string> ModelRig::sentTypes() const
-{
-    std::vector<std::string> out;
-    for (const pemblit::JSObject& m : sent)
-        out.push_back(m["type"].stringValue()->utf8());
-    return out;
-}
+std::vector<std::string> ModelRig::sentTypes() const { return testsupport::typesOf(sent); }
 
 std::string stateLine(const std::string& tasks, const std::string& extra)
 {

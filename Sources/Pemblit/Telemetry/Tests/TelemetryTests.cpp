@@ -333,6 +333,8 @@ TEST_F(TelemetryTest, LoadedEventsOutsideTheAllowlistAreDroppedAndNeverSent)
     EXPECT_EQ(body.find("typed_text"), std::string::npos);
     EXPECT_EQ(body.find("robot"), std::string::npos);
     EXPECT_NE(body.find("good-2"), std::string::npos);
+    session->complete(200);
+    settle();
 }
 
 TEST_F(TelemetryTest, AnUnreadableQueueFileIsIgnoredUntilTheNextWrite)

@@ -183,6 +183,58 @@ TEST(Renders, ReviewCardStates)
     PendingCard::frozenNow.reset();
 }
 
+// Whether any pixel of the area (device-independent pixels, sampled at the image's 2x) is within
+// `tolerance` of the colour; or, with `every`, whether all are.
+bool areaNear(const QImage& image, const QRectF& area, const QColor& colour, int tolerance, bool every)
+{
+    for (int y = int(area.top() * 2); y < int(area.bottom() * 2); ++y)
+        for (int x = int(area.left() * 2); x < int(area.right() * 2); ++x)
+            if (near(image.pixelColor(x, y), colour, tolerance) != every)
+                return !every;
+    return every;
+}
+
+TEST(Renders, CompactCardWithFiveMarks)
+{
+    ViewRig rig;
+    PendingCard::frozenNow = rig.now + 1200;
+    auto draw = [&](int marks, const QString& name) {
+        PendingCard card(*rig.model, reviewTask(rig.now + 3000, marks), true);
+        card.resize(320, int(PetOverlay::card(card.task()).height));
+        EXPECT_EQ(card.height(), 150);
+        return render(card, name);
+    };
+    const QImage five = draw(5, "review-card-five-marks");
+    const QImage three = draw(3, "review-card-three-marks");
+    PendingCard::frozenNow.reset();
+
+    // The thumbnails stand 12 in from the left, 62 wide and 6 apart; the first one's top is where
+    // its fill starts below the request.
+    double top = 0;
+    for (double y = 60; y < 120 && !top; y += 0.5)
+        if (near(pixel(five, 20, y), Palette::background(), 3) && !near(pixel(five, 20, y), Palette::surface(), 3))
+            top = y;
+    ASSERT_GT(top, 0) << "no thumbnail fill found";
+    for (int i = 0; i < 3; ++i) {
+        const double left = 12 + 68 * i;
+        EXPECT_TRUE(areaNear(five, QRectF(left + 4, top + 4, 54, 6), Palette::background(), 3, true)) << "thumbnail " << i;
+        // No picture file: the pencil, centred, in the tertiary colour.
+        EXPECT_TRUE(areaNear(five, QRectF(left + 25, top + 13, 12, 12), Palette::tertiary(), 40, false)) << "pencil " << i;
+    }
+    // A fourth mark gets no thumbnail: in its place "+2", raised from the captions' bottom.
+    const QRectF plus(216, top + 38, 34, 3 + 16);
+    EXPECT_TRUE(areaNear(five, QRectF(plus.left() + 4, top + 4, 30, 20), Palette::surface(), 3, true));
+    EXPECT_TRUE(areaNear(five, plus, Palette::tertiary(), 40, false)) << "+2 is drawn";
+    EXPECT_TRUE(areaNear(three, plus, Palette::surface(), 3, true)) << "three marks: nothing after them";
+
+    // No footer row: below the captions the card is empty down to its countdown bar, while the
+    // screenshot count stands at the right of the marks.
+    const double below = top + 38 + 3 + 16;
+    EXPECT_TRUE(areaNear(five, QRectF(12, below, 296, 150 - 3 - 2 - below), Palette::surface(), 3, true));
+    EXPECT_TRUE(areaNear(five, QRectF(280, top + 20, 28, below - top - 20), Palette::tertiary(), 40, false))
+        << "the screenshot count";
+}
+
 TEST(Renders, UndoStrip)
 {
     ViewRig rig;

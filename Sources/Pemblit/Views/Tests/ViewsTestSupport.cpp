@@ -1,14 +1,11 @@
 #include "ViewsTestSupport.h"
 
-#include "Pemblit/Theme/AppFont.h"
-
-#include "PemblitCore/JS/JSON.h"
+#include "AppSupport/OffscreenApplicationEnvironment.h"
+#include "AppSupport/WidgetRender.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDir>
-#include <QPainter>
 #include <QWidget>
 
 namespace Pemblit::viewtests {
@@ -24,11 +21,7 @@ ViewRig::ViewRig(bool demo, QStringList extraArguments)
     options.scheduler = [this](double seconds, std::function<void()> action) {
         scheduled.emplace(now + std::max(0.0, seconds) * 1000, std::move(action));
     };
-    model = std::make_unique<AppModel>("", LocalSettings(folder.path()), nullptr, permissions, std::move(options));
-    if (demo)
-        model->start();
-    else
-        model->refreshPermissions();
+    model = testsupport::quietModel(folder.path(), permissions, std::move(options), demo);
 }
 
 ViewRig::~ViewRig() = default;
@@ -46,13 +39,7 @@ void ViewRig::advance(double seconds)
     now = end;
 }
 
-std::vector<std::string> ViewRig::sentTypes() const
-{
-    std::vector<std::string> out;
-    for (const pemblit::JSObject& m : sent)
-        out.push_back(m["type"].stringValue()->utf8());
-    return out;
-}
+std::vector<std::string> ViewRig::sentTypes() const { return testsupport::typesOf(sent); }
 
 std::vector<std::string> ViewRig::sentIds(const std::string& type) const
 {
@@ -63,12 +50,7 @@ std::vector<std::string> ViewRig::sentIds(const std::string& type) const
     return out;
 }
 
-void ViewRig::state(const std::function<void(PetState&)>& change)
-{
-    PetState s = model->state();
-    change(s);
-    model->setState(std::move(s));
-}
+void ViewRig::state(const std::function<void(PetState&)>& change) { testsupport::changeState(*model, change); }
 
 PetTask task(const std::string& id, const std::string& status, std::optional<double> createdAt)
 {
@@ -90,23 +72,10 @@ QString rendersFolder()
 QImage render(QWidget& widget, const QString& name)
 {
     widget.ensurePolished();
-    if (!widget.isVisible()) {
-        widget.setAttribute(Qt::WA_DontShowOnScreen);
-        widget.show();
-    }
-    QCoreApplication::processEvents();
-    QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        widget.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-    }
-    image.save(rendersFolder() + "/" + name + ".png");
-    return image;
+    return testsupport::renderAt2x(widget, QWidget::DrawChildren, rendersFolder(), name);
 }
 
-QColor pixel(const QImage& image, double x, double y) { return image.pixelColor(int(x * 2), int(y * 2)); }
+QColor pixel(const QImage& image, double x, double y) { return testsupport::pixelAt2x(image, x, y); }
 
 bool near(const QColor& a, const QColor& b, int tolerance)
 {
@@ -118,12 +87,7 @@ bool near(const QColor& a, const QColor& b, int tolerance)
 
 namespace {
 
-// Every test of this binary draws or measures text: the application comes first.
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { Pemblit::viewtests::ensureApplication(); }
-};
-
-const auto* const applicationEnvironment = ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+const auto* const applicationEnvironment =
+    ::testing::AddGlobalTestEnvironment(new Pemblit::testsupport::OffscreenApplicationEnvironment);
 
 } // namespace

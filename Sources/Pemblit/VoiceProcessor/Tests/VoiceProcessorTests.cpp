@@ -420,3 +420,12 @@ TEST(VoiceProcessor, FinishClosesTheRequest)
     EXPECT_TRUE(p.held.empty());
     EXPECT_FALSE(p.open);
 }
+
+TEST(VoiceProcessor, MeterValueOfALevel)
+{
+    const struct {
+        double decibels, meter;
+    } cases[] = {{-20, 1}, {-21.5836, 1}, {-40, 0.12}, {-60, 0.012}, {0, 1}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(VoiceProcessor::meterValue(c.decibels), c.meter, 1e-4) << c.decibels << " dB";
+}

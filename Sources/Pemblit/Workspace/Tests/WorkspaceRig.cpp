@@ -1,15 +1,11 @@
 #include "WorkspaceRig.h"
 
-#include "Pemblit/Theme/AppFont.h"
+#include "AppSupport/OffscreenApplicationEnvironment.h"
+#include "AppSupport/WidgetRender.h"
 #include "Pemblit/Theme/Palette.h"
-
-#include "PemblitCore/JS/JSON.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QDir>
-#include <QPainter>
 #include <QWidget>
 
 namespace Pemblit::workspacetests {
@@ -32,29 +28,14 @@ WorkspaceRig::WorkspaceRig(bool demo)
         ++folderChoices;
         return chosenFolder;
     };
-    model = std::make_unique<AppModel>("", LocalSettings(folder.path()), nullptr, permissions, std::move(options));
-    if (demo)
-        model->start();
-    else
-        model->refreshPermissions();
+    model = testsupport::quietModel(folder.path(), permissions, std::move(options), demo);
 }
 
 WorkspaceRig::~WorkspaceRig() = default;
 
-std::vector<std::string> WorkspaceRig::sentTypes() const
-{
-    std::vector<std::string> out;
-    for (const pemblit::JSObject& m : sent)
-        out.push_back(m["type"].stringValue()->utf8());
-    return out;
-}
+std::vector<std::string> WorkspaceRig::sentTypes() const { return testsupport::typesOf(sent); }
 
-void WorkspaceRig::state(const std::function<void(PetState&)>& change)
-{
-    PetState s = model->state();
-    change(s);
-    model->setState(std::move(s));
-}
+void WorkspaceRig::state(const std::function<void(PetState&)>& change) { testsupport::changeState(*model, change); }
 
 SavedSettings WorkspaceRig::saved() const { return LocalSettings(folder.path()).load(); }
 
@@ -83,35 +64,17 @@ void showAt(QWidget& widget, QSize size)
 
 QImage render(QWidget& widget, const QString& name)
 {
-    if (!widget.isVisible()) {
-        widget.setAttribute(Qt::WA_DontShowOnScreen);
-        widget.show();
-    }
-    QCoreApplication::processEvents();
-    QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        widget.render(&p, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    }
-    const QString folder = QStringLiteral(PEMBLIT_BINARY_DIR "/workspace-renders");
-    QDir().mkpath(folder);
-    image.save(folder + "/" + name + ".png");
-    return image;
+    return testsupport::renderAt2x(widget, QWidget::DrawWindowBackground | QWidget::DrawChildren,
+                                   QStringLiteral(PEMBLIT_BINARY_DIR "/workspace-renders"), name);
 }
 
-QColor pixel(const QImage& image, double x, double y) { return image.pixelColor(int(x * 2), int(y * 2)); }
+QColor pixel(const QImage& image, double x, double y) { return testsupport::pixelAt2x(image, x, y); }
 
 } // namespace Pemblit::workspacetests
 
 namespace {
 
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { Pemblit::workspacetests::ensureApplication(); }
-};
-
-const auto* const applicationEnvironment = ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+const auto* const applicationEnvironment =
+    ::testing::AddGlobalTestEnvironment(new Pemblit::testsupport::OffscreenApplicationEnvironment);
 
 } // namespace
