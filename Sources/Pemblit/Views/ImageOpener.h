@@ -27,6 +27,9 @@ public:
         QString refusal;
     };
     static Check check(const QString& path);
+    // The same rule for `folder` as the captures folder, without looking into the file: a
+    // regular file, not a link, whose real path lies inside the folder.
+    static Check capture(const QString& path, const QString& folder);
     // Opens the picture; returns the message to show when it was refused, else empty.
     static QString open(const QString& path);
 };
