@@ -2,6 +2,7 @@
 #include "PemblitDockTile/DockTileIcon.h"
 
 #include "DockTileSupport.h"
+#include "Support/FifoTrap.h"
 #include "Support/FileContents.h"
 #include "Support/TemporaryFolder.h"
 
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <sys/stat.h>
 
 using namespace PemblitDockTile;
@@ -121,6 +123,35 @@ TEST(DockTileHost, SavingANewIconChangesWhatTheDesktopShows)
     ASSERT_TRUE(host.waitForFinished(20000));
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(host.exitCode(), 0);
+}
+
+// A FIFO or /dev/zero in the icon's place neither holds nor fills the host.
+TEST(DockTileHost, OnceEndsWithTheNormalIconWhateverStandsAtTheIconsPlace)
+{
+    TemporaryFolder root("pemblit-host");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", QString::fromStdString(root.path()));
+    environment.insert("PEMBLIT_DATA_DIR", QString::fromStdString(root / "Pemblit"));
+    const std::string icon = root / "Pemblit/dock-icon.png";
+    std::filesystem::create_directories(root / "Pemblit");
+    auto once = [&] {
+        QProcess host;
+        host.setProcessEnvironment(environment);
+        host.start(PEMBLIT_DOCK_TILE_HOST, {"--once"});
+        const bool ended = host.waitForFinished(20000);
+        if (!ended) host.kill(), host.waitForFinished();
+        EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
+        return ended;
+    };
+    {
+        pemblit::testsupport::FifoTrap fifo(icon);
+        EXPECT_TRUE(once()) << "a FIFO";
+        EXPECT_EQ(fifo.rescued(), 0);
+    }
+    EXPECT_EQ(iconOf(QString::fromStdString(root / "applications/Pemblit.desktop")), "pemblit");
+    std::filesystem::create_symlink("/dev/zero", icon);
+    EXPECT_TRUE(once()) << "/dev/zero";
+    EXPECT_EQ(iconOf(QString::fromStdString(root / "applications/Pemblit.desktop")), "pemblit");
 }
 
 } // namespace
