@@ -1,6 +1,6 @@
 #include "Pemblit/Views/ImageOpener.h"
 
-#include "Pemblit/Core/LocalSettings.h"
+#include "PemblitDockTile/DockTileIcon.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -29,7 +29,7 @@ QString ImageOpener::capturesFolder()
 {
     if (folderOverride())
         return *folderOverride();
-    return QString::fromStdString(LocalSettings::defaultDirectory()) + QStringLiteral("/captures");
+    return PemblitDockTile::DockTileIcon::dataFolder() + QStringLiteral("/captures");
 }
 
 void ImageOpener::setCapturesFolder(std::optional<QString> folder) { folderOverride() = std::move(folder); }

@@ -15,7 +15,8 @@ class ImageOpener {
 public:
     ImageOpener() = delete;
 
-    // The captures folder: the helper's data folder's "captures" unless set.
+    // The captures folder: the helper's data folder's "captures" unless set. The helper's data
+    // folder is PEMBLIT_DATA_DIR when set, else the application's data folder.
     static QString capturesFolder();
     static void setCapturesFolder(std::optional<QString> folder);
     // Replaces the system opener (tests); empty restores QDesktopServices.

@@ -275,3 +275,15 @@ TEST_F(CaptureFiles, APictureWrittenAfterItWasAskedForShowsWhenAskedAgain)
     ASSERT_TRUE(cache.image(path));
     EXPECT_EQ(cache.image(path)->pixelColor(4, 4), QColor(Qt::green));
 }
+
+TEST(CapturesFolder, FollowsTheHelpersDataFolder)
+{
+    const QByteArray old = qgetenv("PEMBLIT_DATA_DIR");
+    const bool had = qEnvironmentVariableIsSet("PEMBLIT_DATA_DIR");
+    qputenv("PEMBLIT_DATA_DIR", "/data/p");
+    EXPECT_EQ(ImageOpener::capturesFolder(), "/data/p/captures");
+    if (had)
+        qputenv("PEMBLIT_DATA_DIR", old);
+    else
+        qunsetenv("PEMBLIT_DATA_DIR");
+}
