@@ -8,8 +8,8 @@
 #include "Pemblit/Previews/MarkFixture.h"
 #include "Pemblit/Previews/PngEncoder.h"
 #include "Pemblit/Previews/PreviewSteps.h"
-#include "Pemblit/Views/ImageOpener.h"
 #include "Pemblit/ScreenCapture/ScreenCapture.h"
+#include "Pemblit/Views/ImageOpener.h"
 #include "PemblitCore/JS/JSON.h"
 
 #include <QDir>
