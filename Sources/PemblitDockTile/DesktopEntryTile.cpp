@@ -110,7 +110,8 @@ void keepAside(const QString& file)
     for (int n = 0; n < 100; ++n) {
         const QByteArray to = from + ".bak" + (n ? "." + QByteArray::number(n) : QByteArray());
         if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return;
-        if (errno != EEXIST) throw std::system_error(errno, std::generic_category(), "cannot keep aside " + from.toStdString());
+        if (errno != EEXIST)
+            throw std::system_error(errno, std::generic_category(), "cannot keep aside " + from.toStdString());
     }
     throw std::runtime_error("no free name to keep aside " + from.toStdString());
 }
