@@ -2,6 +2,7 @@
 
 #include "PemblitDockTile/DockTile.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -31,6 +32,13 @@ public:
     QString entryFile() const { return m_applications + "/Pemblit.desktop"; }
     // The text of the entry for a program and an icon (a name or an absolute path).
     static QString entry(const QString& program, const QString& icon);
+    // An existing entry with only the keys the tile owns rewritten: Icon, and Exec when it
+    // starts this program (its arguments stay), both added when missing. Every other line stays
+    // as it was. None when the bytes are no desktop entry to edit (not UTF-8, no main group).
+    static std::optional<QString> edited(const QByteArray& existing, const QString& program, const QString& icon);
+
+    // Larger entries are no entry of ours.
+    static constexpr qint64 entryLimit = 1 << 20;
 
 private:
     QString m_applications;

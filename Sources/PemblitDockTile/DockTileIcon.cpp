@@ -1,6 +1,7 @@
 #include "PemblitDockTile/DockTileIcon.h"
 
 #include "PemblitDockTile/PrivateFile.h"
+#include "PemblitDockTile/RegularFile.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -47,11 +48,10 @@ void DockTileIcon::save(const std::optional<QByteArray>& data) const
 
 std::optional<QImage> DockTileIcon::load() const
 {
-    QFile file(m_file);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray bytes = file.readAll();
+    std::optional<QByteArray> bytes = RegularFile::read(m_file, fileLimit);
+    if (!bytes) return std::nullopt;
     QImage image;
-    if (!image.loadFromData(bytes) || image.isNull() || image.width() <= 0 || image.height() <= 0)
+    if (!image.loadFromData(*bytes) || image.isNull() || image.width() <= 0 || image.height() <= 0)
         return std::nullopt;
     return image;
 }

@@ -42,8 +42,10 @@ public:
     // change. Throws SaveError, and announces nothing, when the folder or file cannot be
     // made, written or removed; the old file then stays as it was.
     void save(const std::optional<QByteArray>& data) const;
-    // The image in the file when it holds a valid one.
+    // The image in the file when it holds a valid one: a regular file (a FIFO or a device in its
+    // place is neither waited for nor read) of at most `fileLimit` bytes.
     std::optional<QImage> load() const;
+    static constexpr qint64 fileLimit = 16 << 20;
 
     // Posts the change signal on the session bus; false when there is no bus.
     static bool announce();

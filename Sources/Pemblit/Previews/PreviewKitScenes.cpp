@@ -7,6 +7,7 @@
 #include "Pemblit/Previews/PngEncoder.h"
 #include "Pemblit/Previews/PreviewSteps.h"
 #include "Pemblit/Theme/Theme.h"
+#include "Pemblit/Views/ImageOpener.h"
 #include "Pemblit/Views/TaskDetail.h"
 #include "Pemblit/Workspace/MenuBarIcon.h"
 #include "Pemblit/Workspace/PetIcon.h"
@@ -205,6 +206,8 @@ void renderAppliedEdit(AppModel& model, QSizeF size, const QString& folder)
 
 void renderPromptImages(AppModel& model, QSizeF size, const QString& folder)
 {
+    // The pictures the preview writes beside its renders stand for the captures.
+    ImageOpener::setCapturesFolder(folder);
     const PromptImageLayouts images = promptImageLayouts(folder);
     const std::string prompt = "Use this spoken request to edit the selected local project.\n"
                                "Apply the requested project changes together. Honor self-corrections and ignore "

@@ -9,6 +9,7 @@
 #include "Pemblit/Previews/PngEncoder.h"
 #include "Pemblit/Previews/PreviewSteps.h"
 #include "Pemblit/ScreenCapture/ScreenCapture.h"
+#include "Pemblit/Views/ImageOpener.h"
 #include "PemblitCore/JS/JSON.h"
 
 #include <QDir>
@@ -119,6 +120,8 @@ PetTask shownEdit(int64_t references)
 
 void renderMarks(AppModel& model, QSizeF size, const QString& folder)
 {
+    // The pictures the preview writes beside its renders stand for the captures.
+    ImageOpener::setCapturesFolder(folder);
     const QImage screen = MarkFixture::screen();
     if (screen.isNull()) {
         fail(QStringLiteral("no image of the marks page"));

@@ -1,6 +1,6 @@
 #include "Pemblit/Views/ImageOpener.h"
 
-#include "Pemblit/Core/LocalSettings.h"
+#include "PemblitDockTile/DockTileIcon.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -29,19 +29,19 @@ QString ImageOpener::capturesFolder()
 {
     if (folderOverride())
         return *folderOverride();
-    return QString::fromStdString(LocalSettings::defaultDirectory()) + QStringLiteral("/captures");
+    return PemblitDockTile::DockTileIcon::dataFolder() + QStringLiteral("/captures");
 }
 
 void ImageOpener::setCapturesFolder(std::optional<QString> folder) { folderOverride() = std::move(folder); }
 
 void ImageOpener::setOpener(std::function<bool(const QUrl&)> opener) { openerOverride() = std::move(opener); }
 
-ImageOpener::Check ImageOpener::check(const QString& path)
+ImageOpener::Check ImageOpener::capture(const QString& path, const QString& folder)
 {
     const QString refused = QStringLiteral("Pemblit only opens the pictures it captured.");
     if (path.isEmpty() || !QFileInfo(path).isAbsolute())
         return {std::nullopt, refused};
-    const QString root = QFileInfo(capturesFolder()).canonicalFilePath();
+    const QString root = QFileInfo(folder).canonicalFilePath();
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
     if (canonical.isEmpty())
@@ -52,9 +52,15 @@ ImageOpener::Check ImageOpener::check(const QString& path)
     const QFileInfo target(canonical);
     if (!target.isFile() || target.isSymLink())
         return {std::nullopt, refused};
-    if (QImageReader::imageFormat(canonical).isEmpty())
-        return {std::nullopt, QStringLiteral("This file is not a picture, so Pemblit did not open it.")};
     return {canonical, {}};
+}
+
+ImageOpener::Check ImageOpener::check(const QString& path)
+{
+    Check c = capture(path, capturesFolder());
+    if (c.path && QImageReader::imageFormat(*c.path).isEmpty())
+        return {std::nullopt, QStringLiteral("This file is not a picture, so Pemblit did not open it.")};
+    return c;
 }
 
 QString ImageOpener::open(const QString& path)

@@ -15,7 +15,8 @@ class ImageOpener {
 public:
     ImageOpener() = delete;
 
-    // The captures folder: the helper's data folder's "captures" unless set.
+    // The captures folder: the helper's data folder's "captures" unless set. The helper's data
+    // folder is PEMBLIT_DATA_DIR when set, else the application's data folder.
     static QString capturesFolder();
     static void setCapturesFolder(std::optional<QString> folder);
     // Replaces the system opener (tests); empty restores QDesktopServices.
@@ -27,6 +28,9 @@ public:
         QString refusal;
     };
     static Check check(const QString& path);
+    // The same rule for `folder` as the captures folder, without looking into the file: a
+    // regular file, not a link, whose real path lies inside the folder.
+    static Check capture(const QString& path, const QString& folder);
     // Opens the picture; returns the message to show when it was refused, else empty.
     static QString open(const QString& path);
 };

@@ -95,6 +95,7 @@ PendingCard::PendingCard(AppModel& model, PetTask task, bool compact, QWidget* p
     connect(m_tick, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     updateTick();
     connect(&ImageCache::shared(), &ImageCache::loaded, this, qOverload<>(&QWidget::update));
+    askForPictures();
     ViewPaint::followTheme(this);
     setAccessibleName(titleText());
     placeButtons();
@@ -138,10 +139,20 @@ void PendingCard::setTask(PetTask task)
     if (task == m_task)
         return;
     m_task = std::move(task);
+    askForPictures();
     updateTick();
     setAccessibleName(titleText());
     updateGeometry();
     update();
+}
+
+void PendingCard::askForPictures()
+{
+    if (!m_task.review)
+        return;
+    for (const auto& mark : m_task.review->marks)
+        if (mark.imagePath)
+            ImageCache::shared().ask(QString::fromStdString(*mark.imagePath));
 }
 
 std::optional<Countdown> PendingCard::countdown(double nowMs) const

@@ -72,6 +72,8 @@ protected:
 
 private:
     void setHovering(bool hovering);
+    // Marks whose pictures could not be read are read again with each new task.
+    void askForPictures();
     void placeButtons();
     void paintCard(QPainter& painter);
     double inset() const { return m_compact ? 12 : 16; }

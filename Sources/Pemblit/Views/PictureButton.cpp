@@ -27,6 +27,8 @@ PictureButton::PictureButton(std::optional<std::string> path, QString unavailabl
         if (!message.isEmpty())
             emit refused(message);
     });
+    if (m_path)
+        ImageCache::shared().ask(QString::fromStdString(*m_path));
     if (loaded())
         setCursor(Qt::PointingHandCursor);
     ViewPaint::followTheme(this);

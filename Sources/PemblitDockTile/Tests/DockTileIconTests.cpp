@@ -2,12 +2,15 @@
 #include "PemblitDockTile/DockTileLoader.h"
 
 #include "DockTileSupport.h"
+#include "Support/FifoTrap.h"
 #include "Support/FileContents.h"
 #include "Support/TemporaryFolder.h"
 
 #include <QDBusConnection>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/stat.h>
 
 using namespace PemblitDockTile;
@@ -130,6 +133,26 @@ TEST_F(DockTileIconTest, LoadGivesOnlyValidImages)
             EXPECT_EQ(loaded->size(), QSize(6, 3));
         }
     }
+}
+
+TEST_F(DockTileIconTest, LoadReadsOnlyARegularFileOfBoundedSize)
+{
+    const std::string file = folder + "/dock-icon.png";
+    std::filesystem::create_directories(folder);
+    {
+        pemblit::testsupport::FifoTrap fifo(file);
+        EXPECT_EQ(icon.load(), std::nullopt) << "a FIFO";
+        EXPECT_EQ(fifo.rescued(), 0) << "the FIFO held the load";
+    }
+    std::filesystem::create_symlink("/dev/zero", file);
+    EXPECT_EQ(icon.load(), std::nullopt) << "a link to /dev/zero";
+    std::filesystem::remove(file);
+    QByteArray good = png(6, 3, Qt::red);
+    root.write("share/Pemblit/dock-icon.png", good.toStdString());
+    std::filesystem::resize_file(file, DockTileIcon::fileLimit + 1);
+    EXPECT_EQ(icon.load(), std::nullopt) << "over the size limit";
+    std::filesystem::resize_file(file, good.size());
+    EXPECT_TRUE(icon.load()) << "the same file within the limit";
 }
 
 TEST(DockTileIconFolder, FollowsTheApplicationsDataFolder)

@@ -264,5 +264,22 @@ TEST_F(PreviewMarksScene, LeavesTheModelAsItFoundIt)
     EXPECT_FALSE(run->rig.model->selectedTaskID());
 }
 
+TEST_F(PreviewMarksScene, TheDetailsShowThePicturesWrittenBesideThem)
+{
+    // The first screenshot's tile, in the lower half of the sheet's first row of pictures: the
+    // page's own background shows there, not the "Image unavailable" box.
+    const QImage render = run->rig.image("edit-details-full-prompt-images-marks.png");
+    const QColor page = MarkFixture::screen().pixelColor(4, 4);
+    int matching = 0;
+    for (int y = 1080; y < 1220; y += 2)
+        for (int x = 580; x < 860; x += 2) {
+            const QColor c = render.pixelColor(x, y);
+            matching += std::abs(c.red() - page.red()) + std::abs(c.green() - page.green()) +
+                            std::abs(c.blue() - page.blue()) <
+                        12;
+        }
+    EXPECT_GT(matching, 1000) << "page colour " << page.name().toStdString();
+}
+
 } // namespace
 } // namespace Pemblit::previewtests

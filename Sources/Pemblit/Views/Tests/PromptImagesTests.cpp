@@ -6,15 +6,19 @@
 #include "Pemblit/Views/PictureButton.h"
 #include "Pemblit/Views/PromptImageTile.h"
 #include "Pemblit/Views/PromptImages.h"
+#include "Support/FifoTrap.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QThread>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <set>
 
 using namespace Pemblit;
@@ -175,4 +179,111 @@ TEST_F(CaptureFiles, PicturesDecodeOffTheMainThreadOnce)
     EXPECT_EQ(cache.image(path)->size(), QSize(8, 8));
     EXPECT_EQ(cache.imageNow(QString::fromStdString(captures + "/notes.png")), std::nullopt);
     EXPECT_EQ(cache.status(QString::fromStdString(captures + "/notes.png")), ImageCache::Status::missing);
+}
+
+namespace {
+
+// Pumps the loop until none of `paths` is loading any more, 20 s at most.
+bool settle(ImageCache& cache, const std::vector<QString>& paths)
+{
+    QDeadlineTimer deadline(20000);
+    auto loading = [&] {
+        return std::any_of(paths.begin(), paths.end(),
+                           [&](const QString& p) { return cache.status(p) == ImageCache::Status::loading; });
+    };
+    while (loading() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return !loading();
+}
+
+} // namespace
+
+TEST_F(CaptureFiles, OnlyRegularPicturesInsideTheCapturesFolderDecode)
+{
+    // Sixteen attachments that would block a careless reader for good: the picture after them
+    // still loads.
+    std::vector<std::unique_ptr<pemblit::testsupport::FifoTrap>> fifos;
+    for (int i = 0; i < 16; ++i)
+        fifos.push_back(std::make_unique<pemblit::testsupport::FifoTrap>(captures + "/fifo" + std::to_string(i) + ".jpg"));
+    std::filesystem::create_symlink("/dev/zero", captures + "/zero.jpg");
+    std::filesystem::resize_file(root.write("captures/huge.jpg", ""), ImageCache::fileLimit + 1);
+    std::vector<std::string> refused = {captures + "/../outside.png", root.path() + "/outside.png",
+                                        captures + "/link.png",       captures + "/notes.png",
+                                        captures + "/folder.png",     captures + "/missing.png",
+                                        captures + "/zero.jpg",       "/dev/zero",
+                                        captures + "/huge.jpg",       "captures/mark.png"};
+    for (const auto& fifo : fifos)
+        refused.push_back(fifo->path());
+
+    ImageCache cache;
+    std::vector<QString> paths;
+    for (const std::string& path : refused)
+        paths.push_back(QString::fromStdString(path));
+    paths.push_back(QString::fromStdString(captures + "/mark.png"));
+    for (const QString& path : paths)
+        cache.ask(path);
+    ASSERT_TRUE(settle(cache, paths));
+    for (const std::string& path : refused)
+        EXPECT_EQ(cache.status(QString::fromStdString(path)), ImageCache::Status::missing) << path;
+    EXPECT_EQ(cache.status(paths.back()), ImageCache::Status::ready);
+    for (const auto& fifo : fifos)
+        EXPECT_EQ(fifo->rescued(), 0) << fifo->path();
+}
+
+TEST_F(CaptureFiles, KeptPicturesAreBoundedByBytesLeastRecentlyUsedFirst)
+{
+    const qint64 one = 100 * 100 * 4;
+    ImageCache cache(nullptr, 2 * one + one / 2);
+    std::vector<QString> paths;
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        QImage picture(100, 100, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        paths.push_back(QString::fromStdString(captures + "/" + name));
+        picture.save(paths.back());
+    }
+    const QString &a = paths[0], &b = paths[1], &c = paths[2];
+    cache.ask(a);
+    cache.ask(b);
+    ASSERT_TRUE(settle(cache, {a, b}));
+    EXPECT_EQ(cache.bytes(), 2 * one);
+    ASSERT_TRUE(cache.image(a)); // a is now more recent than b
+    cache.ask(c);
+    ASSERT_TRUE(settle(cache, {c}));
+    EXPECT_EQ(cache.bytes(), 2 * one);
+    EXPECT_EQ(cache.status(a), ImageCache::Status::ready);
+    EXPECT_EQ(cache.status(c), ImageCache::Status::ready);
+    // The one let go is read again when next asked for.
+    EXPECT_EQ(cache.status(b), ImageCache::Status::loading);
+    ASSERT_TRUE(settle(cache, {b}));
+    EXPECT_EQ(cache.status(b), ImageCache::Status::ready);
+    EXPECT_LE(cache.bytes(), 2 * one + one / 2);
+}
+
+TEST_F(CaptureFiles, APictureWrittenAfterItWasAskedForShowsWhenAskedAgain)
+{
+    ImageCache cache;
+    const QString path = QString::fromStdString(captures + "/later.png");
+    cache.ask(path);
+    ASSERT_TRUE(settle(cache, {path}));
+    EXPECT_EQ(cache.status(path), ImageCache::Status::missing);
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    picture.save(path);
+    EXPECT_EQ(cache.status(path), ImageCache::Status::missing) << "a repaint does not read the disk";
+    cache.ask(path);
+    ASSERT_TRUE(settle(cache, {path}));
+    ASSERT_TRUE(cache.image(path));
+    EXPECT_EQ(cache.image(path)->pixelColor(4, 4), QColor(Qt::green));
+}
+
+TEST(CapturesFolder, FollowsTheHelpersDataFolder)
+{
+    const QByteArray old = qgetenv("PEMBLIT_DATA_DIR");
+    const bool had = qEnvironmentVariableIsSet("PEMBLIT_DATA_DIR");
+    qputenv("PEMBLIT_DATA_DIR", "/data/p");
+    EXPECT_EQ(ImageOpener::capturesFolder(), "/data/p/captures");
+    if (had)
+        qputenv("PEMBLIT_DATA_DIR", old);
+    else
+        qunsetenv("PEMBLIT_DATA_DIR");
 }
