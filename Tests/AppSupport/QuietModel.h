@@ -45,8 +45,11 @@ public:
 class SwitchablePermissions : public PermissionStatus {
 public:
     bool granted = true;
+    bool wayland = false;
+    int requests = 0;
     bool isGranted() const override { return granted; }
-    void request() override {}
+    void request() override { ++requests; }
+    bool needsX11Session() const override { return wayland; }
 };
 
 // One offscreen application per test program, with the shipped fonts.

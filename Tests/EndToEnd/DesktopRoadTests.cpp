@@ -5,6 +5,7 @@
 // remote services (over TLS, with a test CA) and the agent's model are fakes. Real time: every
 // wait is for an event, with a generous deadline.
 
+#include "BlinkWatch.h"
 #include "ChildProgram.h"
 #include "Desktop.h"
 #include "JsonLines.h"
@@ -429,6 +430,8 @@ TEST_P(DesktopRoadTest, SpokenAndMarkedRequestIsEditedShownAndKept)
         return;
     note("page shown; holding the chord");
 
+    // From here to the request's end nothing of the program leaves the screen for a grab.
+    BlinkWatch pet(Desktop::x->display(), "Pemblit Pet");
     XTestInput person(Desktop::x->display());
     ASSERT_TRUE(person.connected());
     person.moveTo(headingRect.center().x(), headingRect.bottom() + 120);
@@ -482,6 +485,8 @@ TEST_P(DesktopRoadTest, SpokenAndMarkedRequestIsEditedShownAndKept)
     auto stop = sent("stop", id, seconds(30));
     ASSERT_TRUE(stop) << failureContext();
     EXPECT_EQ((*stop)["marks"].toNumber(), 1);
+    EXPECT_TRUE(pet.found());
+    EXPECT_EQ(pet.stop(), 0) << "the pet panel was unmapped or made transparent during the request";
 
     auto firstTask = [](const JSValue& state) { return element(state["tasks"], 0); };
     auto status = [&](const JSValue& state) { return text(firstTask(state)["status"]); };

@@ -1,5 +1,6 @@
 // Redraws of one ink panel holding a 2000-point stroke, at device pixel ratio 2 (goal: 2 ms): the
-// whole panel as a fading frame repaints it, and the newest segment as live drawing repaints it.
+// whole panel as a fading frame repaints it, and the newest segment as live drawing repaints it, and
+// the panel's new shape at each point where no compositor runs.
 #include "Pemblit/Ink/InkGeometry.h"
 #include "Pemblit/Ink/InkOverlay.h"
 #include "Pemblit/Ink/InkPanel.h"
@@ -75,6 +76,24 @@ void BM_InkPanelLiveTip2000Points(benchmark::State& state)
     }
 }
 BENCHMARK(BM_InkPanelLiveTip2000Points)->Unit(benchmark::kMillisecond);
+
+// Without a compositor the panel is shaped to its ink at every new point: the new shape of a panel
+// holding a 2000-point stroke (here no compositor runs, so the panels are shaped).
+void BM_InkPanelShapeLiveTip2000Points(benchmark::State& state)
+{
+    InkOverlay overlay;
+    fill(overlay, 2000);
+    InkPanel panel(&overlay, 1, display);
+    panel.refreshShape();
+    int i = 4000;
+    for (auto _ : state) {
+        overlay.book.extend(wave(++i));
+        panel.refreshShape();
+        benchmark::DoNotOptimize(panel.mask());
+    }
+    state.counters["rects"] = double(panel.mask().rectCount());
+}
+BENCHMARK(BM_InkPanelShapeLiveTip2000Points)->Unit(benchmark::kMillisecond);
 
 // Without the tiles: the whole smoothed path stroked again, as a plain repaint would.
 void BM_StrokePath2000Points(benchmark::State& state)

@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <future>
 
 using namespace Pemblit;
@@ -76,6 +77,33 @@ const QImage& denseScreen()
     }();
     return image;
 }
+
+long residentKilobytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+// What the first capture's recognition adds to the resident memory (goal: at most 40 MB): right after
+// it, while its engines wait for the next capture, and once they are released. Runs first, before any
+// engine exists.
+void BM_FirstCaptureResident(benchmark::State& state)
+{
+    const QImage& image = denseScreen();
+    ScreenCapture::screenshot(image, {}, QRectF(0, 0, 1280, 800)); // the encoder's own first use
+    const long before = residentKilobytes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TextRecognition::textLines(image, false));
+    const long after = residentKilobytes();
+    TextRecognition::releaseIdleEngines(std::chrono::steady_clock::now() + std::chrono::hours(1));
+    const long released = residentKilobytes();
+    state.counters["addedMB"] = double(after - before) / 1024;
+    state.counters["releasedMB"] = double(released - before) / 1024;
+}
+BENCHMARK(BM_FirstCaptureResident)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_RecogniseDenseScreen(benchmark::State& state)
 {

@@ -192,6 +192,12 @@ bool AppDelegate::applicationDidFinishLaunching()
         m_updates = std::make_unique<Updates>(Updates::defaultFeed(), [model] { return model->busy(); });
     }
 
+    // The desktop's reduce-motion setting reaches every avatar, orb and glow, now and as it changes.
+    m_motionApplier = std::make_unique<ReduceMotionApplier>();
+    m_motion = std::make_unique<DesktopMotion>();
+    ReduceMotionApplier* applier = m_motionApplier.get();
+    connect(m_motion.get(), &DesktopMotion::changed, applier, &ReduceMotionApplier::setReduce);
+
     m_window = new WorkspaceWindow;
     buildMenu();
     m_window->setWorkspace(m_views.workspace(*m_model, m_window));

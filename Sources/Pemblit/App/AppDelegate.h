@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Pemblit/App/AppViews.h"
+#include "Pemblit/App/DesktopMotion.h"
 #include "Pemblit/App/PetPanelSizer.h"
+#include "Pemblit/App/ReduceMotionApplier.h"
 #include "Pemblit/App/WorkspaceWindow.h"
 #include "Pemblit/Audio/AudioCapture.h"
 #include "Pemblit/Core/AppModel.h"
@@ -98,6 +100,8 @@ private:
     bool m_shortcutHeld = false;
     bool m_terminated = false;
     std::unique_ptr<Updates> m_updates;
+    std::unique_ptr<ReduceMotionApplier> m_motionApplier;
+    std::unique_ptr<DesktopMotion> m_motion;
 };
 
 } // namespace Pemblit

@@ -182,6 +182,9 @@ public:
     void becameActive();
     void openTerminal(const std::string& command);
     void refreshPermissions();
+    // "Allow": the gate is asked, the permission requested and checked again.
+    void requestPermission();
+    bool needsX11Session() const { return m_permissionStatus->needsX11Session(); }
     void relaunch();
 
     // Pending reviews and card exits.

@@ -130,6 +130,17 @@ void AppModel::refreshPermissions()
     finishOnboarding();
 }
 
+void AppModel::requestPermission()
+{
+    if (!m_gate.asked) {
+        PermissionGate gate = m_gate;
+        gate.asked = true;
+        setGate(gate);
+    }
+    m_permissionStatus->request();
+    refreshPermissions();
+}
+
 void AppModel::relaunch()
 {
     if (m_demo)

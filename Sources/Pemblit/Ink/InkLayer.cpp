@@ -1,6 +1,7 @@
 #include "Pemblit/Ink/InkLayer.h"
 
 #include <QPainter>
+#include <QPainterPathStroker>
 
 #include <cmath>
 
@@ -18,6 +19,19 @@ QImage& InkLayer::tile(QPoint index)
     }
     return *it;
 }
+
+namespace {
+
+QRegion covered(const QPainterPath& path)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(InkLayer::width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return QRegion(stroker.createStroke(path).toFillPolygon().toPolygon());
+}
+
+} // namespace
 
 QPen InkLayer::pen()
 {
@@ -44,6 +58,7 @@ void InkLayer::follow(const InkPoints& points)
 {
     if (points.size() < m_drawn) {
         m_tiles.clear();
+        m_settledArea = QRegion();
         m_drawn = 0;
         m_settled = 0;
     }
@@ -59,6 +74,8 @@ void InkLayer::follow(const InkPoints& points)
         segment.moveTo(i == 1 ? points[0] : mid(i - 1));
         segment.quadTo(points[i], mid(i));
         stroke(segment);
+        if (m_shaped)
+            m_settledArea += covered(segment);
     }
     m_settled = n >= 2 ? n - 2 : 0;
     m_tail = QPainterPath();
@@ -73,6 +90,13 @@ void InkLayer::follow(const InkPoints& points)
         m_tail.lineTo(points[n - 1]);
     }
     m_drawn = n;
+}
+
+QRegion InkLayer::area() const
+{
+    if (!m_shaped || m_tail.isEmpty())
+        return m_settledArea;
+    return m_settledArea + covered(m_tail);
 }
 
 void InkLayer::draw(QPainter& painter, double opacity, const QRectF& clip) const

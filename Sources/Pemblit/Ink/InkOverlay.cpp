@@ -93,6 +93,8 @@ void InkOverlay::update()
             if (!panel->isVisible())
                 panel->show();
             panel->raise();
+            // One panel holds the pointer for all screens.
+            panel->setHoldsPointer(book.pen.has_value() && panel == m_windows.front());
         } else if (panel->isVisible()) {
             panel->hide();
         }

@@ -8,9 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
-#include <QPainterPathStroker>
 #include <QSet>
-#include <QScreen>
 #include <QWindow>
 
 namespace Pemblit {
@@ -40,8 +38,21 @@ void InkPanel::setPassThrough(bool passThrough)
         w->setFlag(Qt::WindowTransparentForInput, passThrough);
     else
         setWindowFlag(Qt::WindowTransparentForInput, passThrough);
-    if (!passThrough)
-        m_frozen = QPixmap();
+    if (passThrough)
+        setHoldsPointer(false);
+}
+
+void InkPanel::setHoldsPointer(bool holds)
+{
+    // Shaped to its ink, the panel would let clicks beside the ink through while the pen is on.
+    holds = holds && !m_composited && !m_passThrough && isVisible();
+    if (holds == m_holdsPointer && (!holds || QWidget::mouseGrabber() == this))
+        return;
+    m_holdsPointer = holds;
+    if (holds)
+        grabMouse();
+    else if (QWidget::mouseGrabber() == this)
+        releaseMouse();
 }
 
 void InkPanel::setHiddenForCapture(bool hidden)
@@ -60,78 +71,56 @@ void InkPanel::refreshShape()
             clearMask();
         return;
     }
-    // Without a compositor a translucent window is drawn opaque: while the pen is on the panel shows
-    // the screen as it was when the pen went on; otherwise it is shaped to the ink. For a grab it
-    // shrinks to one pixel, so the live screen shows, yet stays mapped: a drag in progress keeps
-    // its implicit pointer grab on the panel.
-    if (m_hiddenForCapture) {
-        setMask(QRegion(0, 0, 1, 1));
-        m_shapeSignature = -2;
-        return;
-    }
-    if (!m_passThrough) {
-        if (m_frozen.isNull())
-            if (QScreen* s = screen())
-                m_frozen = s->grabWindow(0, 0, 0, width(), height());
-        if (!mask().isEmpty())
-            clearMask();
-        return;
-    }
-    // Only a change of the ink itself reshapes the window; fading does not.
-    qint64 signature = 0;
-    if (m_overlay)
-        for (const InkStroke& s : m_overlay->book.strokes)
-            if (s.displayID == m_displayID)
-                signature = signature * 31 + qint64(s.points.size()) + 1;
-    if (signature == m_shapeSignature && !mask().isEmpty())
-        return;
-    m_shapeSignature = signature;
+    // Without a compositor a translucent window is drawn opaque: the panel is shaped to its ink, so
+    // everything around the ink stays live. For a grab it shrinks to one pixel, so the live screen
+    // shows, yet stays mapped: a drag in progress keeps its implicit pointer grab on the panel.
+    // (An empty mask would mean "no mask": one pixel stands for none.)
     QRegion region;
-    if (m_overlay) {
-        QPainterPathStroker stroker;
-        stroker.setWidth(6);
-        stroker.setCapStyle(Qt::RoundCap);
-        stroker.setJoinStyle(Qt::RoundJoin);
-        const QPointF origin = m_display.topLeft();
-        for (const InkStroke& s : m_overlay->book.strokes) {
-            if (s.displayID != m_displayID)
-                continue;
-            InkPoints local;
-            for (QPointF p : s.points)
-                local.push_back(p - origin);
-            region += QRegion(stroker.createStroke(InkGeometry::path(local)).toFillPolygon().toPolygon());
-        }
+    if (!m_hiddenForCapture) {
+        followInk(devicePixelRatioF());
+        for (const InkLayer& layer : std::as_const(m_layers))
+            region += layer.area();
     }
-    // An empty mask would mean "no mask": keep one transparent pixel instead.
     setMask(region.isEmpty() ? QRegion(0, 0, 1, 1) : region);
+}
+
+void InkPanel::followInk(double ratio)
+{
+    if (!m_overlay)
+        return;
+    const QPointF origin = m_display.topLeft();
+    QSet<QUuid> present;
+    InkPoints local;
+    for (const InkStroke& s : m_overlay->book.strokes) {
+        if (s.displayID != m_displayID)
+            continue;
+        present.insert(s.id);
+        auto it = m_layers.find(s.id);
+        if (it == m_layers.end())
+            it = m_layers.insert(s.id, InkLayer(ratio, !m_composited));
+        local.clear();
+        local.reserve(s.points.size());
+        for (QPointF p : s.points)
+            local.push_back(p - origin);
+        it->follow(local);
+    }
+    for (auto it = m_layers.begin(); it != m_layers.end();)
+        it = present.contains(it.key()) ? std::next(it) : m_layers.erase(it);
 }
 
 void InkPanel::drawInk(QPainter& painter, const QRectF& clip)
 {
     if (!m_overlay)
         return;
-    const InkOverlay& overlay = *m_overlay;
-    const double now = overlay.now();
-    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
-    const QPointF origin = m_display.topLeft();
-    QSet<QUuid> present;
-    InkPoints local;
-    for (const InkStroke& s : overlay.book.strokes) {
+    followInk(painter.device() ? painter.device()->devicePixelRatioF() : 1);
+    const double now = m_overlay->now();
+    for (const InkStroke& s : m_overlay->book.strokes) {
         if (s.displayID != m_displayID)
             continue;
-        present.insert(s.id);
-        auto it = m_layers.find(s.id);
-        if (it == m_layers.end())
-            it = m_layers.insert(s.id, InkLayer(ratio));
-        local.clear();
-        local.reserve(s.points.size());
-        for (QPointF p : s.points)
-            local.push_back(p - origin);
-        it->follow(local);
-        it->draw(painter, overlay.book.opacity(s, now), clip);
+        auto it = m_layers.constFind(s.id);
+        if (it != m_layers.constEnd())
+            it->draw(painter, m_overlay->book.opacity(s, now), clip);
     }
-    for (auto it = m_layers.begin(); it != m_layers.end();)
-        it = present.contains(it.key()) ? std::next(it) : m_layers.erase(it);
 }
 
 void InkPanel::inkChanged(const QRectF& area)
@@ -150,9 +139,6 @@ void InkPanel::paintEvent(QPaintEvent* event)
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(dirty, Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (!m_frozen.isNull() && !m_hiddenForCapture)
-        painter.drawPixmap(dirty, m_frozen, QRectF(dirty.topLeft() * m_frozen.devicePixelRatio(),
-                                                   dirty.size() * m_frozen.devicePixelRatio()));
     if (m_hiddenForCapture)
         return;
     if (m_overlay->book.pen)
@@ -169,8 +155,15 @@ void InkPanel::mousePressEvent(QMouseEvent* event)
 {
     if (!m_overlay || event->button() != Qt::LeftButton)
         return;
-    if (m_overlay->penUsable(event->modifiers()))
-        m_overlay->begin(location(event), m_displayID, m_display);
+    if (!m_overlay->penUsable(event->modifiers()))
+        return;
+    // Holding the pointer, this panel hears presses on every screen.
+    const QPointF at = location(event);
+    const InkPanel* under = this;
+    for (const QPointer<InkPanel>& panel : m_overlay->windows())
+        if (panel && panel->m_display.contains(at))
+            under = panel;
+    m_overlay->begin(at, under->m_displayID, under->m_display);
 }
 
 void InkPanel::mouseMoveEvent(QMouseEvent* event)

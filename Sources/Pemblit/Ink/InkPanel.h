@@ -3,7 +3,6 @@
 #include "Pemblit/Ink/InkLayer.h"
 
 #include <QHash>
-#include <QPixmap>
 #include <QPointer>
 #include <QRectF>
 #include <QUuid>
@@ -29,6 +28,8 @@ public:
     // While hidden for a capture the panel draws nothing (it stays mapped mid-stroke).
     void setHiddenForCapture(bool hidden);
     bool hiddenForCapture() const { return m_hiddenForCapture; }
+    // Takes every pointer event while the pen is on and the panel is shaped (no compositor).
+    void setHoldsPointer(bool holds);
     void refreshShape();
     // Draws this display's ink within `clip` (panel coordinates; null: everywhere). Used by
     // paintEvent and the redraw benchmark.
@@ -44,15 +45,16 @@ protected:
 
 private:
     QPointF location(const QMouseEvent* event) const;
+    // Brings the layers in line with this display's strokes.
+    void followInk(double ratio);
     QPointer<InkOverlay> m_overlay;
     uint32_t m_displayID;
     QRectF m_display;
     bool m_hiddenForCapture = false;
     bool m_passThrough = true;
     bool m_composited = false;
-    QPixmap m_frozen; // the screen under the panel while the pen is on, without a compositor
+    bool m_holdsPointer = false;
     QHash<QUuid, InkLayer> m_layers;
-    qint64 m_shapeSignature = -1;
 };
 
 } // namespace Pemblit

@@ -8,6 +8,8 @@ public:
     virtual ~PermissionStatus() = default;
     virtual bool isGranted() const = 0;
     virtual void request() = 0;
+    // The session can never grant it (Wayland): only an X11 session can.
+    virtual bool needsX11Session() const { return false; }
 };
 
 } // namespace Pemblit

@@ -10,10 +10,15 @@ namespace Pemblit {
 
 SystemPermissions::SystemPermissions(std::string displayName) : m_displayName(std::move(displayName)) {}
 
-bool SystemPermissions::isGranted() const
+bool SystemPermissions::needsX11Session() const
 {
     const char* session = std::getenv("XDG_SESSION_TYPE");
-    if (session && std::strcmp(session, "wayland") == 0)
+    return session && std::strcmp(session, "wayland") == 0;
+}
+
+bool SystemPermissions::isGranted() const
+{
+    if (needsX11Session())
         return false;
     // A fresh connection each time: the check runs once a second and must survive a server restart.
     Display* display = XOpenDisplay(m_displayName.empty() ? nullptr : m_displayName.c_str());

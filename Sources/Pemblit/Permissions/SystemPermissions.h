@@ -15,6 +15,7 @@ public:
     bool isGranted() const override;
     // Nothing to ask on X11.
     void request() override {}
+    bool needsX11Session() const override;
 
 private:
     std::string m_displayName;

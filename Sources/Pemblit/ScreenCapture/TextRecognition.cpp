@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cmath>
+#include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,13 +20,27 @@ namespace Pemblit {
 
 namespace {
 
-// Engines take a while to load their model: keep the idle ones for the next recognition.
+// Engines take a while to load their model: keep the idle ones for the next recognition (captures
+// follow each other while the person speaks), and release them once they have been idle a while, as
+// each holds about 13 MB.
 class EnginePool {
 public:
     struct Release {
         void operator()(TessBaseAPI* engine) const { TesseractLibrary::get()->destroy(engine); }
     };
     using Engine = std::unique_ptr<TessBaseAPI, Release>;
+    using Clock = std::chrono::steady_clock;
+
+    ~EnginePool()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        if (m_janitor.joinable())
+            m_janitor.join();
+    }
 
     Engine take()
     {
@@ -33,7 +50,7 @@ public:
         {
             std::lock_guard lock(m_mutex);
             if (!m_idle.empty()) {
-                Engine engine = std::move(m_idle.back());
+                Engine engine = std::move(m_idle.back().engine);
                 m_idle.pop_back();
                 return engine;
             }
@@ -57,17 +74,87 @@ public:
         if (!engine)
             return;
         TesseractLibrary::get()->clear(engine.get());
+        {
+            std::lock_guard lock(m_mutex);
+            // At most as many as read one screen.
+            if (m_idle.size() >= maxIdle)
+                return;
+            m_idle.push_back({std::move(engine), Clock::now()});
+            if (!m_janitor.joinable() && !m_stopping)
+                m_janitor = std::thread([this] { sweep(); });
+        }
+        m_wake.notify_all();
+    }
+    // Releases the engines idle since before `now` − idleLimit.
+    void releaseIdle(Clock::time_point now)
+    {
+        std::vector<Idle> released;
+        {
+            std::lock_guard lock(m_mutex);
+            releaseLocked(now, released);
+        }
+        afterRelease(released);
+    }
+    int idleCount()
+    {
         std::lock_guard lock(m_mutex);
-        // Each engine holds its own model (about 12 MB): keep at most as many as read one screen.
-        if (m_idle.size() < maxIdle)
-            m_idle.push_back(std::move(engine));
+        return int(m_idle.size());
     }
 
     static constexpr size_t maxIdle = 8;
+    static constexpr std::chrono::seconds idleLimit{5};
 
 private:
+    struct Idle {
+        Engine engine;
+        Clock::time_point since;
+    };
+
+    void releaseLocked(Clock::time_point now, std::vector<Idle>& released)
+    {
+        for (auto it = m_idle.begin(); it != m_idle.end();)
+            if (now - it->since >= idleLimit) {
+                released.push_back(std::move(*it));
+                it = m_idle.erase(it);
+            } else {
+                ++it;
+            }
+    }
+    static void afterRelease(std::vector<Idle>& released)
+    {
+        if (released.empty())
+            return;
+        released.clear();
+        // The engines' memory sits in the worker threads' heaps: hand it back to the system.
+        malloc_trim(0);
+    }
+    // The janitor: wakes when the oldest idle engine is due and releases what is due.
+    void sweep()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_stopping) {
+            if (m_idle.empty()) {
+                m_wake.wait(lock);
+                continue;
+            }
+            Clock::time_point due = Clock::time_point::max();
+            for (const Idle& idle : m_idle)
+                due = std::min(due, idle.since + idleLimit);
+            if (m_wake.wait_until(lock, due) != std::cv_status::timeout)
+                continue;
+            std::vector<Idle> released;
+            releaseLocked(Clock::now(), released);
+            lock.unlock();
+            afterRelease(released);
+            lock.lock();
+        }
+    }
+
     std::mutex m_mutex;
-    std::vector<Engine> m_idle;
+    std::condition_variable m_wake;
+    std::vector<Idle> m_idle;
+    std::thread m_janitor;
+    bool m_stopping = false;
 };
 
 EnginePool& pool()
@@ -188,6 +275,16 @@ std::vector<QRect> piecesOf(const QImage& gray)
 }
 
 } // namespace
+
+int TextRecognition::idleEngines()
+{
+    return pool().idleCount();
+}
+
+void TextRecognition::releaseIdleEngines(std::chrono::steady_clock::time_point now)
+{
+    pool().releaseIdle(now);
+}
 
 int TextRecognition::stripCount(const QImage& image)
 {

@@ -5,12 +5,14 @@
 #include <QImage>
 #include <QSizeF>
 
+#include <chrono>
 #include <vector>
 
 namespace Pemblit {
 
 // Text recognition on Tesseract: lines (and on request words) with boxes in the image's pixels.
-// Pure and thread-safe: engines are pooled, one per running recognition.
+// Pure and thread-safe: engines are pooled, one per running recognition, and released after a few
+// seconds unused.
 class TextRecognition {
 public:
     // A null image or a failed recognition gives no lines.
@@ -19,6 +21,10 @@ public:
     static std::vector<TextLine> central(const std::vector<TextLine>& lines, QSizeF size);
     // How many engines read the image side by side (pieces cut along blank gaps); 1 means one pass.
     static int stripCount(const QImage& image);
+    // Engines kept for the next recognition.
+    static int idleEngines();
+    // Releases the engines unused for a few seconds before `now` (a side thread does it on time).
+    static void releaseIdleEngines(std::chrono::steady_clock::time_point now);
 };
 
 } // namespace Pemblit

@@ -109,14 +109,13 @@ PermissionsView::PermissionsView(AppModel& model, QWidget* parent) : QWidget(par
     column->addSpacing(18);
     QFont titleFont = ViewPaint::font(22, QFont::DemiBold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.4);
-    auto title = label(QStringLiteral("Allow screen recording to start"), titleFont, Palette::text(), m_column);
-    title->setAlignment(Qt::AlignHCenter);
-    column->addWidget(title);
+    m_title = label(QString(), titleFont, Palette::text(), m_column);
+    m_title->setAlignment(Qt::AlignHCenter);
+    column->addWidget(m_title);
     column->addSpacing(6);
-    auto subtitle = label(QStringLiteral("Pemblit needs it before you can add a project."), ViewPaint::font(13),
-                          Palette::secondary(), m_column);
-    subtitle->setAlignment(Qt::AlignHCenter);
-    column->addWidget(subtitle);
+    m_subtitle = label(QString(), ViewPaint::font(13), Palette::secondary(), m_column);
+    m_subtitle->setAlignment(Qt::AlignHCenter);
+    column->addWidget(m_subtitle);
     column->addSpacing(24);
 
     m_card = new Card(m_column);
@@ -151,6 +150,14 @@ PermissionsView::PermissionsView(AppModel& model, QWidget* parent) : QWidget(par
                                 m_reopenLine);
     reopen->addWidget(m_reopen, 0, Qt::AlignVCenter);
     rows->addWidget(m_reopenLine);
+    // Under Wayland nothing can be allowed: say what to do instead.
+    m_session = label(QStringLiteral("Screen capture and the push-to-talk keys need an X11 session. Log out, and at the "
+                                     "login screen pick your name, then choose an X11 session (such as “GNOME on Xorg” "
+                                     "or “Plasma (X11)”) with the gear or session button in a corner of the screen "
+                                     "before you enter your password."),
+                      ViewPaint::font(12), Palette::secondary(), m_card);
+    m_session->setContentsMargins(28, 0, 0, 0);
+    rows->addWidget(m_session);
     column->addWidget(m_card);
 
     m_usage = new QCheckBox(QStringLiteral("Share anonymous usage data"), m_column);
@@ -158,17 +165,20 @@ PermissionsView::PermissionsView(AppModel& model, QWidget* parent) : QWidget(par
     m_usage->setContentsMargins(16, 16, 16, 0);
     column->addSpacing(16);
     column->addWidget(m_usage);
-    outer->addWidget(m_column, 0, Qt::AlignHCenter);
+    // Centred between stretches, not by alignment, so that wrapped texts get the height they need.
+    auto centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(m_column);
+    centred->addStretch(1);
+    outer->addLayout(centred);
     outer->addStretch(1);
 
     connect(m_action, &QAbstractButton::clicked, this, [this] {
         if (!m_model)
             return;
-        const bool wasAsked = asked();
-        m_askedHere = true;
-        if (!wasAsked) {
+        if (!asked()) {
             // There is no grant dialog to raise on X11: asking is checking again.
-            m_model->refreshPermissions();
+            m_model->requestPermission();
         } else if (settingsOpener()) {
             settingsOpener()();
         } else {
@@ -191,22 +201,30 @@ PermissionsView::PermissionsView(AppModel& model, QWidget* parent) : QWidget(par
     refresh();
 }
 
-bool PermissionsView::asked() const { return m_askedHere || (m_model && m_model->gate().asked); }
+bool PermissionsView::asked() const { return m_model && m_model->gate().asked; }
 
 void PermissionsView::refresh()
 {
     if (!m_model)
         return;
     const bool open = m_model->gate().isOpen;
+    const bool wayland = !open && m_model->needsX11Session();
+    m_title->setText(wayland ? QStringLiteral("Pemblit needs an X11 session")
+                             : QStringLiteral("Allow screen recording to start"));
+    m_subtitle->setText(wayland ? QStringLiteral("This Wayland session doesn’t let it see the screen.")
+                                : QStringLiteral("Pemblit needs it before you can add a project."));
     static_cast<StateIcon*>(m_icon)->open = open;
     m_icon->update();
-    m_icon->setAccessibleName(open ? QStringLiteral("Allowed") : QStringLiteral("Not allowed"));
-    m_state->setText(open ? QStringLiteral("Allowed") : QStringLiteral("Not allowed"));
-    m_action->setVisible(!open);
+    const QString state = open ? QStringLiteral("Allowed")
+                               : (wayland ? QStringLiteral("Not available under Wayland") : QStringLiteral("Not allowed"));
+    m_icon->setAccessibleName(state);
+    m_state->setText(state);
+    m_session->setVisible(wayland);
+    m_action->setVisible(!open && !wayland);
     m_action->setText(asked() ? QStringLiteral("Open System Settings") : QStringLiteral("Allow"));
     m_action->setAccessibleName(m_action->text());
     m_action->updateGeometry();
-    m_reopenLine->setVisible(asked() && !open);
+    m_reopenLine->setVisible(asked() && !open && !wayland);
     m_usage->setVisible(m_model->onboarding());
     QSignalBlocker block(m_usage);
     m_usage->setChecked(m_model->shareUsage());

@@ -13,17 +13,18 @@ class StyledButton;
 
 // The first screen of the main window until screen capture may be used: it asks for the
 // permission, offers the system's settings and a quit-and-reopen, and during onboarding the
-// usage-data switch.
+// usage-data switch. Under Wayland it explains how to start an X11 session instead.
 class PermissionsView : public QWidget {
     Q_OBJECT
 public:
     explicit PermissionsView(AppModel& model, QWidget* parent = nullptr);
 
-    // Asked in this run: the model's gate, or a click on "Allow" or "Open Settings" here.
+    // Asked in this run ("Allow" marks the model's gate).
     bool asked() const;
     StyledButton* actionButton() const { return m_action; }
     StyledButton* reopenButton() const { return m_reopen; }
     QCheckBox* usageSwitch() const { return m_usage; }
+    QLabel* sessionHelp() const { return m_session; }
     void refresh();
     // Opens the desktop's privacy settings; replaceable for tests.
     static void setSettingsOpener(std::function<void()> opener);
@@ -34,8 +35,10 @@ protected:
 
 private:
     QPointer<AppModel> m_model;
-    bool m_askedHere = false;
     QWidget* m_column = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_subtitle = nullptr;
+    QLabel* m_session = nullptr;
     QWidget* m_card = nullptr;
     QWidget* m_presence = nullptr;
     QLabel* m_state = nullptr;

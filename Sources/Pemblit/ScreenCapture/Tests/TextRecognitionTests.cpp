@@ -179,6 +179,24 @@ TEST(TextRecognition, LargeImagesAreReadInPiecesWithBoxesInTheImage)
     EXPECT_EQ(found.size(), lines.size());
 }
 
+// Engines stay for the captures that follow each other while the person speaks, and go once unused for
+// a few seconds; the next recognition loads one again.
+TEST(TextRecognition, IdleEnginesAreReleasedAfterAFewSeconds)
+{
+    const QImage image = render({400, 60}, {{{20, 40}, "Open the settings panel"}}, 15);
+    ASSERT_EQ(TextRecognition::textLines(image, false).size(), 1u);
+    const auto now = std::chrono::steady_clock::now();
+    const int idle = TextRecognition::idleEngines();
+    EXPECT_GE(idle, 1);
+    TextRecognition::releaseIdleEngines(now + std::chrono::seconds(1));
+    EXPECT_EQ(TextRecognition::idleEngines(), idle);
+    TextRecognition::releaseIdleEngines(now + std::chrono::seconds(6));
+    EXPECT_EQ(TextRecognition::idleEngines(), 0);
+    const std::vector<TextLine> again = TextRecognition::textLines(image, false);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].text, "Open the settings panel");
+}
+
 TEST(TextRecognition, NothingToReadGivesNoLines)
 {
     EXPECT_TRUE(TextRecognition::textLines(QImage(), true).empty());

@@ -15,6 +15,7 @@
 #include "Glimmet/VoiceGlow.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -357,6 +358,33 @@ TEST(Renders, PermissionScreen)
     rig.model->showDemoPermissions(PermissionGate{true, true}, false);
     image = render(view, "permissions-allowed");
     EXPECT_FALSE(view.actionButton()->isVisibleTo(&view));
+}
+
+// "Allow" marks the model's gate asked, requests the permission and checks again; under Wayland there is
+// nothing to allow, and the screen says how to get an X11 session instead.
+TEST(Renders, PermissionScreenAsksAndExplainsWayland)
+{
+    ViewRig rig;
+    rig.permissions->granted = false;
+    rig.model->refreshPermissions();
+    PermissionsView view(*rig.model);
+    view.resize(940, 710);
+    ASSERT_EQ(view.actionButton()->text(), "Allow");
+    EXPECT_FALSE(view.sessionHelp()->isVisibleTo(&view));
+    view.actionButton()->click();
+    EXPECT_EQ(rig.permissions->requests, 1);
+    EXPECT_TRUE(rig.model->gate().asked);
+    EXPECT_FALSE(rig.model->gate().isOpen);
+    EXPECT_TRUE(view.reopenButton()->isVisibleTo(&view));
+
+    rig.permissions->wayland = true;
+    view.refresh();
+    render(view, "permissions-wayland");
+    EXPECT_FALSE(view.actionButton()->isVisibleTo(&view));
+    EXPECT_FALSE(view.reopenButton()->isVisibleTo(&view));
+    ASSERT_TRUE(view.sessionHelp()->isVisibleTo(&view));
+    EXPECT_TRUE(view.sessionHelp()->text().contains("X11 session"));
+    EXPECT_TRUE(view.sessionHelp()->text().contains("login screen"));
 }
 
 TEST(Renders, DarkThemeCardsAndRows)

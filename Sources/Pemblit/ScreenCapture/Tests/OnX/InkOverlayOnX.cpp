@@ -164,3 +164,43 @@ TEST(InkOverlayOnX, TimerRunsOnlyWhileInkExists)
     EXPECT_FALSE(overlay.timerRunning());
     EXPECT_FALSE(overlay.windows()[0]->isVisible());
 }
+
+// While the pen is on, the screen under the ink stays live: a window below keeps repainting (without a
+// compositor the panel is shaped to its ink), the ink shows, and presses beside the ink still draw.
+TEST(InkOverlayOnX, WithThePenOnTheWindowsBelowStayLive)
+{
+    XTestInput x;
+    ASSERT_TRUE(x.connected());
+    QWidget below(nullptr, Qt::X11BypassWindowManagerHint);
+    below.setGeometry(100, 100, 500, 300);
+    below.setAutoFillBackground(true);
+    auto paint = [&](QColor c) {
+        QPalette p = below.palette();
+        p.setColor(QPalette::Window, c);
+        below.setPalette(p);
+        below.repaint();
+    };
+    paint(QColor(0, 0, 255));
+    below.show();
+    ASSERT_TRUE(pumpUntil([&] { return below.isVisible(); }));
+    pump(100);
+
+    InkOverlay overlay;
+    overlay.setPen(InkBook::continuous);
+    pump(150);
+    drag(x, {150, 150}, {350, 170}); // the press lands where no ink is yet
+    ASSERT_TRUE(pumpUntil([&] { return overlay.book.strokes.size() == 1 && overlay.book.strokes[0].endedAt; }));
+    overlay.begin({400, 300}, overlay.windows()[0]->displayID(), overlay.windows()[0]->display());
+    overlay.extend({450, 320}); // and one still being drawn
+    paint(QColor(0, 200, 0));
+    pump(150);
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    screen.save(QStringLiteral(PEMBLIT_BINARY_DIR "/ink-live-below.png"));
+    const QColor live = screen.pixelColor(500, 150);
+    EXPECT_GT(live.green(), 150) << "the window below shows its new colour";
+    EXPECT_LT(live.blue(), 60);
+    EXPECT_GT(redPixels(screen, QRect(240, 150, 20, 30)), 20); // the finished stroke
+    EXPECT_GT(redPixels(screen, QRect(415, 300, 20, 20)), 10); // the one in progress
+    overlay.finish();
+    overlay.setPen(std::nullopt);
+}

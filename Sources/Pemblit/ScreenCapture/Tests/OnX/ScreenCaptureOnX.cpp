@@ -162,6 +162,7 @@ TEST(ScreenCaptureOnX, ScreenMessageReadsTheOtherWindowAndLeavesOwnWindowsOut)
     // Where the pet lies over the other window, the shot holds that window's white ground (above
     // its text), not the pet's dark one.
     EXPECT_GT(lightShare(shot, QRect(565, 373, 210, 10)), 0.98);
+    EXPECT_LT(lightShare(before, QRect(565, 373, 210, 10)), 0.02); // the pet is on screen
 
     // The live ink is drawn into the shot, the own windows are back, the stroke is still going.
     const QColor ink = shot.pixelColor(950, 620);
