@@ -574,6 +574,11 @@ void AppDelegate::checkHoldShortcut()
     }
 }
 
+bool AppDelegate::polls() const
+{
+    return m_holdTimer && m_holdTimer->isActive();
+}
+
 void AppDelegate::followKeyEvents()
 {
     while (RecordingShortcut::takeEvents())

@@ -55,6 +55,7 @@ public:
     void followKeyEvents();
     // Whether the keyboard's events stand in for the 30 Hz poll.
     bool followsKeyEvents() const { return m_keyEvents != nullptr; }
+    bool polls() const;
 
     AppModel& model() { return *m_model; }
     WorkspaceWindow* window() const { return m_window; }
