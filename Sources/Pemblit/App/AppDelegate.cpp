@@ -1,6 +1,7 @@
 #include "Pemblit/App/AppDelegate.h"
 
 #include "Pemblit/App/AppAppearance.h"
+#include "Pemblit/App/PointerMotionWatch.h"
 #include "Pemblit/App/WorkspaceWindow.h"
 #include "Pemblit/App/X11Window.h"
 #include "Pemblit/RecordingShortcut/RecordingShortcut.h"
@@ -135,6 +136,8 @@ AppDelegate::AppDelegate(AppViews views, AppModel::Options options) : m_views(Ap
 AppDelegate::~AppDelegate()
 {
     applicationWillTerminate();
+    if (m_pointerWatch)
+        Moppetry::BotAvatarPointer::shared().watchMotion(nullptr);
     delete m_statusItem;
     delete m_statusMenu;
     delete m_pet;
@@ -532,8 +535,15 @@ void AppDelegate::endWorkspaceHover()
         m_model->hoverPending(*hover, false);
 }
 
-void AppDelegate::followKeyboardEvents()
+void AppDelegate::followInputEvents()
 {
+    if (!m_pointerWatch) {
+        // The avatars read the pointer only once it has moved.
+        m_pointerWatch = PointerMotionWatch::open(
+            [] { Moppetry::BotAvatarPointer::shared().moved(); });
+        if (PointerMotionWatch* watch = m_pointerWatch.get())
+            Moppetry::BotAvatarPointer::shared().watchMotion([watch] { watch->arm(); });
+    }
     const int keys = RecordingShortcut::eventSource();
     if (keys < 0)
         return;
@@ -550,7 +560,7 @@ void AppDelegate::checkHoldShortcut()
 {
     if (!m_keyEvents && !m_triedKeyEvents) {
         m_triedKeyEvents = true;
-        followKeyboardEvents();
+        followInputEvents();
     }
     if (m_model->penOn() && RecordingShortcut::isKeyDown(escapeKey))
         m_model->setPen(false);

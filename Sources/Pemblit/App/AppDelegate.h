@@ -23,6 +23,7 @@ class QTimer;
 
 namespace Pemblit {
 
+class PointerMotionWatch;
 class Updates;
 
 // Everything the person sees outside the views themselves: the workspace window, the floating
@@ -72,7 +73,7 @@ public:
     PetPanelSizer* petSizer() const { return m_sizer.get(); }
 
 private:
-    void followKeyboardEvents();
+    void followInputEvents();
     void buildMenu();
     QMenu* makeStatusMenu(QWidget* parent);
     void followTheme();
@@ -103,6 +104,7 @@ private:
     QTimer* m_holdTimer = nullptr;
     QSocketNotifier* m_keyEvents = nullptr;
     bool m_triedKeyEvents = false;
+    std::unique_ptr<PointerMotionWatch> m_pointerWatch;
     QTimer* m_permissionTimer = nullptr;
     bool m_shortcutHeld = false;
     bool m_terminated = false;
