@@ -3,6 +3,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -27,11 +28,11 @@ double FrameClock::refreshRate(QWidget* window) {
     return std::isfinite(rate) && rate >= 20 && rate <= 500 ? rate : 60;
 }
 
-void FrameClock::subscribe(QObject* owner, Tick tick) {
+void FrameClock::subscribe(QObject* owner, Tick tick, double rate) {
     if (!owner) return;
     if (!m_watches.count(owner))
         m_watches[owner] = connect(owner, &QObject::destroyed, this, [this, owner] { unsubscribe(owner); });
-    m_ticks[owner] = std::move(tick);
+    m_ticks[owner] = Subscription{std::move(tick), rate};
     follow();
 }
 
@@ -50,8 +51,13 @@ void FrameClock::follow() {
         m_timer.stop();
         return;
     }
-    if (m_timer.isActive()) return;
-    m_interval = 1 / refreshRate(m_window);
+    const double refresh = refreshRate(m_window);
+    double wanted = 0;
+    for (const auto& [owner, subscription] : m_ticks)
+        wanted = subscription.rate > 0 ? std::max(wanted, subscription.rate) : refresh;
+    const double interval = std::max(1.0, std::floor(refresh / std::min(wanted, refresh) + 0.01)) / refresh;
+    if (m_timer.isActive() && interval == m_interval) return;
+    m_interval = interval;
     m_timer.start(std::max(1, int(1000 * m_interval)));
 }
 
@@ -59,11 +65,11 @@ void FrameClock::tick(double seconds) {
     // A tick may subscribe or unsubscribe others (or itself): each owner subscribed now runs once.
     std::vector<const QObject*> owners;
     owners.reserve(m_ticks.size());
-    for (const auto& [owner, tick] : m_ticks) owners.push_back(owner);
+    for (const auto& [owner, subscription] : m_ticks) owners.push_back(owner);
     for (const QObject* owner : owners) {
         auto it = m_ticks.find(owner);
         if (it == m_ticks.end()) continue;
-        const Tick tick = it->second;
+        const Tick tick = it->second.tick;
         tick(seconds);
     }
 }

@@ -25,8 +25,9 @@ public:
     QWidget* window() const { return m_window; }
 
     // One subscription per owner; subscribing again replaces it. An owner that is destroyed
-    // leaves by itself.
-    void subscribe(QObject* owner, Tick tick);
+    // leaves by itself. `rate` is the frames a second the owner needs (0: every refresh): when
+    // no owner needs every refresh the clock lets whole refreshes pass, e.g. 30 of 60.
+    void subscribe(QObject* owner, Tick tick, double rate = 0);
     void unsubscribe(QObject* owner);
     bool isSubscribed(const QObject* owner) const { return m_ticks.count(owner) > 0; }
     bool running() const { return m_timer.isActive(); }
@@ -48,7 +49,11 @@ private:
     QTimer m_timer;
     QElapsedTimer m_time;
     double m_interval = 1.0 / 60;
-    std::map<const QObject*, Tick> m_ticks;
+    struct Subscription {
+        Tick tick;
+        double rate;
+    };
+    std::map<const QObject*, Subscription> m_ticks;
     std::map<const QObject*, QMetaObject::Connection> m_watches;
 };
 

@@ -13,7 +13,13 @@ void FrameClockLink::setRunning(bool running) {
     m_running = running;
     if (m_clock) m_clock->unsubscribe(this);
     m_clock = running ? FrameClock::of(m_view) : nullptr;
-    if (m_clock) m_clock->subscribe(this, [this](double seconds) { onTick(seconds); });
+    if (m_clock) m_clock->subscribe(this, [this](double seconds) { onTick(seconds); }, m_rate);
+}
+
+void FrameClockLink::setRate(double rate) {
+    if (rate == m_rate) return;
+    m_rate = rate;
+    if (m_clock) m_clock->subscribe(this, [this](double seconds) { onTick(seconds); }, m_rate);
 }
 
 void FrameClockLink::onTick(double seconds) {

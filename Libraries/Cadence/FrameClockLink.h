@@ -21,6 +21,8 @@ public:
 
     void setRunning(bool running);
     bool running() const { return m_running; }
+    // The frames a second this view needs (0: every refresh).
+    void setRate(double rate);
     FrameClock* clock() const { return m_clock; }
 
 private:
@@ -30,6 +32,7 @@ private:
     FrameClock::Tick m_tick;
     QPointer<FrameClock> m_clock;
     bool m_running = false;
+    double m_rate = 0;
 };
 
 } // namespace Cadence

@@ -10,8 +10,8 @@ namespace Moppetry {
 
 BotAvatarFramesDriver::BotAvatarFramesDriver(QWidget* view) : QObject(view), m_view(view) {
     m_clock.start();
-    // The display link is the window's frame clock; at 30 frames a second every other tick of a
-    // 60 Hz display is let pass.
+    // The display link is the window's frame clock; at 30 frames a second, when something else in
+    // the window keeps the clock at 60 Hz, every other tick is let pass.
     m_link = new Cadence::FrameClockLink(view, [this](double seconds) {
         const double frame = m_link->clock() ? m_link->clock()->interval() : 1.0 / 60;
         if (m_rate > 0 && seconds - m_lastStep < 1 / m_rate - frame / 2) return;
@@ -34,7 +34,9 @@ BotAvatarFramesDriver::BotAvatarFramesDriver(QWidget* view) : QObject(view), m_v
         self->m_link->setRunning(!paused);
     };
     host.setRate = [self](double rate) {
-        if (self) self->m_rate = rate;
+        if (!self) return;
+        self->m_rate = rate;
+        self->m_link->setRate(rate);
     };
     host.setRestTimer = [self](bool on) {
         if (!self) return;

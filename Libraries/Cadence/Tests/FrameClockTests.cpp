@@ -88,6 +88,24 @@ TEST(FrameClock, OneClockPerWindowRunningWhileSomethingAnimates) {
     EXPECT_FALSE(clock->running());
 }
 
+// The clock ticks as often as its most demanding owner needs, in whole refreshes.
+TEST(FrameClock, TicksAtTheFastestRateItsOwnersNeed) {
+    app();
+    QWidget window;
+    QObject slow, slower, fast;
+    FrameClock* clock = FrameClock::of(&window);
+    const double refresh = FrameClock::refreshRate(&window);
+    clock->subscribe(&slow, [](double) {}, refresh / 2);
+    clock->subscribe(&slower, [](double) {}, refresh / 3);
+    EXPECT_DOUBLE_EQ(clock->interval(), 2 / refresh);
+    clock->subscribe(&fast, [](double) {});
+    EXPECT_DOUBLE_EQ(clock->interval(), 1 / refresh);
+    clock->unsubscribe(&fast);
+    EXPECT_DOUBLE_EQ(clock->interval(), 2 / refresh);
+    clock->subscribe(&slow, [](double) {}, refresh * 0.75); // between two refresh counts: each refresh
+    EXPECT_DOUBLE_EQ(clock->interval(), 1 / refresh);
+}
+
 // All the views' updates of one tick make one paint of the window, of their rectangles only.
 TEST(FrameClock, OnePaintPerFrameOfTheDirtyRectanglesOnly) {
     app();
