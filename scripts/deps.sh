@@ -9,7 +9,7 @@ packages=(
   # The application: Qt Widgets and Multimedia, X11, FFT, text recognition, the shipped font.
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6opengl6-dev libgl-dev
   qt6-qpa-plugins libqt6svg6-dev
-  libx11-dev libxss-dev libxtst-dev libxext-dev libxfixes-dev libxkbcommon-dev libxkbcommon-x11-dev
+  libx11-dev libxss-dev libxtst-dev libxext-dev libxfixes-dev libxi-dev libxkbcommon-dev libxkbcommon-x11-dev
   libxcomposite-dev libxrender-dev
   libfftw3-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng libdbus-1-dev
   fonts-dejavu-core zlib1g-dev

@@ -1,5 +1,7 @@
 #include "Glimmet/VoiceGlow.h"
 
+#include "Cadence/FrameClockLink.h"
+
 #include "Glimmet/VoiceGlowConfig.h"
 #include "Glimmet/VoiceGlowEngine.h"
 #include "Glimmet/VoiceGlowLayers.h"
@@ -11,7 +13,6 @@
 #include <QPainter>
 #include <QLayout>
 #include <QPalette>
-#include <QTimer>
 
 namespace Glimmet {
 
@@ -36,10 +37,7 @@ struct VoiceGlow::FrameState {
 VoiceGlow::VoiceGlow(Settings settings, QWidget* content, QWidget* parent)
     : QWidget(parent), m_settings(std::move(settings)), m_clock(monotonicSeconds)
 {
-    m_timer = new QTimer(this);
-    m_timer->setTimerType(Qt::PreciseTimer);
-    m_timer->setInterval(16);
-    connect(m_timer, &QTimer::timeout, this, &VoiceGlow::advanceFrame);
+    m_frames = new Cadence::FrameClockLink(this, [this](double) { advanceFrame(); });
     setContent(content);
     m_overlay = new VoiceGlowOverlay(this);
     m_overlay->setGeometry(rect());
@@ -113,15 +111,11 @@ bool VoiceGlow::isDark() const
 
 double VoiceGlow::presence() const { return m_engine ? m_engine->presence : 0; }
 
-bool VoiceGlow::isAnimating() const { return m_timer->isActive(); }
+bool VoiceGlow::isAnimating() const { return m_frames->running(); }
 
 void VoiceGlow::updateTimer()
 {
-    const bool wanted = isVisible() && (m_settings.active || presence() > 0.002);
-    if (wanted && !m_timer->isActive())
-        m_timer->start();
-    else if (!wanted && m_timer->isActive())
-        m_timer->stop();
+    m_frames->setRunning(isVisible() && (m_settings.active || presence() > 0.002));
 }
 
 void VoiceGlow::advanceFrame()

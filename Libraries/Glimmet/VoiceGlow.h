@@ -14,7 +14,9 @@
 #include <memory>
 #include <optional>
 
-class QTimer;
+namespace Cadence {
+class FrameClockLink;
+}
 
 namespace Glimmet {
 
@@ -102,7 +104,7 @@ private:
     Settings m_settings;
     QWidget* m_content = nullptr;
     VoiceGlowOverlay* m_overlay = nullptr;
-    QTimer* m_timer = nullptr;
+    Cadence::FrameClockLink* m_frames = nullptr; // the window's frame clock while animating
     std::unique_ptr<VoiceGlowEngine> m_engine;
     Clock m_clock;
     bool m_reducedMotion = false;

@@ -2,14 +2,22 @@
 
 #include "Moppetry/BotAvatarModel.h"
 
+#include "Cadence/FrameClockLink.h"
+
 #include <QEvent>
 
 namespace Moppetry {
 
 BotAvatarFramesDriver::BotAvatarFramesDriver(QWidget* view) : QObject(view), m_view(view) {
     m_clock.start();
-    m_link.setTimerType(Qt::PreciseTimer);
-    m_link.setInterval(1000 / 60);
+    // The display link is the window's frame clock; at 30 frames a second, when something else in
+    // the window keeps the clock at 60 Hz, every other tick is let pass.
+    m_link = new Cadence::FrameClockLink(view, [this](double seconds) {
+        const double frame = m_link->clock() ? m_link->clock()->interval() : 1.0 / 60;
+        if (m_rate > 0 && seconds - m_lastStep < 1 / m_rate - frame / 2) return;
+        m_lastStep = seconds;
+        m_pacer->step(now());
+    });
     m_rest.setTimerType(Qt::CoarseTimer); // 0.1 s with tolerance
     m_rest.setInterval(100);
     BotAvatarPacer::Host host;
@@ -22,11 +30,13 @@ BotAvatarFramesDriver::BotAvatarFramesDriver(QWidget* view) : QObject(view), m_v
     };
     host.setLinkPaused = [self](bool paused) {
         if (!self) return;
-        if (paused) self->m_link.stop();
-        else self->m_link.start();
+        self->m_lastStep = 0;
+        self->m_link->setRunning(!paused);
     };
     host.setRate = [self](double rate) {
-        if (self) self->m_link.setInterval(int(std::lround(1000 / rate)));
+        if (!self) return;
+        self->m_rate = rate;
+        self->m_link->setRate(rate);
     };
     host.setRestTimer = [self](bool on) {
         if (!self) return;
@@ -37,7 +47,6 @@ BotAvatarFramesDriver::BotAvatarFramesDriver(QWidget* view) : QObject(view), m_v
         if (self && self->m_view) self->m_view->update();
     };
     m_pacer = std::make_unique<BotAvatarPacer>(std::move(host));
-    connect(&m_link, &QTimer::timeout, this, [this] { m_pacer->step(now()); });
     connect(&m_rest, &QTimer::timeout, this, [this] { m_pacer->checkRest(); });
 }
 
@@ -47,6 +56,7 @@ BotAvatarFramesDriver::~BotAvatarFramesDriver() {
         model->onWake = nullptr;
     }
     m_pacer->close();
+    delete m_link; // it belongs to the view, which may outlive this driver
 }
 
 bool BotAvatarFramesDriver::active() const {

@@ -12,12 +12,17 @@
 
 #include <memory>
 
+namespace Cadence {
+class FrameClockLink;
+}
+
 namespace Moppetry {
 
 class BotAvatarModel;
 
-// Hosts the pacer of one live avatar: a precise QTimer as its display link (30 or 60 Hz), a 0.1 s
-// rest timer, and the window's exposure and visibility as its occlusion state.
+// Hosts the pacer of one live avatar: its window's frame clock as its display link (stepping 30 or
+// 60 times a second), a 0.1 s rest timer, and the window's exposure and visibility as its
+// occlusion state.
 class BotAvatarFramesDriver : public QObject {
     Q_OBJECT
 
@@ -41,7 +46,9 @@ private:
 
     QPointer<QWidget> m_view;
     QPointer<QWindow> m_window;
-    QTimer m_link;
+    Cadence::FrameClockLink* m_link = nullptr;
+    double m_rate = 60;
+    double m_lastStep = 0;
     QTimer m_rest;
     QElapsedTimer m_clock;
     std::unique_ptr<BotAvatarPacer> m_pacer;

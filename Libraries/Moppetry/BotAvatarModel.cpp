@@ -6,8 +6,6 @@
 #include "Moppetry/BotAvatarPointer.h"
 #include "Moppetry/BotAvatarPreset.h"
 
-#include <QCursor>
-
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -37,7 +35,7 @@ double sanitisedSetting(double value, double low, double high) {
 }
 
 std::function<QPointF()>& BotAvatarModel::mouseLocation() {
-    static std::function<QPointF()> location = [] { return QPointF(QCursor::pos()); };
+    static std::function<QPointF()> location = [] { return BotAvatarPointer::shared().mouse(); };
     return location;
 }
 

@@ -1,7 +1,7 @@
 // The workspace window with 20 projects and 200 edits of the active one, drawn at device pixel
-// ratio 2: building and first paint, and a paint after scrolling the edits. The edits list alone
-// with thousands of edits: building its rows, and a state that adds one edit in front of them or
-// takes it away again; both should grow with the number of edits, not with its square.
+// ratio 2: building and first paint, and a paint after scrolling the edits; and the pet's icon. The edits
+// list alone with thousands of edits: building its rows, and a state that adds one edit in front of
+// them or takes it away again; both should grow with the number of edits, not with its square.
 
 #include "AppSupport/QuietModel.h"
 #include "Pemblit/Audio/AudioCapture.h"
@@ -12,6 +12,7 @@
 #include "Pemblit/ScreenCapture/ScreenSource.h"
 #include "Pemblit/Theme/AppFont.h"
 #include "Pemblit/Workspace/EditsList.h"
+#include "Pemblit/Workspace/PetIcon.h"
 #include "Pemblit/Workspace/WorkspaceView.h"
 
 #include <benchmark/benchmark.h>
@@ -139,6 +140,27 @@ void BM_EditsListNewEdit(benchmark::State& state)
     }
 }
 BENCHMARK(BM_EditsListNewEdit)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// The application icon of a pet at 512 px: what the main thread still does (lay out the avatar
+// and make its frame) and the drawing a worker does (the tile with its shadow, the avatar).
+void BM_PetIconMainThreadPart(benchmark::State& state)
+{
+    const Theme theme = Theme::of(Moppetry::BotAvatarType::hexagon);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PetIcon::imageDrawing(theme));
+}
+BENCHMARK(BM_PetIconMainThreadPart)->Unit(benchmark::kMillisecond);
+
+void BM_PetIconWorkerPart(benchmark::State& state)
+{
+    // The shadow's blur is made once per process and then reused.
+    const Theme theme = Theme::of(Moppetry::BotAvatarType::hexagon);
+    const auto drawing = PetIcon::imageDrawing(theme);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(drawing());
+}
+BENCHMARK(BM_PetIconWorkerPart)->Unit(benchmark::kMillisecond);
+
 
 } // namespace
 

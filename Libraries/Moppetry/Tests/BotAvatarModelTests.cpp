@@ -391,3 +391,41 @@ TEST(BotAvatarStageModel, PadGrowsOnlyAndMembersKeepTheirOrder) {
     EXPECT_EQ(stage.members()[1].first, c);
     EXPECT_EQ(stage.pad(), 43);
 }
+
+// The display is asked for the mouse once a frame, however many avatars step in it; with a motion
+// watch, only after a reported move, and each reading arms the watch again.
+TEST(BotAvatarPointer, ReadsTheDisplayOncePerFrameAndNotWhileTheWatchSaysStill) {
+    BotAvatarPointer pointer;
+    double now = 100;
+    int reads = 0, arms = 0;
+    pointer.clock = [&] { return now; };
+    pointer.read = [&] { return QPointF(++reads, 0); };
+
+    EXPECT_EQ(pointer.mouse().x(), 1);
+    EXPECT_EQ(pointer.mouse().x(), 1) << "a second avatar in the same frame";
+    now += 1.0 / 60;
+    EXPECT_EQ(pointer.mouse().x(), 2) << "the next frame reads again";
+
+    pointer.watchMotion([&] { ++arms; });
+    now += 1.0 / 60;
+    EXPECT_EQ(pointer.mouse().x(), 3) << "a new watch has seen nothing yet";
+    EXPECT_EQ(arms, 1);
+    for (int i = 0; i < 50; ++i) { // five seconds of rest checks with the pointer still
+        now += 0.1;
+        pointer.mouse();
+    }
+    EXPECT_EQ(reads, 3);
+    EXPECT_EQ(arms, 1);
+    pointer.moved();
+    now += 0.1;
+    EXPECT_EQ(pointer.mouse().x(), 4);
+    EXPECT_EQ(arms, 2);
+    pointer.moved();
+    EXPECT_EQ(pointer.mouse().x(), 4) << "a move within the frame waits for the next one";
+    now += 1.0 / 60;
+    EXPECT_EQ(pointer.mouse().x(), 5);
+
+    pointer.watchMotion(nullptr);
+    now += 1.0 / 60;
+    EXPECT_EQ(pointer.mouse().x(), 6) << "without a watch every frame reads";
+}

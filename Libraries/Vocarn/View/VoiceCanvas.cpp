@@ -2,6 +2,8 @@
 
 #include "Vocarn/Engine/Lean.h"
 
+#include "Cadence/FrameClockLink.h"
+
 #include <QPainter>
 #include <QPalette>
 #include <QThread>
@@ -19,9 +21,7 @@ VoiceCanvas::VoiceCanvas(PresetResolver resolve, VoiceState state, VoiceSource s
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(1000 / 60);
-    connect(&m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    m_frames = new Cadence::FrameClockLink(this, [this](double) { update(); });
     m_clock.start();
     setAccessibleName(QString::fromUtf8(label(m_state).data(), static_cast<qsizetype>(label(m_state).size())));
 }
@@ -151,13 +151,11 @@ void VoiceCanvas::hideEvent(QHideEvent* event)
     updateTimer();
 }
 
+bool VoiceCanvas::isAnimating() const { return m_frames->running(); }
+
 void VoiceCanvas::updateTimer()
 {
-    const bool run = isVisible() && !m_style.paused;
-    if (run && !m_timer.isActive())
-        m_timer.start();
-    else if (!run && m_timer.isActive())
-        m_timer.stop();
+    m_frames->setRunning(isVisible() && !m_style.paused);
 }
 
 } // namespace Vocarn

@@ -7,10 +7,13 @@
 #include "Vocarn/View/VoiceStyle.h"
 
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QWidget>
 
 #include <optional>
+
+namespace Cadence {
+class FrameClockLink;
+}
 
 namespace Vocarn {
 
@@ -46,7 +49,7 @@ public:
     bool isDark() const;
     OrbEngine& engine() { return m_engine; }
     // Whether frames are being drawn: only while shown and not paused.
-    bool isAnimating() const { return m_timer.isActive(); }
+    bool isAnimating() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -71,7 +74,7 @@ private:
     };
     std::optional<Layout> m_layout; // the preset's lean, resolved once per size, style or preset
     OrbEngine m_engine;
-    QTimer m_timer;
+    Cadence::FrameClockLink* m_frames = nullptr; // the window's frame clock while animating
     QElapsedTimer m_clock;
 };
 

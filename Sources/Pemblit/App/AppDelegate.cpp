@@ -1,6 +1,7 @@
 #include "Pemblit/App/AppDelegate.h"
 
 #include "Pemblit/App/AppAppearance.h"
+#include "Pemblit/App/PointerMotionWatch.h"
 #include "Pemblit/App/WorkspaceWindow.h"
 #include "Pemblit/App/X11Window.h"
 #include "Pemblit/RecordingShortcut/RecordingShortcut.h"
@@ -9,6 +10,7 @@
 #include "Pemblit/Updates/Updates.h"
 #include "Moppetry/BotAvatarPointer.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QChildEvent>
 #include <QApplication>
@@ -20,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -133,6 +136,8 @@ AppDelegate::AppDelegate(AppViews views, AppModel::Options options) : m_views(Ap
 AppDelegate::~AppDelegate()
 {
     applicationWillTerminate();
+    if (m_pointerWatch)
+        Moppetry::BotAvatarPointer::shared().watchMotion(nullptr);
     delete m_statusItem;
     delete m_statusMenu;
     delete m_pet;
@@ -255,6 +260,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     m_holdTimer->setTimerType(Qt::PreciseTimer);
     m_holdTimer->setInterval(holdPollMilliseconds);
     connect(m_holdTimer, &QTimer::timeout, this, &AppDelegate::checkHoldShortcut);
+    // The first tick opens the keyboard; where it has events they take over from the ticks.
     m_holdTimer->start();
 
     m_permissionTimer = new QTimer(this);
@@ -277,6 +283,10 @@ void AppDelegate::applicationWillTerminate()
     m_terminated = true;
     if (m_holdTimer)
         m_holdTimer->stop();
+    if (m_keyEvents) {
+        m_keyEvents->setEnabled(false);
+        disconnect(QAbstractEventDispatcher::instance(), nullptr, this, nullptr);
+    }
     if (m_permissionTimer)
         m_permissionTimer->stop();
     m_model->close();
@@ -531,20 +541,64 @@ void AppDelegate::endWorkspaceHover()
         m_model->hoverPending(*hover, false);
 }
 
+void AppDelegate::followInputEvents()
+{
+    if (!m_pointerWatch) {
+        // The avatars read the pointer only once it has moved.
+        m_pointerWatch = PointerMotionWatch::open(
+            [] { Moppetry::BotAvatarPointer::shared().moved(); });
+        if (PointerMotionWatch* watch = m_pointerWatch.get())
+            Moppetry::BotAvatarPointer::shared().watchMotion([watch] { watch->arm(); });
+    }
+    const int keys = RecordingShortcut::eventSource();
+    if (keys < 0)
+        return;
+    // The server says when a key or button changes: nothing polls.
+    m_keyEvents = new QSocketNotifier(qintptr(keys), QSocketNotifier::Read, this);
+    connect(m_keyEvents, &QSocketNotifier::activated, this, &AppDelegate::followKeyEvents);
+    // Events read in along with a reply wait in the connection's queue, where the descriptor no
+    // longer shows them.
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            &AppDelegate::followKeyEvents);
+}
+
 void AppDelegate::checkHoldShortcut()
 {
+    if (!m_keyEvents && !m_triedKeyEvents) {
+        m_triedKeyEvents = true;
+        followInputEvents();
+    }
     if (m_model->penOn() && RecordingShortcut::isKeyDown(escapeKey))
         m_model->setPen(false);
     RecordingShortcut::poll();
     bool held = !RecordingShortcut::paused() && RecordingShortcut::isHeld();
+    bool demoHeld = false;
     if (!held) {
         if (const std::optional<double> until = m_model->demoPenUntil())
-            held = m_model->now() < *until;
+            held = demoHeld = m_model->now() < *until;
+    }
+    // The demo pen lets go on the clock, not on a key: the poll runs while it holds.
+    if (m_keyEvents && m_holdTimer && !m_terminated && m_holdTimer->isActive() != demoHeld) {
+        if (demoHeld)
+            m_holdTimer->start();
+        else
+            m_holdTimer->stop();
     }
     if (held != m_shortcutHeld) {
         m_shortcutHeld = held;
         m_model->setPushToTalk(held);
     }
+}
+
+bool AppDelegate::polls() const
+{
+    return m_holdTimer && m_holdTimer->isActive();
+}
+
+void AppDelegate::followKeyEvents()
+{
+    while (RecordingShortcut::takeEvents())
+        checkHoldShortcut();
 }
 
 } // namespace Pemblit

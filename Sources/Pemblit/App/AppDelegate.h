@@ -20,14 +20,16 @@
 #include <memory>
 #include <optional>
 
+class QSocketNotifier;
 class QTimer;
 
 namespace Pemblit {
 
+class PointerMotionWatch;
 class Updates;
 
 // Everything the person sees outside the views themselves: the workspace window, the floating
-// pet panel, the menus and the tray item, the push-to-talk poll and the permission refresh.
+// pet panel, the menus and the tray item, the push-to-talk keys and the permission refresh.
 // It holds no state of the edit workflow; that is the model's. Main thread.
 class AppDelegate : public QObject {
     Q_OBJECT
@@ -52,6 +54,11 @@ public:
     bool settingsEnabled() const;
     // One push-to-talk poll.
     void checkHoldShortcut();
+    // Polls once for each batch of key events that has arrived (where the keyboard has events).
+    void followKeyEvents();
+    // Whether the keyboard's events stand in for the 30 Hz poll.
+    bool followsKeyEvents() const { return m_keyEvents != nullptr; }
+    bool polls() const;
 
     AppModel& model() { return *m_model; }
     WorkspaceWindow* window() const { return m_window; }
@@ -68,6 +75,7 @@ public:
     PetPanelSizer* petSizer() const { return m_sizer.get(); }
 
 private:
+    void followInputEvents();
     void buildMenu();
     QMenu* makeStatusMenu(QWidget* parent);
     void followTheme();
@@ -96,6 +104,9 @@ private:
     std::optional<QSize> m_lastWantedSize;
     std::optional<bool> m_lastVisible;
     QTimer* m_holdTimer = nullptr;
+    QSocketNotifier* m_keyEvents = nullptr;
+    bool m_triedKeyEvents = false;
+    std::unique_ptr<PointerMotionWatch> m_pointerWatch;
     QTimer* m_permissionTimer = nullptr;
     bool m_shortcutHeld = false;
     bool m_terminated = false;

@@ -853,7 +853,7 @@ bool AppModel::shortcutHeldNow() const
 {
     if (m_options.shortcutHeld)
         return m_options.shortcutHeld();
-    return !RecordingShortcut::paused() && RecordingShortcut::isHeld();
+    return !RecordingShortcut::paused() && RecordingShortcut::isHeldNow();
 }
 
 } // namespace Pemblit

@@ -7,7 +7,7 @@
 // For the delegate:
 //   AppModel model(key, LocalSettings(LocalSettings::defaultDirectory()), nullptr, nullptr, options);
 //   model.showWindow = [..] { raise the workspace };   model.start();   …   model.close() at quit.
-//   Key poll (30 Hz): RecordingShortcut::poll(); model.setPushToTalk(held) when the held state
+//   Key events (or a 30 Hz poll): RecordingShortcut::poll(); model.setPushToTalk(held) when the held state
 //   changes; model.setPen(false) on Escape with the pen on. Permission tick (1 Hz):
 //   model.refreshPermissions(). Activation: model.becameActive(). Pet panel: petVisibility().
 //   The key: AppModel::serviceKey() (PEMBLIT_OPENAI_KEY), else the settings' key at start.

@@ -16,6 +16,12 @@ public:
     virtual KeySample sample(std::optional<uint16_t> key) = 0;
     // Whether one key (Mac key code) is down.
     virtual bool isKeyDown(uint16_t macKeyCode) = 0;
+    // A descriptor that turns readable when a key or button may have gone down or up; -1 when
+    // the state has to be polled instead.
+    virtual int eventSource() const { return -1; }
+    // Takes what has arrived on the source: whether a key or button went down or up since the
+    // last call. Which key it was is never read.
+    virtual bool takeEvents() { return false; }
 };
 
 } // namespace Pemblit

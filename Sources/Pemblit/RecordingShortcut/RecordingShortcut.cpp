@@ -70,6 +70,24 @@ bool RecordingShortcut::isHeld()
     return !state().paused && state().tracker.isHeld();
 }
 
+bool RecordingShortcut::isHeldNow()
+{
+    poll();
+    return isHeld();
+}
+
+int RecordingShortcut::eventSource()
+{
+    KeyboardState* k = keyboard();
+    return k ? k->eventSource() : -1;
+}
+
+bool RecordingShortcut::takeEvents()
+{
+    KeyboardState* k = keyboard();
+    return k && k->takeEvents();
+}
+
 bool RecordingShortcut::isKeyDown(uint16_t macKeyCode)
 {
     if (macKeyCode != MacKeyCodes::escape)

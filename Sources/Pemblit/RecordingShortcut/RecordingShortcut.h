@@ -9,8 +9,10 @@
 
 namespace Pemblit {
 
-// The push-to-talk key poller: process-wide state, main thread only. The core's 1/30 s tick calls
-// poll() and then isHeld(). Reads the X display named by DISPLAY unless a keyboard is installed.
+// The push-to-talk key poller: process-wide state, main thread only. The core calls poll() and
+// then isHeld() whenever takeEvents() reports a change on eventSource(), or on a 1/30 s tick
+// where the keyboard has no event source. Reads the X display named by DISPLAY unless a keyboard
+// is installed.
 class RecordingShortcut {
 public:
     static const TalkShortcut& shortcut();
@@ -23,6 +25,12 @@ public:
 
     static void poll();
     static bool isHeld();
+    // Reads the keyboard now rather than trusting the last poll: a release since then counts.
+    static bool isHeldNow();
+    // The keyboard's event source, or -1 when it has to be polled (or there is no keyboard).
+    static int eventSource();
+    // Whether a key or button went down or up since the last call (always false without a source).
+    static bool takeEvents();
     // Whether Escape (53) is down, for the pen. The poller reads the whole keyboard, so it answers
     // for no other key: any other code is false. False without a readable keyboard.
     static bool isKeyDown(uint16_t macKeyCode);

@@ -1,9 +1,12 @@
 #include "Pemblit/RecordingShortcut/XKeyboardState.h"
 
 #include "Pemblit/RecordingShortcut/ChordTracker.h"
+#include "Pemblit/TalkShortcut/KeyboardLayout.h"
 #include "Pemblit/TalkShortcut/MacKeyCodes.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -71,19 +74,67 @@ struct XKeyboardState::Connection {
             XCloseDisplay(display);
     }
 
-    // A new layout may move the modifiers. The server announces keymap changes only to clients
-    // that ask through XKB, so the keymap is simply read again about once a second of polling;
-    // whatever events the connection receives are dropped unread.
+    int inputOpcode = -1; // XInput 2's major opcode once its raw events are selected
+    int xkbEventBase = -1; // XKB's first event code once its keymap notices are selected
+
+    // Raw events go to the root window only, to every client that asks, without a grab; XInput
+    // 2.1 and later deliver them during other clients' grabs too.
+    void selectRawEvents()
+    {
+        int opcode = 0, event = 0, error = 0;
+        if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error))
+            return;
+        int major = 2, minor = 2;
+        if (XIQueryVersion(display, &major, &minor) != Success || major < 2)
+            return;
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        for (int type : {XI_RawKeyPress, XI_RawKeyRelease, XI_RawButtonPress, XI_RawButtonRelease})
+            XISetMask(bits, type);
+        XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
+        if (XISelectEvents(display, DefaultRootWindow(display), &mask, 1) == Success)
+            inputOpcode = opcode;
+    }
+
+    void selectLayoutEvents()
+    {
+        int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+        if (!XkbQueryExtension(display, &opcode, &event, &error, &major, &minor))
+            return;
+        const unsigned long notices = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+        if (XkbSelectEvents(display, XkbUseCoreKbd, notices, notices))
+            xkbEventBase = event;
+    }
+
+    // Reads every event that has arrived: a new keymap is taken at once (and the layout's key
+    // names are read afresh when next asked), key and button events only say that something
+    // changed.
+    bool drain()
+    {
+        bool changed = false, keymap = false;
+        while (XEventsQueued(display, QueuedAfterReading) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == GenericEvent && event.xcookie.extension == inputOpcode)
+                changed = true;
+            else if (xkbEventBase >= 0 && event.type == xkbEventBase)
+                keymap = true;
+        }
+        if (keymap) {
+            readKeymap();
+            KeyboardLayout::layoutChanged();
+        }
+        return changed;
+    }
+
+    // Without XKB the server announces no keymap change, so the keymap is read again about once
+    // a second of polling.
     static constexpr int samplesPerKeymapRead = 30;
     int samplesSinceKeymapRead = 0;
 
     void followKeymapChanges()
     {
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-        }
-        if (++samplesSinceKeymapRead >= samplesPerKeymapRead) {
+        drain();
+        if (xkbEventBase < 0 && ++samplesSinceKeymapRead >= samplesPerKeymapRead) {
             samplesSinceKeymapRead = 0;
             readKeymap();
         }
@@ -149,6 +200,9 @@ std::unique_ptr<XKeyboardState> XKeyboardState::open(const std::string& displayN
     if (!connection->display)
         return nullptr;
     connection->readKeymap();
+    connection->selectRawEvents();
+    connection->selectLayoutEvents();
+    XFlush(connection->display);
     return std::unique_ptr<XKeyboardState>(new XKeyboardState(std::move(connection)));
 }
 
@@ -179,6 +233,16 @@ KeySample XKeyboardState::sample(std::optional<uint16_t> key)
         sample.rightButton = mask & Button3Mask;
     }
     return sample;
+}
+
+int XKeyboardState::eventSource() const
+{
+    return m_connection->inputOpcode >= 0 ? ConnectionNumber(m_connection->display) : -1;
+}
+
+bool XKeyboardState::takeEvents()
+{
+    return m_connection->drain();
 }
 
 bool XKeyboardState::isKeyDown(uint16_t macKeyCode)

@@ -9,7 +9,9 @@ namespace Pemblit {
 
 // Key and button state of an X display through XQueryKeymap and XQueryPointer on its own
 // connection. Mac modifiers meet X here: option → Alt, command → Super, control and shift as
-// they are, fn → XF86Fn when the keymap has it (else never held).
+// they are, fn → XF86Fn when the keymap has it (else never held). Where the server has XInput 2,
+// its raw key and button events on the root window say when to read the state again, so nothing
+// has to poll; XKB's keymap notices make it follow a new layout.
 class XKeyboardState : public KeyboardState {
 public:
     // None when the display cannot be opened (no X server, or a Wayland session without one).
@@ -18,6 +20,8 @@ public:
 
     KeySample sample(std::optional<uint16_t> key) override;
     bool isKeyDown(uint16_t macKeyCode) override;
+    int eventSource() const override;
+    bool takeEvents() override;
 
     struct Connection;
 

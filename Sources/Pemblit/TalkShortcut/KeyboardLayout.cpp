@@ -100,15 +100,40 @@ std::optional<KeyboardLayout::Names> KeyboardLayout::serverNames()
     return result;
 }
 
+namespace {
+
+struct ServerLayout {
+    std::mutex lock;
+    bool loaded = false;
+    Layout layout;
+};
+
+ServerLayout& serverLayout()
+{
+    static ServerLayout layout;
+    return layout;
+}
+
+} // namespace
+
 std::string KeyboardLayout::text(uint32_t evdevCode)
 {
-    static std::once_flag once;
-    static Layout layout;
-    std::call_once(once, [] {
+    ServerLayout& s = serverLayout();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (!s.loaded) {
+        // Read when asked, not when announced: a new keymap may come before its names.
         std::optional<Names> names = serverNames();
-        layout = load(names ? &*names : nullptr);
-    });
-    return typed(layout, evdevCode);
+        s.layout = load(names ? &*names : nullptr);
+        s.loaded = true;
+    }
+    return typed(s.layout, evdevCode);
+}
+
+void KeyboardLayout::layoutChanged()
+{
+    ServerLayout& s = serverLayout();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.loaded = false;
 }
 
 std::string KeyboardLayout::text(uint32_t evdevCode, const Names& names)

@@ -17,8 +17,11 @@ public:
     static std::optional<Names> serverNames();
 
     // What the key (Linux input code) types without modifiers and with dead keys off; empty
-    // when it types nothing. The layout is loaded once per process.
+    // when it types nothing. The server's layout is loaded when first needed and again after
+    // each layoutChanged(). Safe from any thread.
     static std::string text(uint32_t evdevCode);
+    // The server has a new keymap: the next text() reads its layout again.
+    static void layoutChanged();
     // The same on a layout of the caller's choosing.
     static std::string text(uint32_t evdevCode, const Names& names);
 };

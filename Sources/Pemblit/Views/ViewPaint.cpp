@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QImage>
 #include <QAbstractScrollArea>
+#include <QMutex>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextDocument>
@@ -111,19 +112,27 @@ void ViewPaint::strokeInside(QPainter& painter, const QRectF& rect, double radiu
 
 namespace {
 
-// Three box blurs of the alpha channel approximate a gaussian of the given radius.
+// Three box blurs of the alpha channel approximate a gaussian of the given radius. The alpha is
+// taken out once, row by row, blurred in a plain buffer and put back row by row.
 void blurAlpha(QImage& image, int radius)
 {
     if (radius <= 0)
         return;
     const int w = image.width(), h = image.height();
+    std::vector<uchar> alpha(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const uchar* row = image.constScanLine(y);
+        uchar* out = alpha.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x)
+            out[x] = row[x * 4 + 3];
+    }
     std::vector<int> line(size_t(std::max(w, h)));
     auto pass = [&](bool horizontal) {
         const int outer = horizontal ? h : w, inner = horizontal ? w : h;
+        const size_t step = horizontal ? 1 : size_t(w);
         for (int o = 0; o < outer; ++o) {
-            auto at = [&](int i) -> uchar& {
-                return horizontal ? image.scanLine(o)[i * 4 + 3] : image.scanLine(i)[o * 4 + 3];
-            };
+            uchar* first = alpha.data() + (horizontal ? size_t(o) * size_t(w) : size_t(o));
+            auto at = [&](int i) -> uchar& { return first[size_t(i) * step]; };
             int sum = 0;
             for (int i = -radius; i <= radius; ++i)
                 sum += i >= 0 && i < inner ? at(i) : 0;
@@ -139,6 +148,12 @@ void blurAlpha(QImage& image, int radius)
     for (int k = 0; k < 3; ++k) {
         pass(true);
         pass(false);
+    }
+    for (int y = 0; y < h; ++y) {
+        uchar* row = image.scanLine(y);
+        const uchar* in = alpha.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x)
+            row[x * 4 + 3] = in[x];
     }
 }
 
@@ -161,8 +176,10 @@ void ViewPaint::shadowed(QPainter& painter, const QPainterPath& shape, const QCo
     painter.setPen(Qt::NoPen);
     const QRectF bounds = shape.boundingRect();
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    // The blurred mask is made once per size and reused: panels repaint every frame.
+    // The blurred mask is made once per size and reused: panels repaint every frame. Icons are
+    // drawn on worker threads too.
     static QHash<ShadowKey, QImage> cache;
+    static QMutex cacheLock;
     const int margin = int(std::ceil(radius * 2));
     // The outline's points tell shapes of one size apart (a pill and a card, say).
     double outline = 0;
@@ -172,7 +189,11 @@ void ViewPaint::shadowed(QPainter& painter, const QPainterPath& shape, const QCo
                         int(std::lround(outline * 16)) ^ shape.elementCount(),
                         int(std::lround(ratio * 100)),
                         int(std::lround(opacity * 1000))};
-    QImage mask = cache.value(key);
+    QImage mask;
+    {
+        QMutexLocker hold(&cacheLock);
+        mask = cache.value(key);
+    }
     if (mask.isNull() && bounds.width() > 0 && bounds.height() > 0) {
         const QSize pixels = ((bounds.size() + QSizeF(2 * margin, 2 * margin)) * ratio).toSize();
         mask = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -189,6 +210,7 @@ void ViewPaint::shadowed(QPainter& painter, const QPainterPath& shape, const QCo
         }
         blurAlpha(mask, int(std::lround(radius * ratio / 2)));
         mask.setDevicePixelRatio(ratio);
+        QMutexLocker hold(&cacheLock);
         if (cache.size() > 64)
             cache.clear();
         cache.insert(key, mask);

@@ -3,8 +3,10 @@
 #include "Pemblit/Theme/Theme.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 namespace Pemblit {
@@ -21,11 +23,19 @@ public:
     explicit PetIcon(Theme theme, QWidget* parent = nullptr);
     // The icon drawn at half scale: 512 × 512 pixels; none when drawing failed.
     static std::optional<QImage> image(const Theme& theme);
+    // The same drawing as work for any thread: made on the main thread, run anywhere.
+    static std::function<std::optional<QImage>()> imageDrawing(const Theme& theme);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct TileColors {
+        QColor surface, background, border;
+    };
+    static TileColors tileColors(const Theme& theme);
+    static void paintTile(QPainter& p, const TileColors& colors);
+
     Theme m_theme;
 };
 

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 
 #include <functional>
 #include <optional>
@@ -30,16 +31,22 @@ public:
     // The tray glyph for the desktop's panel: the template filled with the panel's text colour.
     static QImage trayImage(Moppetry::BotAvatarType pet);
     int handled() const { return m_handled; }
+    // Whether the last pet handled has its icons in place (they are drawn on a worker thread).
+    bool settled() const { return m_finished == m_handled; }
 
 private:
     void schedule();
     void handle(Moppetry::BotAvatarType pet);
+    void finish(int handled, Moppetry::BotAvatarType pet, const std::optional<QImage>& icon,
+                const std::optional<QByteArray>& png);
     QPointer<AppModel> m_model;
     QPointer<QSystemTrayIcon> m_menuBar;
     std::optional<PemblitDockTile::DockTileIcon> m_dockTile;
     AppIcon m_appIcon;
     std::optional<Moppetry::BotAvatarType> m_last;
     int m_handled = 0;
+    int m_finished = 0; // the handled pet whose icon is in place
+    QThreadPool m_worker; // one thread: the icons arrive in the order of the pets
 };
 
 } // namespace Pemblit

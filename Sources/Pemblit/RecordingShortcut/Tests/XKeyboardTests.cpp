@@ -3,6 +3,7 @@
 #include "Pemblit/RecordingShortcut/RecordingShortcut.h"
 #include "Pemblit/RecordingShortcut/ShortcutRecorderFilter.h"
 #include "Pemblit/RecordingShortcut/XKeyboardState.h"
+#include "Pemblit/TalkShortcut/KeyboardLayout.h"
 
 #include "AppSupport/XServer.h"
 #include "AppSupport/XTestInput.h"
@@ -14,8 +15,10 @@
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -82,10 +85,94 @@ protected:
         return RecordingShortcut::isHeld();
     }
 
+    // Whether the keyboard's event source says something changed, within two seconds.
+    static bool eventArrives()
+    {
+        const int fd = RecordingShortcut::eventSource();
+        if (fd < 0)
+            return false;
+        for (int i = 0; i < 20; ++i) {
+            if (RecordingShortcut::takeEvents())
+                return true;
+            pollfd p{fd, POLLIN, 0};
+            ::poll(&p, 1, 100);
+        }
+        return false;
+    }
+
+    bool setLayout(const std::string& arguments)
+    {
+        const std::string command = "setxkbmap -display " + XEnvironment::server->display() + " " + arguments;
+        return std::system(command.c_str()) == 0;
+    }
+
     std::unique_ptr<XTestInput> input;
 };
 
 } // namespace
+
+// The server's own key events say when the chord may have changed: every press and release of
+// a key or button is announced, and nothing when nothing happens.
+TEST_F(XKeyboard, KeyAndButtonEventsStandInForThePoll)
+{
+    ASSERT_GE(RecordingShortcut::eventSource(), 0) << "the test's X server has XInput 2";
+    RecordingShortcut::setShortcut(TalkShortcut::defaultShortcut());
+    while (RecordingShortcut::takeEvents()) {
+    }
+    EXPECT_FALSE(RecordingShortcut::takeEvents());
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool held;
+    } steps[] = {
+        {"Alt down", [&] { input->press(XK_Alt_L); }, false},
+        {"Super down", [&] { input->press(XK_Super_L); }, true},
+        {"a button down", [&] { input->buttonDown(1); }, true},
+        {"the button up", [&] { input->buttonUp(1); }, true},
+        {"Super up", [&] { input->release(XK_Super_L); }, false},
+        {"Alt up", [&] { input->release(XK_Alt_L); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        input->sync();
+        ASSERT_TRUE(eventArrives());
+        RecordingShortcut::poll();
+        EXPECT_EQ(RecordingShortcut::isHeld(), step.held);
+    }
+}
+
+// At the moment the voice goes live the keyboard is read again: a release since the last poll
+// counts at once.
+TEST_F(XKeyboard, HeldNowReadsTheKeyboardNotTheLastPoll)
+{
+    RecordingShortcut::setShortcut(TalkShortcut::defaultShortcut());
+    input->press(XK_Alt_L);
+    input->press(XK_Super_L);
+    ASSERT_TRUE(pollHeld());
+    input->release(XK_Super_L);
+    input->sync();
+    EXPECT_TRUE(RecordingShortcut::isHeld()) << "as the last poll read it";
+    EXPECT_FALSE(RecordingShortcut::isHeldNow());
+}
+
+// Key names come from the layout the server has now, not the one it had at the first question.
+TEST_F(XKeyboard, KeyNamesFollowANewLayout)
+{
+    if (XServer::findProgram("setxkbmap").empty())
+        GTEST_SKIP() << "setxkbmap is not installed";
+    ASSERT_TRUE(setLayout("-layout us -option ''"));
+    RecordingShortcut::poll();
+    KeyboardLayout::layoutChanged(); // whatever an earlier test left behind
+    EXPECT_EQ(TalkShortcut::character(6), "Z");
+    ASSERT_TRUE(setLayout("-layout de"));
+    input->sync();
+    RecordingShortcut::poll(); // takes the server's keymap notice
+    EXPECT_EQ(TalkShortcut::character(6), "Y");
+    EXPECT_TRUE(setLayout("-layout us"));
+    RecordingShortcut::poll();
+    EXPECT_EQ(TalkShortcut::character(6), "Z");
+}
 
 TEST_F(XKeyboard, HeldAltAndSuperAreTheDefaultChord)
 {
@@ -140,22 +227,18 @@ TEST_F(XKeyboard, FollowsAChangedKeymap)
         GTEST_SKIP() << "setxkbmap is not installed";
     RecordingShortcut::setShortcut({M(M::control | M::shift), std::nullopt});
     EXPECT_FALSE(pollHeld());
-    std::string display = XEnvironment::server->display();
-    auto setOptions = [&](const std::string& options) {
-        return std::system(("setxkbmap -display " + display + " -layout us -option '' " + options).c_str()) == 0;
-    };
-    ASSERT_TRUE(setOptions("-option ctrl:swapcaps")); // Control moves to the caps-lock key
+    ASSERT_TRUE(setLayout("-layout us -option '' -option ctrl:swapcaps")); // Control moves to caps lock
     {
-        XTestInput swapped(display); // looks keys up in the new keymap
+        XTestInput swapped(XEnvironment::server->display()); // looks keys up in the new keymap
         ASSERT_TRUE(swapped.press(XK_Control_L));
         swapped.press(XK_Shift_L);
         swapped.sync();
-        for (int tick = 0; tick < 30; ++tick) // a second of the core's polling
-            RecordingShortcut::poll();
+        // The server's notice of the new keymap is taken with the next reading.
+        RecordingShortcut::poll();
         EXPECT_TRUE(RecordingShortcut::isHeld());
     }
     EXPECT_FALSE(pollHeld());
-    EXPECT_TRUE(setOptions(""));
+    EXPECT_TRUE(setLayout("-layout us -option ''"));
 }
 
 TEST_F(XKeyboard, EscapeForThePenAndNoOtherKey)

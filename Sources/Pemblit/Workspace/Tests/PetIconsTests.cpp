@@ -1,4 +1,5 @@
 #include "Pemblit/Workspace/MenuBarIcon.h"
+#include "Pemblit/Workspace/PetIcon.h"
 #include "Pemblit/Workspace/PetIcons.h"
 
 #include "Moppetry/BotAvatarPreset.h"
@@ -8,12 +9,31 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPainterPathStroker>
 #include <QSystemTrayIcon>
+#include <QElapsedTimer>
+#include <QPainter>
+
+#include <thread>
 
 using namespace Pemblit;
 using namespace Pemblit::workspacetests;
+
+namespace {
+
+// The next turn hands the pet over; its icons come from a worker thread a little later.
+void settle(const PetIcons& icons)
+{
+    QCoreApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    while (!icons.settled() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+} // namespace
 
 TEST(PetIcons, dockFileWrittenForAPetAndRemovedForClover)
 {
@@ -28,7 +48,7 @@ TEST(PetIcons, dockFileWrittenForAPetAndRemovedForClover)
     PetIcons icons(*rig.model, &tray, PemblitDockTile::DockTileIcon(file),
                    [&](const std::optional<QImage>& icon) { appIcons.push_back(icon); });
     EXPECT_TRUE(appIcons.empty()) << "the first pet is handled one turn later";
-    QCoreApplication::processEvents();
+    settle(icons);
     ASSERT_EQ(appIcons.size(), 1u);
     ASSERT_TRUE(appIcons[0]);
     EXPECT_EQ(appIcons[0]->size(), QSize(512, 512));
@@ -36,7 +56,7 @@ TEST(PetIcons, dockFileWrittenForAPetAndRemovedForClover)
     EXPECT_FALSE(tray.icon().isNull());
 
     rig.model->setPet(Moppetry::BotAvatarType::hexagon);
-    QCoreApplication::processEvents();
+    settle(icons);
     ASSERT_TRUE(QFile::exists(file));
     QImage written(file);
     EXPECT_EQ(written.size(), QSize(512, 512));
@@ -44,13 +64,18 @@ TEST(PetIcons, dockFileWrittenForAPetAndRemovedForClover)
 
     // The same pet again renders nothing.
     rig.model->setPet(Moppetry::BotAvatarType::hexagon);
-    QCoreApplication::processEvents();
+    settle(icons);
     EXPECT_EQ(icons.handled(), 2);
 
-    rig.model->setPet(Moppetry::BotAvatarType::clover);
+    // A pet changed again before its icon is drawn: both arrive, in order.
+    rig.model->setPet(Moppetry::BotAvatarType::ghost);
     QCoreApplication::processEvents();
+    rig.model->setPet(Moppetry::BotAvatarType::clover);
+    settle(icons);
     EXPECT_FALSE(QFile::exists(file));
-    EXPECT_EQ(appIcons.size(), 3u);
+    ASSERT_EQ(appIcons.size(), 4u);
+    ASSERT_TRUE(appIcons.back());
+    EXPECT_TRUE(*appIcons.back() == *appIcons.front()) << "clover's icon is the last one set";
     qunsetenv("PEMBLIT_DATA_DIR");
 }
 
@@ -66,9 +91,39 @@ TEST(PetIcons, unwritableDockFolderIsSwallowed)
     PetIcons icons(*rig.model, nullptr, PemblitDockTile::DockTileIcon(blocker + "/dock-icon.png"),
                    [&](const std::optional<QImage>&) { ++calls; });
     rig.model->setPet(Moppetry::BotAvatarType::ghost);
-    QCoreApplication::processEvents();
+    settle(icons);
     EXPECT_EQ(calls, 2) << "clover at start, then ghost, whose save failed quietly";
     EXPECT_EQ(icons.handled(), 2);
+}
+
+// The icon made for another thread draws what the widget itself renders, pixel for pixel.
+TEST(PetIcon, drawingOffTheWidgetsMatchesTheWidgetsRendering)
+{
+    WorkspaceRig rig;
+    QDir().mkpath(QStringLiteral(PEMBLIT_BINARY_DIR "/workspace-renders"));
+    for (Moppetry::BotAvatarType pet : {Moppetry::BotAvatarType::clover, Moppetry::BotAvatarType::hexagon,
+                                        Moppetry::BotAvatarType::ghost, Moppetry::BotAvatarType::mech}) {
+        const Theme theme = Theme::of(pet);
+        PetIcon widget(theme);
+        widget.setAttribute(Qt::WA_DontShowOnScreen);
+        widget.ensurePolished();
+        QImage rendered(PetIcon::canvas / 2, PetIcon::canvas / 2, QImage::Format_ARGB32_Premultiplied);
+        rendered.fill(Qt::transparent);
+        {
+            QPainter p(&rendered);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(0.5, 0.5);
+            widget.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+        }
+        std::optional<QImage> drawn;
+        std::thread worker([drawing = PetIcon::imageDrawing(theme), &drawn] { drawn = drawing(); });
+        worker.join();
+        ASSERT_TRUE(drawn);
+        const std::string name(Moppetry::rawValue(pet));
+        drawn->save(QStringLiteral(PEMBLIT_BINARY_DIR "/workspace-renders/pet-icon-") + QString::fromStdString(name) +
+                    ".png");
+        EXPECT_TRUE(*drawn == rendered) << name;
+    }
 }
 
 TEST(MenuBarIcon, glyphIsFittedWithEyesCutOutAndPartsMadeSolid)

@@ -16,6 +16,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 
@@ -328,4 +329,38 @@ TEST_F(PetPanelOnX, ALateLaunchActivationDoesNotPullTheWindowOverThePersonsPage)
     delegate.openFromMenu();
     EXPECT_TRUE(waitFor([&] { return stackedAbove((unsigned long)workspace->winId(), page.id()); }));
     EXPECT_TRUE(waitFor([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
+}
+
+// On a server with XInput 2 the chord is heard from its key events: no poll runs, and each press
+// and release still reaches the model once, as does Escape for the pen.
+TEST_F(PetPanelOnX, TheChordIsHeardFromKeyEventsWithoutAPoll)
+{
+    RecordingShortcut::setShortcut(TalkShortcut{});
+    AppModel::Options options;
+    options.arguments = QStringList{"Pemblit", "--demo"};
+    AppDelegate delegate({}, std::move(options));
+    ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+    ASSERT_TRUE(waitFor([&] { return delegate.followsKeyEvents(); }));
+    EXPECT_TRUE(waitFor([&] { return !delegate.polls(); }));
+    int changes = 0;
+    QObject::connect(&delegate.model(), &AppModel::talkHeldChanged, [&] { ++changes; });
+    XTestInput input(std::getenv("DISPLAY"));
+    ASSERT_TRUE(input.connected());
+
+    input.press(XK_Alt_L);
+    input.press(XK_Super_L);
+    input.sync();
+    EXPECT_TRUE(waitFor([&] { return delegate.model().talkHeld(); }));
+    input.release(XK_Super_L);
+    input.release(XK_Alt_L);
+    input.sync();
+    EXPECT_TRUE(waitFor([&] { return !delegate.model().talkHeld(); }));
+    EXPECT_EQ(changes, 2);
+
+    delegate.model().setPen(true);
+    input.press(XK_Escape);
+    input.sync();
+    EXPECT_TRUE(waitFor([&] { return !delegate.model().penOn(); })) << "Escape ends the pen";
+    input.release(XK_Escape);
+    EXPECT_FALSE(delegate.polls());
 }

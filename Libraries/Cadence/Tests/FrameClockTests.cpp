@@ -1,0 +1,159 @@
+#include "Cadence/FrameClock.h"
+#include "Cadence/FrameClockLink.h"
+
+#include <QApplication>
+#include <QPaintEvent>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace Cadence;
+
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "CadenceTests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = [] {
+        if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *instance;
+}
+
+// A view that marks itself dirty on each tick of its window's clock.
+class Animated : public QWidget {
+public:
+    explicit Animated(QWidget* parent) : QWidget(parent), link(this, [this](double) { ++ticks, update(); }) {}
+    FrameClockLink link;
+    int ticks = 0;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+class Window : public QWidget {
+public:
+    int paints = 0;
+    QRegion painted;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        ++paints;
+        painted += event->region();
+    }
+};
+
+void settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// The views of a window share its clock, which runs only while one of them animates.
+TEST(FrameClock, OneClockPerWindowRunningWhileSomethingAnimates) {
+    app();
+    QWidget first, second;
+    auto* a = new QWidget(&first);
+    auto* b = new QWidget(new QWidget(&first));
+    auto* c = new QWidget(&second);
+    FrameClock* clock = FrameClock::of(a);
+    EXPECT_EQ(FrameClock::of(b), clock);
+    EXPECT_EQ(FrameClock::of(&first), clock);
+    EXPECT_NE(FrameClock::of(c), clock);
+    EXPECT_DOUBLE_EQ(clock->interval(), 1.0 / FrameClock::refreshRate(&first));
+
+    EXPECT_FALSE(clock->running());
+    int aTicks = 0, bTicks = 0;
+    clock->subscribe(a, [&](double) { ++aTicks; });
+    clock->subscribe(b, [&](double) {
+        ++bTicks;
+        clock->unsubscribe(a); // a tick may end another's subscription
+    });
+    EXPECT_TRUE(clock->running());
+    clock->tick(1);
+    EXPECT_EQ(bTicks, 1);
+    EXPECT_LE(aTicks, 1) << "a runs unless b ended it first";
+    const int aAfter = aTicks;
+    clock->tick(2);
+    EXPECT_EQ(aTicks, aAfter);
+    EXPECT_EQ(bTicks, 2);
+    delete b; // leaves by itself
+    EXPECT_FALSE(clock->isSubscribed(b));
+    EXPECT_FALSE(clock->running());
+}
+
+// The clock ticks as often as its most demanding owner needs, in whole refreshes.
+TEST(FrameClock, TicksAtTheFastestRateItsOwnersNeed) {
+    app();
+    QWidget window;
+    QObject slow, slower, fast;
+    FrameClock* clock = FrameClock::of(&window);
+    const double refresh = FrameClock::refreshRate(&window);
+    clock->subscribe(&slow, [](double) {}, refresh / 2);
+    clock->subscribe(&slower, [](double) {}, refresh / 3);
+    EXPECT_DOUBLE_EQ(clock->interval(), 2 / refresh);
+    clock->subscribe(&fast, [](double) {});
+    EXPECT_DOUBLE_EQ(clock->interval(), 1 / refresh);
+    clock->unsubscribe(&fast);
+    EXPECT_DOUBLE_EQ(clock->interval(), 2 / refresh);
+    clock->subscribe(&slow, [](double) {}, refresh * 0.75); // between two refresh counts: each refresh
+    EXPECT_DOUBLE_EQ(clock->interval(), 1 / refresh);
+}
+
+// All the views' updates of one tick make one paint of the window, of their rectangles only.
+TEST(FrameClock, OnePaintPerFrameOfTheDirtyRectanglesOnly) {
+    app();
+    Window window;
+    window.resize(400, 300);
+    auto* left = new Animated(&window);
+    left->setGeometry(10, 10, 50, 50);
+    auto* right = new Animated(&window);
+    right->setGeometry(300, 200, 60, 40);
+    window.show();
+    settle();
+    window.repaint(); // whatever showing it left pending is painted now
+    settle();
+    window.paints = 0;
+    left->paints = 0;
+    window.painted = QRegion();
+
+    left->link.setRunning(true);
+    right->link.setRunning(true);
+    FrameClock* clock = left->link.clock();
+    ASSERT_EQ(clock, right->link.clock());
+    for (int frame = 0; frame < 3; ++frame) {
+        clock->tick(1 + frame / 60.0);
+        settle();
+    }
+    EXPECT_EQ(left->ticks, 3);
+    EXPECT_EQ(right->ticks, 3);
+    EXPECT_EQ(window.paints, 3);
+    EXPECT_EQ(left->paints, 3);
+    EXPECT_EQ(window.painted, QRegion(10, 10, 50, 50) + QRegion(300, 200, 60, 40));
+
+    left->link.setRunning(false);
+    right->link.setRunning(false);
+    EXPECT_FALSE(clock->running());
+}
+
+// A view moved into another window ticks with that window's clock.
+TEST(FrameClock, TheLinkFollowsItsViewIntoAnotherWindow) {
+    app();
+    QWidget first, second;
+    auto* view = new Animated(&first);
+    view->link.setRunning(true);
+    FrameClock* old = view->link.clock();
+    view->setParent(&second);
+    old->tick(1);
+    EXPECT_EQ(view->ticks, 0) << "the old window's tick moves it instead";
+    EXPECT_FALSE(old->running());
+    ASSERT_EQ(view->link.clock(), FrameClock::of(&second));
+    view->link.clock()->tick(2);
+    EXPECT_EQ(view->ticks, 1);
+}
