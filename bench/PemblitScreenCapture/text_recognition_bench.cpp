@@ -16,8 +16,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <unistd.h>
+#include <ctime>
 #include <future>
+#include <unistd.h>
 
 using namespace Pemblit;
 
@@ -87,6 +88,14 @@ long residentKilobytes()
     return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
+// CPU time of every thread of the process, in milliseconds.
+double processCpuMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
+}
+
 // What the first capture's recognition adds to the resident memory (goal: at most 40 MB): right after
 // it, while its engines wait for the next capture, and once they are released. Runs first, before any
 // engine exists.
@@ -110,12 +119,15 @@ void BM_RecogniseDenseScreen(benchmark::State& state)
     const QImage& image = denseScreen();
     TextRecognition::textLines(image, false); // loads the engines once
     size_t lines = 0;
+    const double cpuBefore = processCpuMilliseconds();
     for (auto _ : state) {
         auto recognised = std::async(std::launch::async, [&] { return TextRecognition::textLines(image, false); });
         auto jpeg = ScreenCapture::screenshot(image, {}, QRectF(0, 0, 1280, 800));
         lines = recognised.get().size();
         benchmark::DoNotOptimize(jpeg);
     }
+    // Recognition and encoding together, on all threads.
+    state.counters["cpuMs"] = (processCpuMilliseconds() - cpuBefore) / double(state.iterations());
     state.counters["lines"] = double(lines);
     state.counters["engines"] = TextRecognition::stripCount(image);
 }

@@ -20,9 +20,17 @@ namespace Pemblit {
 
 namespace {
 
-// Engines take a while to load their model: keep the idle ones for the next recognition (captures
-// follow each other while the person speaks), and release them once they have been idle a while, as
-// each holds about 13 MB.
+// Released engines' memory sits in free blocks all over the worker threads' heaps: hand it back to
+// the system.
+void handBackFreedMemory()
+{
+    malloc_trim(0);
+}
+
+// Engines take a while to load their model: keep a few warm for the next recognition (captures follow
+// each other while the person speaks), and release them once they have been idle a while. Each holds
+// about 13 MB that no two engines share, so a screen read by many engines keeps only `warm` of them;
+// the others load again for the next screen while the warm ones start on it.
 class EnginePool {
 public:
     struct Release {
@@ -31,6 +39,13 @@ public:
     using Engine = std::unique_ptr<TessBaseAPI, Release>;
     using Clock = std::chrono::steady_clock;
 
+    EnginePool()
+    {
+        // Freed engines leave their memory at the top of the worker threads' heaps, which the
+        // allocator keeps up to twice its largest freed block (the model file, a screenshot): a
+        // fixed threshold hands it back as soon as the engines go. This holds for the whole process.
+        mallopt(M_TRIM_THRESHOLD, 1 << 20);
+    }
     ~EnginePool()
     {
         {
@@ -69,21 +84,24 @@ public:
         t->setVariable(engine.get(), "thresholding_method", "2");
         return engine;
     }
-    void giveBack(Engine engine)
+    // False when the engine was released rather than kept warm.
+    bool giveBack(Engine engine)
     {
         if (!engine)
-            return;
+            return true;
         TesseractLibrary::get()->clear(engine.get());
         {
             std::lock_guard lock(m_mutex);
-            // At most as many as read one screen.
-            if (m_idle.size() >= maxIdle)
-                return;
-            m_idle.push_back({std::move(engine), Clock::now()});
-            if (!m_janitor.joinable() && !m_stopping)
-                m_janitor = std::thread([this] { sweep(); });
+            if (m_idle.size() < warm) {
+                m_idle.push_back({std::move(engine), Clock::now()});
+                if (!m_janitor.joinable() && !m_stopping)
+                    m_janitor = std::thread([this] { sweep(); });
+            }
         }
+        if (engine)
+            return false;
         m_wake.notify_all();
+        return true;
     }
     // Releases the engines idle since before `now` − idleLimit.
     void releaseIdle(Clock::time_point now)
@@ -101,7 +119,9 @@ public:
         return int(m_idle.size());
     }
 
-    static constexpr size_t maxIdle = 8;
+    // Two warm engines keep a dense screen within its time while the others load, and the resident
+    // cost of recognition under 40 MB.
+    static constexpr size_t warm = 2;
     static constexpr std::chrono::seconds idleLimit{5};
 
 private:
@@ -125,8 +145,7 @@ private:
         if (released.empty())
             return;
         released.clear();
-        // The engines' memory sits in the worker threads' heaps: hand it back to the system.
-        malloc_trim(0);
+        handBackFreedMemory();
     }
     // The janitor: wakes when the oldest idle engine is due and releases what is due.
     void sweep()
@@ -174,10 +193,11 @@ constexpr int piecesPerEngine = 3;
 constexpr float minConfidence = 40;
 
 // At most one engine per core, leaving one for the main thread (and the JPEG encoding beside it).
+constexpr int maxEngines = 8;
 int engineCount()
 {
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    return std::clamp(cores - 1, 1, int(EnginePool::maxIdle));
+    return std::clamp(cores - 1, 1, maxEngines);
 }
 
 void recognise(TessBaseAPI* api, const QImage& gray, const QRect& piece, double scale, bool wantWords,
@@ -311,6 +331,7 @@ std::vector<TextLine> TextRecognition::textLines(const QImage& image, bool words
     });
     std::vector<std::vector<TextLine>> results(pieces.size());
     std::atomic<size_t> next{0};
+    std::atomic<bool> released{false};
     auto work = [&] {
         TesseractLibrary::serialOnThisThread();
         EnginePool::Engine engine = pool().take();
@@ -318,7 +339,8 @@ std::vector<TextLine> TextRecognition::textLines(const QImage& image, bool words
             return;
         for (size_t k; (k = next.fetch_add(1)) < order.size();)
             recognise(engine.get(), gray, pieces[order[k]], scale, words, results[order[k]]);
-        pool().giveBack(std::move(engine));
+        if (!pool().giveBack(std::move(engine)))
+            released = true;
     };
     const size_t engines = std::min(pieces.size(), size_t(engineCount()));
     if (engines == 1) {
@@ -330,6 +352,8 @@ std::vector<TextLine> TextRecognition::textLines(const QImage& image, bool words
         for (std::thread& t : workers)
             t.join();
     }
+    if (released)
+        handBackFreedMemory();
     std::vector<TextLine> lines;
     for (auto& r : results)
         lines.insert(lines.end(), std::make_move_iterator(r.begin()), std::make_move_iterator(r.end()));

@@ -11,8 +11,8 @@
 namespace Pemblit {
 
 // Text recognition on Tesseract: lines (and on request words) with boxes in the image's pixels.
-// Pure and thread-safe: engines are pooled, one per running recognition, and released after a few
-// seconds unused.
+// Pure and thread-safe: a large image is read by several engines side by side; a few of them are kept
+// warm for the next recognition and released after a few seconds unused, the others at once.
 class TextRecognition {
 public:
     // A null image or a failed recognition gives no lines.

@@ -197,6 +197,27 @@ TEST(TextRecognition, IdleEnginesAreReleasedAfterAFewSeconds)
     EXPECT_EQ(again[0].text, "Open the settings panel");
 }
 
+// A large image is read by several engines, but only a few stay loaded afterwards (each holds about
+// 13 MB); the next large image is read as well with the engines loaded again.
+TEST(TextRecognition, FewEnginesStayAfterALargeImage)
+{
+    std::vector<std::pair<QPoint, QString>> lines;
+    for (int y = 30; y < 1000; y += 37)
+        lines.push_back({{30, y}, QStringLiteral("Row %1 holds seven plain words here").arg(y)});
+    const QImage image = render({700, 1000}, lines, 14);
+    if (TextRecognition::stripCount(image) <= 2)
+        GTEST_SKIP() << "too few cores to read in more than two pieces";
+    TextRecognition::releaseIdleEngines(std::chrono::steady_clock::now() + std::chrono::hours(1));
+    for (int round = 0; round < 2; ++round) {
+        const std::vector<TextLine> found = TextRecognition::textLines(image, false);
+        ASSERT_EQ(found.size(), lines.size());
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(found[i].text, lines[i].second);
+        EXPECT_GE(TextRecognition::idleEngines(), 1);
+        EXPECT_LE(TextRecognition::idleEngines(), 2);
+    }
+}
+
 TEST(TextRecognition, NothingToReadGivesNoLines)
 {
     EXPECT_TRUE(TextRecognition::textLines(QImage(), true).empty());
