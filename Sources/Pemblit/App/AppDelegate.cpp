@@ -1,8 +1,10 @@
 #include "Pemblit/App/AppDelegate.h"
 
 #include "Pemblit/App/AppAppearance.h"
+#include "Pemblit/App/OpaqueRegion.h"
 #include "Pemblit/App/WorkspaceWindow.h"
 #include "Pemblit/App/X11Window.h"
+#include "Pemblit/Ink/X11Compositor.h"
 #include "Pemblit/RecordingShortcut/RecordingShortcut.h"
 #include "Pemblit/ScreenCapture/PetPanel.h"
 #include "Pemblit/Theme/Palette.h"
@@ -465,15 +467,34 @@ void AppDelegate::schedulePetInputShape()
     });
 }
 
+QRegion AppDelegate::petVisibleRegion() const
+{
+    if (!m_pet || !m_petContent)
+        return {};
+    const qreal ratio = m_pet->devicePixelRatioF();
+    QImage image(m_pet->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    m_petContent->render(&image, m_petContent->pos(), QRegion(), QWidget::DrawChildren);
+    return OpaqueRegion::of(image);
+}
+
 void AppDelegate::updatePetInputShape()
 {
     if (!m_pet)
         return;
     const QRegion region = petInputRegion();
-    if (m_petInputRegion == region)
-        return;
-    if (X11Window::setInputShape(m_pet, region))
+    if (m_petInputRegion != region && X11Window::setInputShape(m_pet, region))
         m_petInputRegion = region;
+    // Without a compositor the clear padding and the shadows would show black: the window shows
+    // only its parts' opaque pixels then.
+    std::optional<QRegion> bounding;
+    if (!compositorRunning())
+        bounding = petVisibleRegion();
+    if ((!m_petBoundingShaped || m_petBoundingRegion != bounding) && X11Window::setBoundingShape(m_pet, bounding)) {
+        m_petBoundingRegion = bounding;
+        m_petBoundingShaped = true;
+    }
 }
 
 void AppDelegate::updatePetSize()
@@ -501,6 +522,7 @@ void AppDelegate::updatePetVisibility(bool force)
         m_pet->raise();
         // A newly mapped window starts with X's full input shape.
         m_petInputRegion.reset();
+        m_petBoundingShaped = false;
         updatePetInputShape();
     } else {
         m_pet->hide();
