@@ -255,7 +255,12 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     m_permissionTimer = new QTimer(this);
     m_permissionTimer->setInterval(permissionMilliseconds);
-    connect(m_permissionTimer, &QTimer::timeout, this, [this] { m_model->refreshPermissions(); });
+    connect(m_permissionTimer, &QTimer::timeout, this, [this] {
+        m_model->refreshPermissions();
+        // A compositor that came or went changes what the pet panel's window must be cut to.
+        if (m_pet && m_pet->isVisible() && m_petBoundingShaped && compositorRunning() != !m_petBoundingRegion)
+            schedulePetInputShape();
+    });
     m_permissionTimer->start();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)

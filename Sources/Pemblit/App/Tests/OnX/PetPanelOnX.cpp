@@ -201,6 +201,20 @@ QImage screenPixels(const QRect& area)
     return image;
 }
 
+// The window sizes the panel was painted at.
+class SizeProbe : public QObject {
+public:
+    std::vector<QSize> painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted.push_back(static_cast<QWidget*>(watched)->size());
+        return false;
+    }
+};
+
 // Counts the presses that reach the panel.
 class PressCounter : public QObject {
 public:
@@ -239,7 +253,7 @@ protected:
 
 } // namespace
 
-TEST_F(PetPanelOnX, TheWindowGlidesToTheContentSizeAndThePaddingLetsClicksThrough)
+TEST_F(PetPanelOnX, TheWindowGrowsToTheContentSizeAndThePaddingLetsClicksThrough)
 {
     QSize content(228, 64);
     AppViews views;
@@ -255,11 +269,19 @@ TEST_F(PetPanelOnX, TheWindowGlidesToTheContentSizeAndThePaddingLetsClicksThroug
     const QRect before = serverFrame(pet);
     EXPECT_EQ(before.size(), QSize(256, 92));
 
-    // Growth glides; once done, the server's frame is the padded content, right and bottom kept.
+    // Growth is one step: the panel takes the padded content's size, right and bottom kept, and
+    // the content is never painted into a frame smaller than it wants.
+    SizeProbe probe;
+    pet->installEventFilter(&probe);
     content = QSize(320, 200);
     delegate.model().setLevel(0.3); // any change notice
-    ASSERT_TRUE(waitFor([&] { return delegate.petSizer()->gliding(); }));
-    ASSERT_TRUE(waitFor([&] { return !delegate.petSizer()->gliding(); }));
+    ASSERT_TRUE(waitFor([&] { return pet->size() == QSize(348, 228); }));
+    waitFor([] { return false; }, 300);
+    pet->removeEventFilter(&probe);
+    EXPECT_FALSE(delegate.petSizer()->gliding());
+    EXPECT_FALSE(probe.painted.empty());
+    for (const QSize& painted : probe.painted)
+        EXPECT_EQ(painted, QSize(348, 228)) << "painted at " << painted.width() << "×" << painted.height();
     ASSERT_TRUE(waitFor([&] { return serverFrame(pet).size() == QSize(348, 228); }))
         << "server frame " << serverFrame(pet).width() << "×" << serverFrame(pet).height();
     const QRect after = serverFrame(pet);
