@@ -3,6 +3,7 @@
 #include "Pemblit/Workspace/AddProjectMenu.h"
 #include "Pemblit/Workspace/EditsList.h"
 #include "Pemblit/Workspace/ErrorBanner.h"
+#include "Pemblit/Workspace/LimitedText.h"
 #include "Pemblit/Workspace/PaintedButton.h"
 #include "Pemblit/Workspace/TalkCard.h"
 #include "Pemblit/Workspace/ModelPicker.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QLineEdit>
 
 using namespace Pemblit;
@@ -254,4 +256,34 @@ TEST(WorkspaceRenders, petPickerAndAppIcons)
         EXPECT_EQ(icon->pixelColor(256, 120).alpha(), 255);
         EXPECT_EQ(icon->pixelColor(4, 4).alpha(), 0);
     }
+}
+
+// A long live transcript: three whole lines 2 points apart, the third cut with "…", and no
+// sliver of a fourth line below them; a short one takes the lines it needs.
+TEST(WorkspaceRenders, theTranscriptShowsThreeWholeLinesAndAnEllipsis)
+{
+    WorkspaceRig rig(true);
+    WorkspaceView view(*rig.model);
+    QString said;
+    for (int i = 0; i < 30; ++i)
+        said += QStringLiteral("and the button %1 a little greener ").arg(i);
+    rig.state([&](PetState& s) { s.partial = said.toStdString(); });
+    showAt(view, window);
+    LimitedText* line = view.talkCard()->transcriptLine();
+    const QStringList lines = line->shownLines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("…"))) << lines[2].toStdString();
+    EXPECT_TRUE(said.startsWith(lines[0]));
+    EXPECT_EQ(line->height(), int(std::ceil(3 * QFontMetricsF(line->textFont()).lineSpacing() + 2 * 2)));
+
+    const QImage image = render(*view.talkCard(), "talk-card-long-transcript");
+    // Below the third line down to the card's padding nothing is drawn but the card.
+    const QRect shown(line->mapTo(view.talkCard(), QPoint(0, 0)), line->size());
+    const QColor card = pixel(image, shown.left() + 2, shown.bottom() + 6);
+    for (double y = shown.bottom() + 2; y < view.talkCard()->height() - 4; y += 0.5)
+        for (double x = shown.left(); x < shown.right(); x += 1)
+            ASSERT_TRUE(near(pixel(image, x, y), card, 6)) << "ink at " << x << "," << y;
+
+    rig.state([](PetState& s) { s.partial = "make it"; });
+    EXPECT_EQ(line->shownLines(), QStringList{"make it"});
 }
