@@ -1,5 +1,7 @@
 // Offscreen renders at 2x of the workspace's states, written as PNGs for a person to look at.
 #include "Pemblit/Theme/Palette.h"
+#include "Pemblit/Views/PrimaryButtonStyle.h"
+#include "Pemblit/Views/StyledButton.h"
 #include "Pemblit/Workspace/AddProjectMenu.h"
 #include "Pemblit/Workspace/EditsList.h"
 #include "Pemblit/Workspace/ErrorBanner.h"
@@ -172,6 +174,11 @@ TEST(WorkspaceRenders, setupCardForEachReadiness)
         WorkspaceView view(*rig.model);
         renderWindow(view, c.name);
         ASSERT_NE(view.setupCard(), nullptr) << c.name;
+        // "Open Terminal" leads with its symbol: it draws other than the bare label.
+        StyledButton* terminal = view.setupCard()->terminalButton();
+        StyledButton bare(terminal->text(), [](bool p, bool e) { return PrimaryButtonStyle{}.look(p, e); });
+        bare.resize(terminal->size());
+        EXPECT_NE(render(*terminal, QStringLiteral("%1-terminal").arg(c.name)), render(bare, "terminal-bare")) << c.name;
         EXPECT_FALSE(view.talkCard()->isVisible()) << c.name;
         EXPECT_FALSE(view.sidebar()->reconnectButton()->isVisible()) << c.name;
     }
