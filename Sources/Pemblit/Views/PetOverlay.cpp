@@ -40,15 +40,9 @@ PetOverlay::PetOverlay(AppModel& model, bool showsGlow, QWidget* parent)
     m_list->setAutoFillBackground(false);
     m_toast = new CanceledToast(model, this);
     m_pill = new PetPill(model, showsGlow, this);
-    // Everything the panel shows but the microphone level, which the glow reads on each of its
-    // own frames: a level change, many a second, neither lays out nor repaints the panel.
-    for (void (AppModel::*signal)() :
-         {&AppModel::stateChanged, &AppModel::leavingEditsChanged, &AppModel::reviewEditsChanged,
-          &AppModel::connectingVoiceChanged, &AppModel::listeningChanged, &AppModel::penOnChanged,
-          &AppModel::localErrorChanged, &AppModel::helperStoppedChanged, &AppModel::agentsChanged,
-          &AppModel::gateChanged, &AppModel::petChanged, &AppModel::talkShortcutChanged,
-          &AppModel::petOnlyDuringTalkChanged, &AppModel::talkHeldChanged, &AppModel::finishingTalkChanged})
-        connect(&model, signal, this, &PetOverlay::refresh);
+    // Not the microphone level: a level change, many a second, neither lays out nor repaints the
+    // panel; the glow reads the level on each of its own frames.
+    model.onChangeButLevel(this, &PetOverlay::refresh);
     ViewPaint::followTheme(this);
     refresh();
 }

@@ -98,7 +98,7 @@ TalkCard::TalkCard(AppModel& model, QWidget* parent) : QWidget(parent), m_model(
     holder->setMinimumHeight(100);
     row->addWidget(holder, 1, Qt::AlignTop);
 
-    connect(&model, &AppModel::changed, this, &TalkCard::refresh);
+    model.onChangeButLevel(this, &TalkCard::refresh);
     connect(&Palette::store(), &ThemeStore::themeChanged, this, &TalkCard::refresh);
     refresh();
 }

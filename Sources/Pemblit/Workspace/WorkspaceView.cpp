@@ -76,7 +76,7 @@ WorkspaceView::WorkspaceView(AppModel& model, QWidget* parent) : QWidget(parent)
 {
     setMinimumSize(850, 650);
     m_frames = new FrameTimer(this, [this] { return stepFades(); });
-    connect(&model, &AppModel::changed, this, &WorkspaceView::refresh);
+    model.onChangeButLevel(this, &WorkspaceView::refresh);
     connect(&Palette::store(), &ThemeStore::themeChanged, this, [this] { update(); });
     refresh();
 }
