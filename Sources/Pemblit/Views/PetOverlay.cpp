@@ -133,12 +133,14 @@ void PetOverlay::rebuildCards(const std::vector<PetTask>& tasks)
         widget->hide();
         widget->deleteLater();
     }
-    while (m_listLayout->count())
-        delete m_listLayout->takeAt(0); // the layout item only; the widget stays
-
-    for (QWidget* e : entries) {
-        m_listLayout->addWidget(e);
-        e->show();
+    // The same cards in the same order keep their layout as it is.
+    if (entries != m_entries) {
+        while (m_listLayout->count())
+            delete m_listLayout->takeAt(0); // the layout item only; the widget stays
+        for (QWidget* e : entries) {
+            m_listLayout->addWidget(e);
+            e->show();
+        }
     }
     m_entries = std::move(entries);
     m_shownIds = std::move(ids);
@@ -152,7 +154,9 @@ void PetOverlay::refresh()
     const bool anchoredBottom = m_model->reviewEdits();
     // Where the person is in the list, to be kept across the change.
     std::optional<ListPlace> place;
-    if (m_scroll->isVisibleTo(this) && anchoredBottom == m_anchoredBottom)
+    if (anchoredBottom != m_anchoredBottom)
+        m_scrollPlaced = false; // the list turned over: it starts at its new anchor
+    else if (m_scroll->isVisibleTo(this))
         place = listPlace();
     const std::vector<std::string> shownBefore = m_shownIds;
     rebuildCards(tasks);

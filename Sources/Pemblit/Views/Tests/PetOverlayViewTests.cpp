@@ -203,4 +203,8 @@ TEST(PetPanelView, UnderReviewTheListFollowsNewCardsAtTheBottomOnlyFromThere)
     bar->setValue(30);
     rig.state([](PetState& s) { s.tasks.push_back(task("newer", "queued", 60)); });
     EXPECT_EQ(bar->value(), 30) << "scrolled up, the list stays";
+
+    // Review turned off: the list turns over and starts at its new anchor, the top.
+    rig.model->setReviewEdits(false);
+    EXPECT_EQ(bar->value(), 0);
 }
