@@ -213,10 +213,14 @@ bool AppDelegate::applicationDidFinishLaunching()
     createPetPanel();
 
     // Change notices arrive after the change, on the main loop; repeats are dropped.
-    connect(m_model.get(), &AppModel::changed, this, [this] { updatePetSize(); }, Qt::QueuedConnection);
+    // Not on the microphone level, which changes neither the panel's size nor whether it shows.
+    for (void (AppModel::*signal)() : AppModel::signalsButLevel())
+        connect(m_model.get(), signal, this, [this] {
+            updatePetSize();
+            updatePetVisibility(false);
+        }, Qt::QueuedConnection);
     Moppetry::BotAvatarPointer::shared().followsMouse = true;
     updatePetVisibility(true);
-    connect(m_model.get(), &AppModel::changed, this, [this] { updatePetVisibility(false); }, Qt::QueuedConnection);
     connect(m_model.get(), &AppModel::penOnChanged, this, [this] { placeAbovePen(); }, Qt::QueuedConnection);
     QTimer::singleShot(0, this, [this] { placeAbovePen(); });
 

@@ -212,7 +212,7 @@ TEST_F(AppDelegateTest, ThePetPanelGrowsWithItsContent)
     EXPECT_EQ(before.size(), QSize(208, 100));
 
     content = QSize(240, 150);
-    delegate.model().setLevel(0.5); // any change notice
+    delegate.model().setReviewEdits(!delegate.model().reviewEdits()); // any change notice
     QCoreApplication::processEvents();
     EXPECT_FALSE(delegate.petSizer()->gliding()) << "the growth is done at once";
     const QRect after = delegate.pet()->geometry();

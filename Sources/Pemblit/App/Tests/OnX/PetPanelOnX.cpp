@@ -274,7 +274,7 @@ TEST_F(PetPanelOnX, TheWindowGrowsToTheContentSizeAndThePaddingLetsClicksThrough
     SizeProbe probe;
     pet->installEventFilter(&probe);
     content = QSize(320, 200);
-    delegate.model().setLevel(0.3); // any change notice
+    delegate.model().setReviewEdits(!delegate.model().reviewEdits()); // any change notice
     ASSERT_TRUE(waitFor([&] { return pet->size() == QSize(348, 228); }));
     waitFor([] { return false; }, 300);
     pet->removeEventFilter(&probe);
