@@ -1,9 +1,11 @@
 #include "Pemblit/App/AppDelegate.h"
 
 #include "Pemblit/App/AppAppearance.h"
+#include "Pemblit/App/OpaqueRegion.h"
 #include "Pemblit/App/PointerMotionWatch.h"
 #include "Pemblit/App/WorkspaceWindow.h"
 #include "Pemblit/App/X11Window.h"
+#include "Pemblit/Ink/X11Compositor.h"
 #include "Pemblit/RecordingShortcut/RecordingShortcut.h"
 #include "Pemblit/ScreenCapture/PetPanel.h"
 #include "Pemblit/Theme/Palette.h"
@@ -222,10 +224,14 @@ bool AppDelegate::applicationDidFinishLaunching()
     createPetPanel();
 
     // Change notices arrive after the change, on the main loop; repeats are dropped.
-    connect(m_model.get(), &AppModel::changed, this, [this] { updatePetSize(); }, Qt::QueuedConnection);
+    // Not on the microphone level, which changes neither the panel's size nor whether it shows.
+    for (void (AppModel::*signal)() : AppModel::signalsButLevel())
+        connect(m_model.get(), signal, this, [this] {
+            updatePetSize();
+            updatePetVisibility(false);
+        }, Qt::QueuedConnection);
     Moppetry::BotAvatarPointer::shared().followsMouse = true;
     updatePetVisibility(true);
-    connect(m_model.get(), &AppModel::changed, this, [this] { updatePetVisibility(false); }, Qt::QueuedConnection);
     connect(m_model.get(), &AppModel::penOnChanged, this, [this] { placeAbovePen(); }, Qt::QueuedConnection);
     QTimer::singleShot(0, this, [this] { placeAbovePen(); });
 
@@ -265,7 +271,12 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     m_permissionTimer = new QTimer(this);
     m_permissionTimer->setInterval(permissionMilliseconds);
-    connect(m_permissionTimer, &QTimer::timeout, this, [this] { m_model->refreshPermissions(); });
+    connect(m_permissionTimer, &QTimer::timeout, this, [this] {
+        m_model->refreshPermissions();
+        // A compositor that came or went changes what the pet panel's window must be cut to.
+        if (m_pet && m_pet->isVisible() && m_petBoundingShaped && compositorRunning() != !m_petBoundingRegion)
+            schedulePetInputShape();
+    });
     m_permissionTimer->start();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
@@ -481,15 +492,34 @@ void AppDelegate::schedulePetInputShape()
     });
 }
 
+QRegion AppDelegate::petVisibleRegion() const
+{
+    if (!m_pet || !m_petContent)
+        return {};
+    const qreal ratio = m_pet->devicePixelRatioF();
+    QImage image(m_pet->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    m_petContent->render(&image, m_petContent->pos(), QRegion(), QWidget::DrawChildren);
+    return OpaqueRegion::of(image);
+}
+
 void AppDelegate::updatePetInputShape()
 {
     if (!m_pet)
         return;
     const QRegion region = petInputRegion();
-    if (m_petInputRegion == region)
-        return;
-    if (X11Window::setInputShape(m_pet, region))
+    if (m_petInputRegion != region && X11Window::setInputShape(m_pet, region))
         m_petInputRegion = region;
+    // Without a compositor the clear padding and the shadows would show black: the window shows
+    // only its parts' opaque pixels then.
+    std::optional<QRegion> bounding;
+    if (!compositorRunning())
+        bounding = petVisibleRegion();
+    if ((!m_petBoundingShaped || m_petBoundingRegion != bounding) && X11Window::setBoundingShape(m_pet, bounding)) {
+        m_petBoundingRegion = bounding;
+        m_petBoundingShaped = true;
+    }
 }
 
 void AppDelegate::updatePetSize()
@@ -517,6 +547,7 @@ void AppDelegate::updatePetVisibility(bool force)
         m_pet->raise();
         // A newly mapped window starts with X's full input shape.
         m_petInputRegion.reset();
+        m_petBoundingShaped = false;
         updatePetInputShape();
     } else {
         m_pet->hide();

@@ -72,6 +72,8 @@ public:
     // Where the pet panel takes pointer input, in its own coordinates: the content's parts (its
     // child widgets), or the whole content without them; never the padding.
     QRegion petInputRegion() const;
+    // What the pet panel shows of its content, in device pixels: its mostly opaque pixels.
+    QRegion petVisibleRegion() const;
     PetPanelSizer* petSizer() const { return m_sizer.get(); }
 
 private:
@@ -100,6 +102,9 @@ private:
     std::unique_ptr<PetPanelSizer> m_sizer;
     QPointer<QWidget> m_petContent;
     std::optional<QRegion> m_petInputRegion;
+    // The bounding shape set last (none: the whole window), once set since the last show.
+    std::optional<QRegion> m_petBoundingRegion;
+    bool m_petBoundingShaped = false;
     bool m_petShapePending = false;
     std::optional<QSize> m_lastWantedSize;
     std::optional<bool> m_lastVisible;

@@ -108,7 +108,7 @@ void PetPanelSizer::size(const QSize& wanted)
     if (frame.size() == wanted)
         return;
     if (wanted.width() > frame.width() || wanted.height() > frame.height()) {
-        resize(wanted);
+        grow(wanted);
         return;
     }
     std::weak_ptr<bool> alive = m_alive;
@@ -120,12 +120,31 @@ void PetPanelSizer::size(const QSize& wanted)
     });
 }
 
+void PetPanelSizer::grow(const QSize& wanted)
+{
+    // A glide would clip the content for its length: the panel takes the new frame in one step,
+    // also in the middle of a shrinking glide.
+    const QRect to = frameFor(wanted);
+    cancelFrame();
+    m_glide.reset();
+    if (to != m_panel.frame())
+        m_panel.setFrame(to);
+}
+
 void PetPanelSizer::resize(const QSize& wanted)
 {
     if (targetFrame().size() == wanted)
         return;
     // From wherever the panel is now, also in the middle of another glide.
     const QRect frame = m_panel.frame();
+    const QRect to = frameFor(wanted);
+    cancelFrame();
+    m_glide = Glide{frame, to, m_clock()};
+    step();
+}
+
+QRect PetPanelSizer::frameFor(const QSize& wanted) const
+{
     const QRect aim = targetFrame();
     const int right = aim.x() + aim.width();
     const int bottom = aim.y() + aim.height();
@@ -139,9 +158,7 @@ void PetPanelSizer::resize(const QSize& wanted)
         x = std::max(bounds.x(), std::min(maxX - wanted.width(), x));
         y = std::max(bounds.y(), std::min(maxY - wanted.height(), y));
     }
-    cancelFrame();
-    m_glide = Glide{frame, QRect(x, y, wanted.width(), wanted.height()), m_clock()};
-    step();
+    return {x, y, wanted.width(), wanted.height()};
 }
 
 void PetPanelSizer::step()

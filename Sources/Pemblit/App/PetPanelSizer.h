@@ -9,11 +9,11 @@
 
 namespace Pemblit {
 
-// Keeps the floating pet panel as large as its content wants: growth starts at once,
-// shrinking only when no other size arrives within 0.25 s, so a burst of layout changes never
-// makes the panel flicker smaller. Each change glides over 0.2 s (ease-out) to its frame, so the
-// panel never jumps. The panel keeps its right and bottom edges and stays within its screen's
-// visible frame grown by the transparent padding. Main thread.
+// Keeps the floating pet panel as large as its content wants: growth happens at once, in one
+// step, so content is never clipped; shrinking waits until no other size arrives within 0.25 s,
+// so a burst of layout changes never makes the panel flicker smaller, and then glides over 0.2 s
+// (ease-out) to its frame. The panel keeps its right and bottom edges and stays within its
+// screen's visible frame grown by the transparent padding. Main thread.
 class PetPanelSizer {
 public:
     static constexpr int padding = 14;       // around the content, on every side
@@ -55,6 +55,8 @@ public:
     void size(const QSize& wanted);
     // Glides to a size now, keeping the right and bottom edges, clamped to the screen.
     void resize(const QSize& wanted);
+    // Takes a larger size now, in one step.
+    void grow(const QSize& wanted);
 
     bool shrinkPending() const { return bool(m_cancelShrink); }
     bool gliding() const { return m_glide.has_value(); }
@@ -66,6 +68,8 @@ private:
         QRect from, to;
         double start = 0;
     };
+    // The frame of that size, keeping the right and bottom edges of where the panel is going.
+    QRect frameFor(const QSize& wanted) const;
     void cancelShrink();
     void cancelFrame();
     void step();

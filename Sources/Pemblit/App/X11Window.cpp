@@ -87,26 +87,56 @@ std::optional<unsigned long> X11Window::activeWindow()
     return window;
 }
 
-bool X11Window::setInputShape(QWidget* window, const QRegion& region)
+namespace {
+
+// The display when it has the shape extension.
+Display* shapingDisplay()
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->display() || !window)
-        return false;
-    Display* display = x11->display();
+    if (!x11 || !x11->display())
+        return nullptr;
     int event = 0, error = 0;
-    if (!XShapeQueryExtension(display, &event, &error))
+    return XShapeQueryExtension(x11->display(), &event, &error) ? x11->display() : nullptr;
+}
+
+void combine(Display* display, QWidget* window, int kind, const QRegion& pixels)
+{
+    std::vector<XRectangle> rectangles;
+    for (const QRect& r : pixels)
+        rectangles.push_back({short(r.x()), short(r.y()), ushort(r.width()), ushort(r.height())});
+    XShapeCombineRectangles(display, Window(window->winId()), kind, 0, 0, rectangles.data(), int(rectangles.size()),
+                            ShapeSet, YXBanded);
+    XFlush(display);
+}
+
+} // namespace
+
+bool X11Window::setInputShape(QWidget* window, const QRegion& region)
+{
+    Display* display = shapingDisplay();
+    if (!display || !window)
         return false;
     // X counts in device pixels.
     const qreal ratio = window->devicePixelRatioF();
-    std::vector<XRectangle> rectangles;
-    for (const QRect& r : region) {
-        const QRect pixels(QPoint(int(r.x() * ratio), int(r.y() * ratio)),
-                           QPoint(int((r.x() + r.width()) * ratio) - 1, int((r.y() + r.height()) * ratio) - 1));
-        rectangles.push_back({short(pixels.x()), short(pixels.y()), ushort(pixels.width()), ushort(pixels.height())});
+    QRegion pixels;
+    for (const QRect& r : region)
+        pixels += QRect(QPoint(int(r.x() * ratio), int(r.y() * ratio)),
+                        QPoint(int((r.x() + r.width()) * ratio) - 1, int((r.y() + r.height()) * ratio) - 1));
+    combine(display, window, ShapeInput, pixels);
+    return true;
+}
+
+bool X11Window::setBoundingShape(QWidget* window, const std::optional<QRegion>& pixels)
+{
+    Display* display = shapingDisplay();
+    if (!display || !window)
+        return false;
+    if (pixels) {
+        combine(display, window, ShapeBounding, *pixels);
+    } else {
+        XShapeCombineMask(display, Window(window->winId()), ShapeBounding, 0, 0, None, ShapeSet);
+        XFlush(display);
     }
-    XShapeCombineRectangles(display, Window(window->winId()), ShapeInput, 0, 0, rectangles.data(),
-                            int(rectangles.size()), ShapeSet, Unsorted);
-    XFlush(display);
     return true;
 }
 

@@ -17,6 +17,9 @@ public:
     // elsewhere fall through to whatever is below; drawing is not clipped. False off X11 or
     // without the shape extension.
     static bool setInputShape(QWidget* window, const QRegion& region);
+    // Cuts what the window shows to `pixels` (window coordinates in device pixels); none shows
+    // the whole window again. False off X11 or without the shape extension.
+    static bool setBoundingShape(QWidget* window, const std::optional<QRegion>& pixels);
     // The window the window manager has made active (_NET_ACTIVE_WINDOW), none off X11 or
     // without a manager that says.
     static std::optional<unsigned long> activeWindow();

@@ -117,6 +117,25 @@ void AppModel::after(double seconds, std::function<void()> action)
     });
 }
 
+const std::vector<void (AppModel::*)()>& AppModel::signalsButLevel()
+{
+    static const std::vector<void (AppModel::*)()> all = {
+        &AppModel::stateChanged,          &AppModel::suggestionsChanged,
+        &AppModel::agentsChanged,         &AppModel::checkingAgentsChanged,
+        &AppModel::leavingEditsChanged,   &AppModel::localErrorChanged,
+        &AppModel::connectingVoiceChanged, &AppModel::listeningChanged,
+        &AppModel::penOnChanged,          &AppModel::helperStoppedChanged,
+        &AppModel::editDetailsChanged,    &AppModel::selectedTaskIDChanged,
+        &AppModel::settingsOpenChanged,   &AppModel::petChanged,
+        &AppModel::reviewEditsChanged,    &AppModel::shareUsageChanged,
+        &AppModel::talkShortcutChanged,   &AppModel::petOnlyDuringTalkChanged,
+        &AppModel::talkHeldChanged,       &AppModel::finishingTalkChanged,
+        &AppModel::recordingTalkShortcutChanged, &AppModel::recordingModifiersChanged,
+        &AppModel::gateChanged,           &AppModel::onboardingChanged,
+    };
+    return all;
+}
+
 void AppModel::publish(void (AppModel::*signal)())
 {
     (this->*signal)();

@@ -215,6 +215,17 @@ public:
     void showDemoPermissions(const PermissionGate& gate, bool onboarding);
     std::optional<double> demoSeconds(const QString& option) const;
 
+    // The signal of every published property but the microphone level, many a second while
+    // listening, which only the voice glow shows (it reads it on each of its own frames).
+    static const std::vector<void (AppModel::*)()>& signalsButLevel();
+    // Calls `slot` of `receiver` on each of those changes.
+    template <typename Receiver, typename Slot>
+    void onChangeButLevel(Receiver* receiver, Slot slot)
+    {
+        for (void (AppModel::*signal)() : signalsButLevel())
+            connect(this, signal, receiver, slot);
+    }
+
     // Installed by the delegate: brings the workspace window forward.
     std::function<void()> showWindow;
 

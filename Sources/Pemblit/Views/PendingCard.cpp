@@ -32,31 +32,6 @@ QFont titleFont() { return ViewPaint::font(13, QFont::Medium); }
 QFont requestFont(bool compact) { return ViewPaint::font(compact ? 12 : 13); }
 QFont smallFont(QFont::Weight w = QFont::Normal) { return ViewPaint::font(10, w); }
 
-// Lays `text` out in lines of `width`, at most `maxLines`, the last one elided.
-QStringList wrapped(const QString& text, const QFont& font, double width, int maxLines)
-{
-    QStringList lines;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QFontMetricsF metrics(font);
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == maxLines - 1) {
-            lines << metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
-            break;
-        }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
-}
-
 } // namespace
 
 PendingCard::PendingCard(AppModel& model, PetTask task, bool compact, QWidget* parent)
@@ -206,7 +181,7 @@ double PendingCard::requestHeight(double width) const
     const QFontMetricsF m(requestFont(m_compact));
     if (m_compact)
         return 2 * m.lineSpacing();
-    const int lines = std::max<qsizetype>(1, wrapped(requestText(), requestFont(false), width, 3).size());
+    const int lines = std::max<qsizetype>(1, ViewPaint::wrapped(requestText(), requestFont(false), width, 3).size());
     return lines * m.lineSpacing();
 }
 
@@ -345,7 +320,7 @@ void PendingCard::paintCard(QPainter& p)
     p.setFont(rf);
     p.setPen(Palette::secondary());
     const double rw = inner - indent();
-    const QStringList lines = wrapped(requestText(), rf, rw, m_compact ? 2 : 3);
+    const QStringList lines = ViewPaint::wrapped(requestText(), rf, rw, m_compact ? 2 : 3);
     const double lh = QFontMetricsF(rf).lineSpacing();
     for (int i = 0; i < lines.size(); ++i)
         p.drawText(QRectF(in + indent(), y + i * lh, rw, lh), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -408,7 +383,7 @@ void PendingCard::paintCard(QPainter& p)
                 paintThumbnail(p, QRectF(x, y, 150, 84), mark.imagePath);
                 p.setFont(smallFont());
                 p.setPen(Palette::secondary());
-                const QStringList heading = wrapped(QString::fromStdString(mark.heading), smallFont(), 150, 2);
+                const QStringList heading = ViewPaint::wrapped(QString::fromStdString(mark.heading), smallFont(), 150, 2);
                 for (int i = 0; i < heading.size(); ++i)
                     p.drawText(QRectF(x, y + 84 + 5 + i * small.lineSpacing(), 150, small.lineSpacing()),
                                Qt::AlignLeft | Qt::AlignVCenter, heading[i]);

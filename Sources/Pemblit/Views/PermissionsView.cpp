@@ -196,7 +196,7 @@ PermissionsView::PermissionsView(AppModel& model, QWidget* parent) : QWidget(par
         if (m_model && m_model->shareUsage() != on)
             m_model->setShareUsage(on);
     });
-    connect(&model, &AppModel::changed, this, &PermissionsView::refresh);
+    model.onChangeButLevel(this, &PermissionsView::refresh);
     ViewPaint::followTheme(this);
     refresh();
 }

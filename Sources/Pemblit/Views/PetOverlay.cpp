@@ -40,15 +40,9 @@ PetOverlay::PetOverlay(AppModel& model, bool showsGlow, QWidget* parent)
     m_list->setAutoFillBackground(false);
     m_toast = new CanceledToast(model, this);
     m_pill = new PetPill(model, showsGlow, this);
-    // Everything the panel shows but the microphone level, which the glow reads on each of its
-    // own frames: a level change, many a second, neither lays out nor repaints the panel.
-    for (void (AppModel::*signal)() :
-         {&AppModel::stateChanged, &AppModel::leavingEditsChanged, &AppModel::reviewEditsChanged,
-          &AppModel::connectingVoiceChanged, &AppModel::listeningChanged, &AppModel::penOnChanged,
-          &AppModel::localErrorChanged, &AppModel::helperStoppedChanged, &AppModel::agentsChanged,
-          &AppModel::gateChanged, &AppModel::petChanged, &AppModel::talkShortcutChanged,
-          &AppModel::petOnlyDuringTalkChanged, &AppModel::talkHeldChanged, &AppModel::finishingTalkChanged})
-        connect(&model, signal, this, &PetOverlay::refresh);
+    // Not the microphone level: a level change, many a second, neither lays out nor repaints the
+    // panel; the glow reads the level on each of its own frames.
+    model.onChangeButLevel(this, &PetOverlay::refresh);
     ViewPaint::followTheme(this);
     refresh();
 }
@@ -139,12 +133,14 @@ void PetOverlay::rebuildCards(const std::vector<PetTask>& tasks)
         widget->hide();
         widget->deleteLater();
     }
-    while (m_listLayout->count())
-        delete m_listLayout->takeAt(0); // the layout item only; the widget stays
-
-    for (QWidget* e : entries) {
-        m_listLayout->addWidget(e);
-        e->show();
+    // The same cards in the same order keep their layout as it is.
+    if (entries != m_entries) {
+        while (m_listLayout->count())
+            delete m_listLayout->takeAt(0); // the layout item only; the widget stays
+        for (QWidget* e : entries) {
+            m_listLayout->addWidget(e);
+            e->show();
+        }
     }
     m_entries = std::move(entries);
     m_shownIds = std::move(ids);
@@ -158,7 +154,9 @@ void PetOverlay::refresh()
     const bool anchoredBottom = m_model->reviewEdits();
     // Where the person is in the list, to be kept across the change.
     std::optional<ListPlace> place;
-    if (m_scroll->isVisibleTo(this) && anchoredBottom == m_anchoredBottom)
+    if (anchoredBottom != m_anchoredBottom)
+        m_scrollPlaced = false; // the list turned over: it starts at its new anchor
+    else if (m_scroll->isVisibleTo(this))
         place = listPlace();
     const std::vector<std::string> shownBefore = m_shownIds;
     rebuildCards(tasks);

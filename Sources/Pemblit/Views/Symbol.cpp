@@ -12,7 +12,7 @@ namespace {
 
 const char* const names[] = {"pause.circle", "xmark", "checkmark", "pencil", "photo", "paperclip",
                              "checkmark.circle.fill", "exclamationmark.circle", "circle.dotted", "circle",
-                             "record.circle", "stop.fill", "chevron.right"};
+                             "record.circle", "stop.fill", "chevron.right", "terminal"};
 
 } // namespace
 
@@ -130,6 +130,14 @@ void Symbol::paint(QPainter& painter, const QString& name, const QRectF& frame, 
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
         painter.drawEllipse(at(0.7, 0.34), s * 0.07, s * 0.07);
+    } else if (name == "terminal") {
+        // A window with a prompt: a chevron and the cursor's line.
+        painter.drawRoundedRect(QRectF(at(0.06, 0.16), at(0.94, 0.84)), s * 0.12, s * 0.12);
+        QPainterPath prompt(at(0.24, 0.37));
+        prompt.lineTo(at(0.38, 0.5));
+        prompt.lineTo(at(0.24, 0.63));
+        painter.drawPath(prompt);
+        painter.drawLine(at(0.46, 0.63), at(0.72, 0.63));
     } else if (name == "paperclip") {
         painter.save();
         painter.translate(c);

@@ -24,6 +24,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
+#include <tuple>
 
 namespace Pemblit {
 
@@ -101,6 +103,24 @@ protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
+// What a part of the sheet was built from, to tell whether it must be built again.
+template <typename Value>
+struct KeyOf : TaskDetail::PartKey {
+    explicit KeyOf(Value v) : value(std::move(v)) {}
+    bool equals(const PartKey& other) const override
+    {
+        auto same = dynamic_cast<const KeyOf*>(&other);
+        return same && same->value == value;
+    }
+    Value value;
+};
+
+template <typename... Values>
+std::shared_ptr<const TaskDetail::PartKey> key(Values... values)
+{
+    return std::make_shared<KeyOf<std::tuple<Values...>>>(std::tuple<Values...>(std::move(values)...));
+}
+
 QWidget* labelRow(const QString& title, const QString& detail, QWidget* parent)
 {
     auto row = new QWidget(parent);
@@ -143,6 +163,12 @@ TaskDetail::TaskDetail(AppModel& model, std::string taskID, std::function<void()
         refresh();
     });
     connect(&model, &AppModel::editDetailsChanged, this, &TaskDetail::refresh);
+    connect(&Palette::store(), &ThemeStore::themeChanged, this, [this] {
+        // Each label carries its colours: the sheet is built again in the new theme.
+        m_parts = {};
+        setContent(buildFrame());
+        refresh();
+    });
     const PetTask* t = task();
     m_seenHasPrompt = t ? t->hasPrompt : std::nullopt;
     requestDetails();
@@ -209,9 +235,63 @@ std::vector<TaskDetail::TimingRow> TaskDetail::timingRows(const PetTask& task, c
     return rows;
 }
 
-void TaskDetail::refresh() { setContent(build()); }
+void TaskDetail::refresh()
+{
+    if (!m_model)
+        return;
+    if (!content())
+        setContent(buildFrame());
+    m_title->setText(QString::fromStdString(headerTitle()));
+    const PetTask* t = task();
+    const EditDetails* ev = evidence();
+    // Each part is rebuilt only when what it shows changed, so the rest keeps its scroll place
+    // and selection; a state that leaves this edit alone changes nothing.
+    if (!t) {
+        for (Part& part : m_parts)
+            place(part, nullptr, {});
+        return;
+    }
+    const bool spoken = t->sourceKind && (*t->sourceKind == "transcript" || *t->sourceKind == "pushToTalk");
+    place(m_parts[0], key(spoken, t->source), [this, t, spoken] { return sourcePart(*t, spoken); });
 
-QWidget* TaskDetail::build()
+    const std::optional<std::vector<EditAttachment>> attachments =
+        ev && !ev->attachments.empty() ? std::optional(ev->attachments) : std::nullopt;
+    place(m_parts[1], key(attachments, t->references), [this, t, ev] { return attachmentsPart(*t, ev); });
+
+    const bool hasPromptText = ev && ev->prompt;
+    const bool promptShown = hasPromptText || t->hasPrompt.value_or(false) || promptNotSaved() || t->agent;
+    const std::string agent = t->agent ? m_model->state().label(*t->agent) : std::string();
+    place(m_parts[2],
+          promptShown ? key(ev ? ev->prompt : std::nullopt, ev ? ev->images : std::nullopt, promptNotSaved(), agent)
+                      : nullptr,
+          [this, t, ev] { return promptPart(*t, ev); });
+
+    place(m_parts[3], key(t->statusTitle(), int(t->statusTint()), t->result, t->fileChanges()),
+          [this, t] { return resultPart(*t); });
+
+    place(m_parts[4], t->latency ? key(timingRows(*t)) : nullptr, [this, t] { return timingPart(*t); });
+}
+
+void TaskDetail::place(Part& part, std::shared_ptr<const PartKey> shown, const std::function<QWidget*()>& make)
+{
+    const bool same = part.key && shown ? part.key->equals(*shown) : !part.key && !shown;
+    if (same)
+        return;
+    part.key = std::move(shown);
+    if (part.widget) {
+        // Out of the sheet at once; deleted later, as its own control may be what changed the model.
+        part.widget->hide();
+        part.widget->setParent(nullptr);
+        part.widget->deleteLater();
+        part.widget = nullptr;
+    }
+    if (!part.key)
+        return;
+    part.widget = make();
+    part.slot->layout()->addWidget(part.widget);
+}
+
+QWidget* TaskDetail::buildFrame()
 {
     auto content = new QWidget;
     auto column = new QVBoxLayout(content);
@@ -219,12 +299,12 @@ QWidget* TaskDetail::build()
     column->setSpacing(15);
 
     auto header = new QHBoxLayout;
-    auto title = text(QString::fromStdString(headerTitle()), ViewPaint::font(20, QFont::DemiBold), Palette::text(),
-                      content, false, true);
-    QFont tf = title->font();
+    m_title = text(QString::fromStdString(headerTitle()), ViewPaint::font(20, QFont::DemiBold), Palette::text(),
+                   content, false, true);
+    QFont tf = m_title->font();
     tf.setLetterSpacing(QFont::AbsoluteSpacing, -0.4);
-    title->setFont(tf);
-    header->addWidget(title, 1);
+    m_title->setFont(tf);
+    header->addWidget(m_title, 1);
     auto close = new CloseButton(content);
     connect(close, &QAbstractButton::clicked, this, [this] {
         // Later: the owner may delete the sheet in reply, and with it this button.
@@ -235,24 +315,41 @@ QWidget* TaskDetail::build()
     });
     header->addWidget(close, 0, Qt::AlignVCenter);
     column->addLayout(header);
-
-    const PetTask* t = task();
-    if (!t) {
-        column->addStretch(1);
-        return content;
+    for (Part& part : m_parts) {
+        part.slot = new QWidget(content);
+        auto v = new QVBoxLayout(part.slot);
+        v->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(part.slot);
+        part.slot->hide();
     }
-    const QFont body = ViewPaint::font(12);
-    const bool spoken = t->sourceKind && (*t->sourceKind == "transcript" || *t->sourceKind == "pushToTalk");
-    if (t->source && !t->source->empty())
-        column->addWidget(section(spoken ? "Original transcript" : "Original request",
-                                  text(QString::fromStdString(*t->source), body, Palette::text(), nullptr, true),
-                                  content));
-    else
-        column->addWidget(section(spoken ? "Original transcript" : "Original request",
-                                  text(QStringLiteral("Unavailable"), body, Palette::secondary(), nullptr), content));
+    column->addStretch(1);
+    // A slot shows only while it holds its part, so the column's spacing stays between parts.
+    for (Part& part : m_parts)
+        part.slot->installEventFilter(this);
+    return content;
+}
 
-    // Attachments.
-    const EditDetails* ev = evidence();
+bool TaskDetail::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved)
+        for (Part& part : m_parts)
+            if (watched == part.slot)
+                part.slot->setVisible(part.key != nullptr);
+    return DismissibleModal::eventFilter(watched, event);
+}
+
+QWidget* TaskDetail::sourcePart(const PetTask& t, bool spoken)
+{
+    const QFont body = ViewPaint::font(12);
+    const char* title = spoken ? "Original transcript" : "Original request";
+    if (t.source && !t.source->empty())
+        return section(title, text(QString::fromStdString(*t.source), body, Palette::text(), nullptr, true), nullptr);
+    return section(title, text(QStringLiteral("Unavailable"), body, Palette::secondary(), nullptr), nullptr);
+}
+
+QWidget* TaskDetail::attachmentsPart(const PetTask& t, const EditDetails* ev)
+{
+    const QFont body = ViewPaint::font(12);
     if (ev && !ev->attachments.empty()) {
         auto strip = new QScrollArea;
         ViewPaint::thinScrollBars(strip);
@@ -276,128 +373,122 @@ QWidget* TaskDetail::build()
         row->setAutoFillBackground(false);
         strip->setWidgetResizable(true);
         strip->setFixedHeight(row->sizeHint().height() + 4);
-        column->addWidget(section("Attachments", strip, content));
-    } else if (t->references && *t->references >= 1) {
-        column->addWidget(section("Attachments",
-                                  text(QStringLiteral("%1 captured").arg(*t->references), body, Palette::secondary(),
-                                       nullptr),
-                                  content));
-    } else {
-        column->addWidget(section("Attachments", text(QStringLiteral("None"), body, Palette::secondary(), nullptr),
-                                  content));
+        return section("Attachments", strip, nullptr);
     }
+    if (t.references && *t.references >= 1)
+        return section("Attachments",
+                       text(QStringLiteral("%1 captured").arg(*t.references), body, Palette::secondary(), nullptr),
+                       nullptr);
+    return section("Attachments", text(QStringLiteral("None"), body, Palette::secondary(), nullptr), nullptr);
+}
 
-    // Full prompt.
-    const bool hasPromptText = ev && ev->prompt;
-    if (hasPromptText || t->hasPrompt.value_or(false) || promptNotSaved() || t->agent) {
-        const QString agent = t->agent ? QString::fromStdString(m_model->state().label(*t->agent)) : QString();
-        QWidget* inner = new QWidget;
-        auto v = new QVBoxLayout(inner);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(10);
-        if (hasPromptText) {
-            v->addWidget(textBox(QString::fromStdString(*ev->prompt), ViewPaint::mono(10), 150, inner, 8));
-            if (ev->images && !ev->images->empty()) {
-                auto images = new PromptImages(*ev->images, inner);
-                connect(images, &PromptImages::refused, this, [this](const QString& m) {
-                    if (m_model)
-                        m_model->setLocalError(m.toStdString());
-                });
-                v->addWidget(images);
+QWidget* TaskDetail::promptPart(const PetTask& t, const EditDetails* ev)
+{
+    const QString agent = t.agent ? QString::fromStdString(m_model->state().label(*t.agent)) : QString();
+    QWidget* inner = new QWidget;
+    auto v = new QVBoxLayout(inner);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(10);
+    if (ev && ev->prompt) {
+        v->addWidget(textBox(QString::fromStdString(*ev->prompt), ViewPaint::mono(10), 150, inner, 8));
+        if (ev->images && !ev->images->empty()) {
+            auto images = new PromptImages(*ev->images, inner);
+            connect(images, &PromptImages::refused, this, [this](const QString& m) {
+                if (m_model)
+                    m_model->setLocalError(m.toStdString());
+            });
+            v->addWidget(images);
+        }
+    } else if (promptNotSaved()) {
+        v->addWidget(text(QStringLiteral("Full prompt wasn\u2019t saved for this edit."), ViewPaint::font(12),
+                          Palette::secondary(), inner));
+    }
+    auto group = new DisclosureGroup(labelRow(QStringLiteral("Full prompt"), agent, nullptr), inner, m_promptExpanded);
+    connect(group, &DisclosureGroup::expandedChanged, this, [this](bool on) { m_promptExpanded = on; });
+    return group;
+}
+
+QWidget* TaskDetail::resultPart(const PetTask& t)
+{
+    const QFont body = ViewPaint::font(12);
+    auto box = new QWidget;
+    auto v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(6);
+    v->addWidget(text(QString::fromStdString(t.statusTitle()), ViewPaint::font(12, QFont::DemiBold),
+                      ViewPaint::tint(t.statusTint()), box));
+    if (t.result && !t.result->empty())
+        v->addWidget(text(QString::fromStdString(*t.result), body, Palette::text(), box, true));
+    const std::vector<FileChange> changes = t.fileChanges();
+    if (!changes.empty()) {
+        const auto named = std::count_if(changes.begin(), changes.end(), [](const FileChange& c) { return !c.path.empty(); });
+        const QString count = named == 0 ? QString() : named == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(named);
+        const bool anyDiff = std::any_of(changes.begin(), changes.end(), [](const FileChange& c) { return !c.diff.empty(); });
+        QWidget* inner;
+        if (anyDiff) {
+            auto scroll = new QScrollArea;
+            ViewPaint::thinScrollBars(scroll);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setFixedHeight(160);
+            QPalette pal = scroll->palette();
+            pal.setColor(QPalette::Window, Palette::background());
+            pal.setColor(QPalette::Base, Palette::background());
+            scroll->viewport()->setPalette(pal);
+            scroll->viewport()->setAutoFillBackground(true);
+            auto list = new QWidget;
+            list->setAutoFillBackground(false);
+            auto lv = new QVBoxLayout(list);
+            lv->setContentsMargins(10, 10, 10, 10);
+            lv->setSpacing(12);
+            for (const FileChange& c : changes) {
+                auto entry = new QVBoxLayout;
+                entry->setSpacing(2);
+                if (!c.path.empty())
+                    entry->addWidget(text(QString::fromStdString(c.path), ViewPaint::mono(11, QFont::DemiBold),
+                                          Palette::text(), list, true, false));
+                if (!c.diff.empty())
+                    entry->addWidget(text(QString::fromStdString(c.diff), ViewPaint::mono(10), Palette::text(),
+                                          list, true, false));
+                lv->addLayout(entry);
             }
-        } else if (promptNotSaved()) {
-            v->addWidget(text(QStringLiteral("Full prompt wasn\u2019t saved for this edit."), body, Palette::secondary(),
-                              inner));
+            lv->addStretch(1);
+            scroll->setWidget(list);
+            scroll->setWidgetResizable(true);
+            inner = scroll;
+        } else {
+            QStringList paths;
+            for (const FileChange& c : changes)
+                paths << QString::fromStdString(c.path);
+            inner = text(paths.join('\n'), ViewPaint::mono(11), Palette::text(), nullptr, true, false);
         }
-        auto group = new DisclosureGroup(labelRow(QStringLiteral("Full prompt"), agent, nullptr), inner,
-                                         m_promptExpanded, content);
-        connect(group, &DisclosureGroup::expandedChanged, this, [this](bool on) { m_promptExpanded = on; });
-        column->addWidget(group);
+        auto group = new DisclosureGroup(labelRow(QStringLiteral("View changes"), count, nullptr), inner,
+                                         m_changesExpanded, box);
+        connect(group, &DisclosureGroup::expandedChanged, this, [this](bool on) { m_changesExpanded = on; });
+        v->addWidget(group);
     }
+    return section("Result", box, nullptr);
+}
 
-    // Result.
-    {
-        auto box = new QWidget;
-        auto v = new QVBoxLayout(box);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(6);
-        v->addWidget(text(QString::fromStdString(t->statusTitle()), ViewPaint::font(12, QFont::DemiBold),
-                          ViewPaint::tint(t->statusTint()), box));
-        if (t->result && !t->result->empty())
-            v->addWidget(text(QString::fromStdString(*t->result), body, Palette::text(), box, true));
-        const std::vector<FileChange> changes = t->fileChanges();
-        if (!changes.empty()) {
-            const auto named = std::count_if(changes.begin(), changes.end(), [](const FileChange& c) { return !c.path.empty(); });
-            const QString count = named == 0 ? QString() : named == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(named);
-            const bool anyDiff = std::any_of(changes.begin(), changes.end(), [](const FileChange& c) { return !c.diff.empty(); });
-            QWidget* inner;
-            if (anyDiff) {
-                auto scroll = new QScrollArea;
-                ViewPaint::thinScrollBars(scroll);
-                scroll->setFrameShape(QFrame::NoFrame);
-                scroll->setFixedHeight(160);
-                QPalette pal = scroll->palette();
-                pal.setColor(QPalette::Window, Palette::background());
-                pal.setColor(QPalette::Base, Palette::background());
-                scroll->viewport()->setPalette(pal);
-                scroll->viewport()->setAutoFillBackground(true);
-                auto list = new QWidget;
-                list->setAutoFillBackground(false);
-                auto lv = new QVBoxLayout(list);
-                lv->setContentsMargins(10, 10, 10, 10);
-                lv->setSpacing(12);
-                for (const FileChange& c : changes) {
-                    auto entry = new QVBoxLayout;
-                    entry->setSpacing(2);
-                    if (!c.path.empty())
-                        entry->addWidget(text(QString::fromStdString(c.path), ViewPaint::mono(11, QFont::DemiBold),
-                                              Palette::text(), list, true, false));
-                    if (!c.diff.empty())
-                        entry->addWidget(text(QString::fromStdString(c.diff), ViewPaint::mono(10), Palette::text(),
-                                              list, true, false));
-                    lv->addLayout(entry);
-                }
-                lv->addStretch(1);
-                scroll->setWidget(list);
-                scroll->setWidgetResizable(true);
-                inner = scroll;
-            } else {
-                QStringList paths;
-                for (const FileChange& c : changes)
-                    paths << QString::fromStdString(c.path);
-                inner = text(paths.join('\n'), ViewPaint::mono(11), Palette::text(), nullptr, true, false);
-            }
-            auto group = new DisclosureGroup(labelRow(QStringLiteral("View changes"), count, nullptr), inner,
-                                             m_changesExpanded, box);
-            connect(group, &DisclosureGroup::expandedChanged, this, [this](bool on) { m_changesExpanded = on; });
-            v->addWidget(group);
-        }
-        column->addWidget(section("Result", box, content));
+QWidget* TaskDetail::timingPart(const PetTask& t)
+{
+    auto grid = new QWidget;
+    auto g = new QGridLayout(grid);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setHorizontalSpacing(12);
+    g->setVerticalSpacing(4);
+    int r = 0;
+    const QFont body = ViewPaint::font(12);
+    QFont digits = ViewPaint::font(12);
+    digits.setStyleHint(QFont::Monospace);
+    for (const TimingRow& row : timingRows(t)) {
+        g->addWidget(text(QString::fromStdString(row.label), body, Palette::secondary(), grid, false, false), r, 0);
+        g->addWidget(text(QString::fromStdString(row.duration), digits, Palette::secondary(), grid, false, false), r, 1);
+        ++r;
     }
-
-    // Timing.
-    if (t->latency) {
-        auto grid = new QWidget;
-        auto g = new QGridLayout(grid);
-        g->setContentsMargins(0, 0, 0, 0);
-        g->setHorizontalSpacing(12);
-        g->setVerticalSpacing(4);
-        int r = 0;
-        QFont digits = ViewPaint::font(12);
-        digits.setStyleHint(QFont::Monospace);
-        for (const TimingRow& row : timingRows(*t)) {
-            g->addWidget(text(QString::fromStdString(row.label), body, Palette::secondary(), grid, false, false), r, 0);
-            g->addWidget(text(QString::fromStdString(row.duration), digits, Palette::secondary(), grid, false, false), r,
-                         1);
-            ++r;
-        }
-        g->setColumnStretch(2, 1);
-        auto group = new DisclosureGroup(labelRow(QStringLiteral("Timing"), QString(), nullptr), grid, m_timingExpanded,
-                                         content);
-        connect(group, &DisclosureGroup::expandedChanged, this, [this](bool on) { m_timingExpanded = on; });
-        column->addWidget(group);
-    }
-    return content;
+    g->setColumnStretch(2, 1);
+    auto group = new DisclosureGroup(labelRow(QStringLiteral("Timing"), QString(), nullptr), grid, m_timingExpanded);
+    connect(group, &DisclosureGroup::expandedChanged, this, [this](bool on) { m_timingExpanded = on; });
+    return group;
 }
 
 } // namespace Pemblit

@@ -6,10 +6,14 @@
 #include <QLocale>
 #include <QPointer>
 
+#include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class QLabel;
 
 namespace Pemblit {
 
@@ -37,7 +41,8 @@ public:
     bool promptExpanded() const { return m_promptExpanded; }
     bool changesExpanded() const { return m_changesExpanded; }
     bool timingExpanded() const { return m_timingExpanded; }
-    // Rebuilds the content from the model.
+    // Brings the sheet up to the model, part by part: a part whose data did not change keeps
+    // its widgets, with their scroll place and selection.
     void refresh();
 
     const PetTask* task() const;
@@ -50,8 +55,28 @@ public:
     static std::string durationText(double ms, const QLocale& locale = QLocale());
     static std::vector<TimingRow> timingRows(const PetTask& task, const QLocale& locale = QLocale());
 
+    struct PartKey {
+        virtual ~PartKey() = default;
+        virtual bool equals(const PartKey& other) const = 0;
+    };
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    QWidget* build();
+    // One part of the sheet below the header, in a slot of its own; shown while it has a key.
+    struct Part {
+        QWidget* slot = nullptr;
+        QWidget* widget = nullptr;
+        std::shared_ptr<const PartKey> key;
+    };
+    QWidget* buildFrame();
+    void place(Part& part, std::shared_ptr<const PartKey> shown, const std::function<QWidget*()>& make);
+    QWidget* sourcePart(const PetTask& task, bool spoken);
+    QWidget* attachmentsPart(const PetTask& task, const EditDetails* evidence);
+    QWidget* promptPart(const PetTask& task, const EditDetails* evidence);
+    QWidget* resultPart(const PetTask& task);
+    QWidget* timingPart(const PetTask& task);
     void requestDetails();
 
     QPointer<AppModel> m_model;
@@ -61,6 +86,9 @@ private:
     bool m_changesExpanded;
     bool m_timingExpanded = false;
     std::optional<std::optional<bool>> m_seenHasPrompt;
+    QLabel* m_title = nullptr;
+    // Request, attachments, full prompt, result, timing.
+    std::array<Part, 5> m_parts;
 };
 
 } // namespace Pemblit

@@ -26,34 +26,6 @@ namespace {
 QFont titleFont() { return ViewPaint::font(13, QFont::Medium); }
 QFont badgeFont(bool bold) { return ViewPaint::font(10, bold ? QFont::DemiBold : QFont::Normal); }
 
-QStringList titleLines(const QString& text, double width, int maxLines)
-{
-    QStringList out;
-    QFontMetricsF m(titleFont());
-    if (maxLines <= 1 || width <= 0) {
-        out << m.elidedText(text, Qt::ElideRight, std::max(0.0, width));
-        return out;
-    }
-    QTextLayout layout(text, titleFont());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (out.size() == maxLines - 1) {
-            out << m.elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
-            break;
-        }
-        out << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return out;
-}
-
 // The ring that marks work in progress, when the ring library is in the build; otherwise a
 // dotted accent circle that turns.
 QWidget* makeWorkingMark(QWidget* parent)
@@ -220,7 +192,7 @@ void TaskRow::paintRow(QPainter& p)
         clipWidth = 12 + 2 + QFontMetricsF(f).horizontalAdvance(count);
     }
     const double titleWidth = std::max(0.0, right - left - (clipWidth > 0 ? clipWidth + 8 : 0));
-    const QStringList lines = titleLines(rowTitle(), titleWidth, m_compact ? 2 : 1);
+    const QStringList lines = ViewPaint::wrapped(rowTitle(), titleFont(), titleWidth, m_compact ? 2 : 1);
     const double lh = QFontMetricsF(titleFont()).lineSpacing();
     p.setFont(titleFont());
     p.setPen(Palette::text());

@@ -9,6 +9,7 @@
 #include <QAbstractScrollArea>
 #include <QMutex>
 #include <QPainter>
+#include <QTextLayout>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QWidget>
@@ -223,6 +224,32 @@ void ViewPaint::shadowed(QPainter& painter, const QPainterPath& shape, const QCo
         painter.drawPath(shape);
     }
     painter.restore();
+}
+
+QStringList ViewPaint::wrapped(const QString& text, const QFont& font, double width, int maxLines)
+{
+    const QFontMetricsF metrics(font);
+    if (maxLines <= 1 || width <= 0)
+        return {metrics.elidedText(text, Qt::ElideRight, std::max(0.0, width))};
+    QStringList lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1) {
+            lines << metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
 }
 
 void ViewPaint::elided(QPainter& painter, const QRectF& rect, const QString& text, int flags, Qt::TextElideMode mode)

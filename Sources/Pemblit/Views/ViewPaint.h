@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QPainterPath>
 #include <QRectF>
+#include <QStringList>
 
 class QPainter;
 class QAbstractScrollArea;
@@ -40,6 +41,8 @@ public:
     // The shape filled with `fill` (none when transparent) over a soft shadow of black at `opacity`, blurred by `radius`, moved down by `dy`.
     static void shadowed(QPainter& painter, const QPainterPath& shape, const QColor& fill, double opacity = 0.3,
                          double radius = 6, double dy = 3);
+    // `text` wrapped at `width` to at most `maxLines` lines, the last one elided when more follows.
+    static QStringList wrapped(const QString& text, const QFont& font, double width, int maxLines);
     // Text elided to one line in `rect`.
     static void elided(QPainter& painter, const QRectF& rect, const QString& text, int flags,
                        Qt::TextElideMode mode = Qt::ElideRight);

@@ -38,7 +38,7 @@ AddProjectList::AddProjectList(AppModel& model, std::function<void()> chosen, QW
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(2);
-    connect(&model, &AppModel::changed, this, &AddProjectList::refresh);
+    model.onChangeButLevel(this, &AddProjectList::refresh);
     refresh();
 }
 

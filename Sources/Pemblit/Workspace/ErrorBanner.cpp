@@ -41,7 +41,8 @@ ErrorBanner::ErrorBanner(AppModel& model, QWidget* parent) : QWidget(parent), m_
         m_model->send(pemblit::JSObject{{"type", "dismissError"}});
     });
     row->addWidget(m_dismiss, 0, Qt::AlignTop);
-    connect(&model, &AppModel::changed, this, &ErrorBanner::refresh);
+    connect(&model, &AppModel::localErrorChanged, this, &ErrorBanner::refresh);
+    connect(&model, &AppModel::stateChanged, this, &ErrorBanner::refresh);
     connect(&Palette::store(), &ThemeStore::themeChanged, this, &ErrorBanner::refresh);
     refresh();
 }

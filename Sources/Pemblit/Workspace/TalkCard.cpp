@@ -9,10 +9,10 @@
 #include "Pemblit/Views/StyledButton.h"
 #include "Pemblit/Views/ViewPaint.h"
 #include "Pemblit/Workspace/FrameTimer.h"
+#include "Pemblit/Workspace/LimitedText.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -89,10 +89,8 @@ TalkCard::TalkCard(AppModel& model, QWidget* parent) : QWidget(parent), m_model(
     });
     statusRow->addWidget(m_talk);
     column->addLayout(statusRow);
-    m_transcript = new QLabel(this);
-    m_transcript->setWordWrap(true);
-    m_transcript->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    m_transcript->setTextFormat(Qt::PlainText);
+    // At most three whole lines, 2 points apart.
+    m_transcript = new LimitedText(3, 2, this);
     column->addWidget(m_transcript);
     column->addStretch(1);
     auto* holder = new QWidget(this);
@@ -100,7 +98,7 @@ TalkCard::TalkCard(AppModel& model, QWidget* parent) : QWidget(parent), m_model(
     holder->setMinimumHeight(100);
     row->addWidget(holder, 1, Qt::AlignTop);
 
-    connect(&model, &AppModel::changed, this, &TalkCard::refresh);
+    model.onChangeButLevel(this, &TalkCard::refresh);
     connect(&Palette::store(), &ThemeStore::themeChanged, this, &TalkCard::refresh);
     refresh();
 }
@@ -193,14 +191,10 @@ void TalkCard::refresh()
     const bool partial = transcriptIsPartial();
     QFont font = ViewPaint::font(partial ? 16 : 13);
     font.setLetterSpacing(QFont::AbsoluteSpacing, partial ? -0.2 : 0);
-    m_transcript->setFont(font);
-    QPalette pal = m_transcript->palette();
-    pal.setColor(QPalette::WindowText, partial ? Palette::text() : Palette::tertiary());
-    m_transcript->setPalette(pal);
+    m_transcript->setTextFont(font);
+    m_transcript->setColor(partial ? Palette::text() : Palette::tertiary());
     m_transcript->setText(text);
     m_transcript->setVisible(!text.isEmpty());
-    // At most three lines.
-    m_transcript->setMaximumHeight(int(std::ceil(QFontMetricsF(font).lineSpacing() * 3 + 6)));
     update();
 }
 

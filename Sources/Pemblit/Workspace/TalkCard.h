@@ -9,12 +9,11 @@
 #include <optional>
 #include <vector>
 
-class QLabel;
-
 namespace Pemblit {
 
 class AppModel;
 class FrameTimer;
+class LimitedText;
 class StyledButton;
 
 // The workspace's talk card: the pet, whether it listens, the pen and Start/Stop, and the live
@@ -41,6 +40,7 @@ public:
     bool transcriptIsPartial() const;
     StyledButton* penButton() const { return m_pen; }
     StyledButton* talkButton() const { return m_talk; }
+    LimitedText* transcriptLine() const { return m_transcript; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -57,7 +57,7 @@ private:
     QWidget* m_status;
     StyledButton* m_pen;
     StyledButton* m_talk;
-    QLabel* m_transcript;
+    LimitedText* m_transcript;
 };
 
 } // namespace Pemblit

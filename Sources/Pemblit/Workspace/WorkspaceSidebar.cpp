@@ -118,7 +118,7 @@ WorkspaceSidebar::WorkspaceSidebar(AppModel& model, QWidget* parent) : QWidget(p
     });
     column->addWidget(m_settings);
 
-    connect(&model, &AppModel::changed, this, &WorkspaceSidebar::refresh);
+    model.onChangeButLevel(this, &WorkspaceSidebar::refresh);
     ViewPaint::followTheme(this);
     refresh();
 }

@@ -10,6 +10,7 @@
 #include "Pemblit/Workspace/EditsList.h"
 #include "Pemblit/Workspace/ErrorBanner.h"
 #include "Pemblit/Workspace/FrameTimer.h"
+#include "Pemblit/Workspace/InertPane.h"
 #include "Pemblit/Workspace/ModelButton.h"
 #include "Pemblit/Workspace/SettingsView.h"
 #include "Pemblit/Workspace/SetupCard.h"
@@ -75,7 +76,7 @@ WorkspaceView::WorkspaceView(AppModel& model, QWidget* parent) : QWidget(parent)
 {
     setMinimumSize(850, 650);
     m_frames = new FrameTimer(this, [this] { return stepFades(); });
-    connect(&model, &AppModel::changed, this, &WorkspaceView::refresh);
+    model.onChangeButLevel(this, &WorkspaceView::refresh);
     connect(&Palette::store(), &ThemeStore::themeChanged, this, [this] { update(); });
     refresh();
 }
@@ -112,7 +113,7 @@ void WorkspaceView::refresh()
         m_permissions = nullptr;
     }
     if (!m_workspace) {
-        m_workspace = new QWidget(this);
+        m_workspace = new InertPane(this);
         auto* row = new QHBoxLayout(m_workspace);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
@@ -268,8 +269,7 @@ void WorkspaceView::refreshModal()
                 guarded->setSettingsOpen(false);
         }, this);
     }
-    m_workspace->setEnabled(!m_modal);
-    m_workspace->setAttribute(Qt::WA_TransparentForMouseEvents, m_modal != nullptr);
+    m_workspace->setInert(m_modal != nullptr);
     if (m_modal) {
         m_modal->setGeometry(rect());
         m_modal->show();
@@ -281,7 +281,8 @@ void WorkspaceView::refreshModal()
 void WorkspaceView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    for (QWidget* w : {static_cast<QWidget*>(m_permissions), m_workspace, static_cast<QWidget*>(m_modal)})
+    for (QWidget* w : {static_cast<QWidget*>(m_permissions), static_cast<QWidget*>(m_workspace),
+                       static_cast<QWidget*>(m_modal)})
         if (w)
             w->setGeometry(rect());
 }

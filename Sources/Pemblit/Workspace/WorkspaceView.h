@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Pemblit/Workspace/Fade.h"
+#include "Pemblit/Workspace/InertPane.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -49,7 +50,7 @@ public:
     bool stepFades();
     // The sheet over the workspace, if any: a TaskDetail or a SettingsView.
     DismissibleModal* modal() const { return m_modal; }
-    QWidget* workspace() const { return m_workspace; }
+    InertPane* workspace() const { return m_workspace; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -60,7 +61,7 @@ private:
     void refreshModal();
     QPointer<AppModel> m_model;
     PermissionsView* m_permissions = nullptr;
-    QWidget* m_workspace = nullptr;
+    InertPane* m_workspace = nullptr;
     WorkspaceSidebar* m_sidebar = nullptr;
     QWidget* m_title = nullptr;
     QWidget* m_header = nullptr;

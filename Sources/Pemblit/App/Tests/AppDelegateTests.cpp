@@ -212,11 +212,9 @@ TEST_F(AppDelegateTest, ThePetPanelGrowsWithItsContent)
     EXPECT_EQ(before.size(), QSize(208, 100));
 
     content = QSize(240, 150);
-    delegate.model().setLevel(0.5); // any change notice
+    delegate.model().setReviewEdits(!delegate.model().reviewEdits()); // any change notice
     QCoreApplication::processEvents();
-    ASSERT_TRUE(delegate.petSizer()->gliding()) << "the growth starts at once";
-    EXPECT_EQ(delegate.petSizer()->targetFrame().size(), QSize(268, 178));
-    ASSERT_TRUE(spinUntil([&] { return !delegate.petSizer()->gliding(); }, 2000));
+    EXPECT_FALSE(delegate.petSizer()->gliding()) << "the growth is done at once";
     const QRect after = delegate.pet()->geometry();
     EXPECT_EQ(after.size(), QSize(268, 178));
     EXPECT_EQ(after.right(), before.right());

@@ -74,38 +74,17 @@ TEST(PetPanelSizer, LaunchFramePutsTheContent30PointsFromTheRightAndBottom)
     EXPECT_EQ(PetPanelSizer::initialFrame(QSize(200, 100), std::nullopt), QRect(1400 - 16 - 228, 900 - 16 - 128, 228, 128));
 }
 
-TEST(PetPanelSizer, GrowthGlidesAtOnceToItsFrameKeepingTheRightAndBottomEdges)
+TEST(PetPanelSizer, GrowthTakesItsFrameInOneStepKeepingTheRightAndBottomEdges)
 {
     Fixture f;
     PetPanelSizer sizer = f.make();
     sizer.size(QSize(340, 150)); // wider but shorter: still growth, not delayed
     EXPECT_FALSE(sizer.shrinkPending());
-    EXPECT_TRUE(sizer.gliding());
-    EXPECT_EQ(sizer.targetFrame(), QRect(1300 - 340, 800 - 150, 340, 150));
-
-    // Half-way in time the ease-out is well past half-way in size.
-    f.advance(PetPanelSizer::glideSeconds / 2);
-    EXPECT_GT(f.frame.width(), 320);
-    EXPECT_LT(f.frame.width(), 340);
-    EXPECT_LT(f.frame.height(), 175);
-    EXPECT_GT(f.frame.height(), 150);
-
-    f.advance(PetPanelSizer::glideSeconds / 2 + 0.001);
     EXPECT_FALSE(sizer.gliding());
-    EXPECT_EQ(f.frame, QRect(1300 - 340, 800 - 150, 340, 150));
-    ASSERT_GE(f.frames.size(), 6u) << "a frame about every 1/60 s, not one jump";
-    for (size_t i = 0; i < f.frames.size(); ++i) {
-        const QRect& r = f.frames[i];
-        EXPECT_EQ(r.x() + r.width(), 1300) << "frame " << i;
-        EXPECT_EQ(r.y() + r.height(), 800) << "frame " << i;
-        if (i > 0) {
-            EXPECT_GE(r.width(), f.frames[i - 1].width());
-            EXPECT_LE(r.height(), f.frames[i - 1].height());
-        }
-    }
-    const size_t changes = f.frames.size();
+    // The content never sees a frame smaller than it wants: the first frame set is the last.
+    EXPECT_EQ(f.frames, (std::vector<QRect>{QRect(1300 - 340, 800 - 150, 340, 150)}));
     f.advance(1);
-    EXPECT_EQ(f.frames.size(), changes) << "the glide ends with its frame";
+    EXPECT_EQ(f.frames.size(), 1u);
 }
 
 TEST(PetPanelSizer, EaseOutStartsFastAndEndsAtTheTarget)
@@ -159,35 +138,41 @@ TEST(PetPanelSizer, ShrinksOnlyAfterAQuarterSecondWithoutOtherSizes)
         EXPECT_GE(r.width(), 220) << "never on the way to the first, smaller size";
 }
 
-TEST(PetPanelSizer, ANewSizeInTheMiddleOfAGlideTurnsItFromWhereThePanelIs)
+TEST(PetPanelSizer, ANewSizeInTheMiddleOfAShrinkingGlide)
 {
     Fixture f;
     PetPanelSizer sizer = f.make();
-    sizer.size(QSize(400, 300));
-    f.advance(0.1);
+    sizer.size(QSize(200, 100));
+    f.advance(0.25 + 0.1);
+    ASSERT_TRUE(sizer.gliding());
     const QRect middle = f.frame;
-    ASSERT_GT(middle.width(), 300);
-    ASSERT_LT(middle.width(), 400);
+    ASSERT_LT(middle.width(), 300);
+    ASSERT_GT(middle.width(), 200);
 
-    // The same wanted size again changes nothing; a size the glide is already heading for is
-    // not "smaller" than the frame the panel happens to have now.
-    sizer.size(QSize(400, 300));
+    // The same wanted size again changes nothing; a smaller one turns the glide from where the
+    // panel is once the quarter second has passed, with no jump back.
+    sizer.size(QSize(200, 100));
     EXPECT_TRUE(sizer.gliding());
-    f.frames.clear();
-    sizer.size(QSize(500, 320));
-    f.advance(0.02);
-    ASSERT_FALSE(f.frames.empty());
-    EXPECT_GE(f.frames.front().width(), middle.width()) << "no jump back to the start";
-    f.settle();
-    EXPECT_EQ(f.frame, QRect(1300 - 500, 800 - 320, 500, 320));
-
-    // Shrinking while growing: the shrink waits as usual, then glides down.
-    sizer.size(QSize(600, 330));
-    f.advance(0.05);
-    sizer.size(QSize(300, 200));
+    EXPECT_FALSE(sizer.shrinkPending());
+    sizer.size(QSize(150, 90));
     EXPECT_TRUE(sizer.shrinkPending());
-    f.advance(0.25 + PetPanelSizer::glideSeconds + 0.01);
-    EXPECT_EQ(f.frame, QRect(1300 - 300, 800 - 200, 300, 200));
+    f.frames.clear();
+    f.advance(0.25 + 0.02);
+    ASSERT_FALSE(f.frames.empty());
+    EXPECT_LE(f.frames.front().width(), middle.width()) << "no jump back to the start";
+    f.settle();
+    EXPECT_EQ(f.frame, QRect(1300 - 150, 800 - 90, 150, 90));
+
+    // Growing while shrinking: the glide stops and the larger frame is taken at once.
+    sizer.size(QSize(100, 80));
+    f.advance(0.25 + 0.05);
+    ASSERT_TRUE(sizer.gliding());
+    f.frames.clear();
+    sizer.size(QSize(320, 210));
+    EXPECT_FALSE(sizer.gliding());
+    EXPECT_EQ(f.frames, (std::vector<QRect>{QRect(1300 - 320, 800 - 210, 320, 210)}));
+    f.advance(1);
+    EXPECT_EQ(f.frame, QRect(1300 - 320, 800 - 210, 320, 210));
 }
 
 TEST(PetPanelSizer, StaysWithinTheVisibleFrameGrownByThePadding)

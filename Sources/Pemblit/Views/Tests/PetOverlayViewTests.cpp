@@ -164,6 +164,12 @@ TEST(PetPanelView, TheCardListKeepsItsPlaceAcrossChanges)
     EXPECT_EQ(bar->value(), 122) << "state change";
     rig.model->setListening(true);
     EXPECT_EQ(bar->value(), 122) << "listening";
+    // A state the model cannot read leaves the cards as they were.
+    const QList<TaskRow*> rows = panel.cardList()->widget()->findChildren<TaskRow*>();
+    rig.model->receiveLine(R"({"type":"state","state":{"tasks":"not a list"}})");
+    ASSERT_FALSE(rig.model->localError().empty());
+    EXPECT_EQ(panel.cardList()->widget()->findChildren<TaskRow*>(), rows);
+    EXPECT_EQ(bar->value(), 122) << "unreadable state";
 
     // A newer card lands above: the cards shown stay put.
     rig.state([](PetState& s) { s.tasks.push_back(task("new", "queued", 50)); });
@@ -197,4 +203,8 @@ TEST(PetPanelView, UnderReviewTheListFollowsNewCardsAtTheBottomOnlyFromThere)
     bar->setValue(30);
     rig.state([](PetState& s) { s.tasks.push_back(task("newer", "queued", 60)); });
     EXPECT_EQ(bar->value(), 30) << "scrolled up, the list stays";
+
+    // Review turned off: the list turns over and starts at its new anchor, the top.
+    rig.model->setReviewEdits(false);
+    EXPECT_EQ(bar->value(), 0);
 }

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace Pemblit;
 using namespace Pemblit::viewtests;
@@ -136,4 +138,71 @@ TEST(EditDetailsSheet, SectionTitlesAndFallbacks)
     for (QLabel* l : loose.findChildren<QLabel*>())
         EXPECT_FALSE(l->text().endsWith("file") || l->text().endsWith("files")) << l->text().toStdString();
     EXPECT_TRUE(shows(loose, "@@ -1 +1 @@\n-old\n+new"));
+}
+
+// A person reading the diff and the prompt: states that leave the edit alone (a transcript word,
+// another edit's progress) and even a new title of this edit keep both scroll places and the
+// selection.
+TEST(EditDetailsSheet, KeepsScrollAndSelectionWhileOtherStatesArrive)
+{
+    ViewRig rig;
+    std::string diff = "diff --git a/page.css b/page.css\n--- a/page.css\n+++ b/page.css\n@@ -1,60 +1,60 @@\n";
+    for (int i = 0; i < 60; ++i)
+        diff += "-.rule" + std::to_string(i) + " { color: red; }\n+.rule" + std::to_string(i) + " { color: green; }\n";
+    rig.state([&](PetState& s) {
+        PetTask mine = task("t1", "done", 1);
+        mine.diff = diff;
+        mine.startedAt = 1;
+        mine.hasPrompt = true;
+        s.tasks = {mine, task("t2", "editing", 2)};
+    });
+    QWidget window;
+    window.resize(900, 700);
+    TaskDetail sheet(*rig.model, "t1", [] {}, true, true, &window);
+    window.show();
+    EditDetails details;
+    details.id = "t1";
+    std::string prompt;
+    for (int i = 0; i < 40; ++i)
+        prompt += "Line " + std::to_string(i) + " of the prompt the agent received\n";
+    details.prompt = prompt;
+    rig.model->setEditDetails(details);
+    QCoreApplication::sendPostedEvents();
+
+    auto boxOf = [&](const QString& start) -> std::pair<QLabel*, QScrollArea*> {
+        for (QLabel* l : sheet.findChildren<QLabel*>())
+            if (l->text().contains(start))
+                for (QWidget* w = l->parentWidget(); w; w = w->parentWidget())
+                    if (auto area = qobject_cast<QScrollArea*>(w))
+                        return {l, area};
+        return {nullptr, nullptr};
+    };
+    auto [diffLabel, diffBox] = boxOf("-.rule0 {");
+    auto [promptLabel, promptBox] = boxOf("Line 0");
+    ASSERT_TRUE(diffLabel && diffBox && promptLabel && promptBox);
+    ASSERT_GT(diffBox->verticalScrollBar()->maximum(), 200);
+    ASSERT_GT(promptBox->verticalScrollBar()->maximum(), 100);
+    diffBox->verticalScrollBar()->setValue(200);
+    promptBox->verticalScrollBar()->setValue(100);
+    diffLabel->setSelection(10, 20);
+    ASSERT_TRUE(diffLabel->hasSelectedText());
+    const QString selected = diffLabel->selectedText();
+
+    rig.state([](PetState& s) { s.partial = "make it"; });
+    rig.state([](PetState& s) { s.tasks[1].status = "done"; s.tasks[1].result = "Made it green"; });
+    rig.model->setEditDetails(details); // the same answer again
+    rig.state([](PetState& s) { s.tasks[0].resultTitle = "Greener rules"; });
+    QCoreApplication::sendPostedEvents();
+
+    EXPECT_EQ(sheet.headerTitle(), "Greener rules");
+    EXPECT_TRUE(shows(sheet, "Greener rules"));
+    EXPECT_EQ(boxOf("-.rule0 {").second, diffBox);
+    EXPECT_EQ(diffBox->verticalScrollBar()->value(), 200);
+    EXPECT_EQ(promptBox->verticalScrollBar()->value(), 100);
+    EXPECT_EQ(diffLabel->selectedText(), selected);
+
+    // What this edit shows does change in place.
+    rig.state([](PetState& s) { s.tasks[0].result = "Every rule is green now"; });
+    EXPECT_TRUE(shows(sheet, "Every rule is green now"));
+    EXPECT_EQ(promptBox->verticalScrollBar()->value(), 100);
 }

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -610,4 +612,44 @@ TEST(ModelPicker, aClickThatChangesTheStateAtOnceRebuildsSafely)
     EXPECT_EQ(rig.model->state().activeProject()->agent->effort, std::optional<std::string>("max"));
     for (PaintedButton* row : picker.modelRows())
         EXPECT_EQ(row->isChecked(), row->objectName() == "claude-haiku-4-5-20251001") << row->objectName().toStdString();
+}
+
+// Under either sheet the workspace cannot be used and assistive tools do not see it; once the
+// sheet closes it is back for both.
+TEST(Workspace, underASheetTheWorkspaceIsInertAndHiddenFromAccessibility)
+{
+    WorkspaceRig rig;
+    oneProject(rig, {task("t1", "done", "p1")});
+    WorkspaceView view(*rig.model);
+    showAt(view, QSize(940, 710));
+    QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(view.workspace());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_GT(pane->childCount(), 0);
+    EXPECT_FALSE(pane->state().invisible);
+
+    for (const bool details : {true, false}) {
+        if (details)
+            rig.model->setSelectedTaskID("t1");
+        else
+            rig.model->setSettingsOpen(true);
+        ASSERT_NE(view.modal(), nullptr) << details;
+        EXPECT_FALSE(view.workspace()->isEnabled()) << details;
+        EXPECT_TRUE(view.workspace()->testAttribute(Qt::WA_TransparentForMouseEvents)) << details;
+        EXPECT_TRUE(pane->state().invisible) << details;
+        EXPECT_EQ(pane->childCount(), 0) << details;
+        // What is reachable from the window holds the sheet and nothing of the workspace.
+        QAccessibleInterface* top = QAccessible::queryAccessibleInterface(&view);
+        for (int i = 0; i < top->childCount(); ++i) {
+            if (top->child(i)->object() == view.workspace()) {
+                EXPECT_EQ(top->child(i)->childCount(), 0);
+            }
+        }
+
+        rig.model->setSelectedTaskID(std::nullopt);
+        rig.model->setSettingsOpen(false);
+        EXPECT_EQ(view.modal(), nullptr);
+        EXPECT_TRUE(view.workspace()->isEnabled());
+        EXPECT_FALSE(pane->state().invisible);
+        EXPECT_GT(pane->childCount(), 0);
+    }
 }

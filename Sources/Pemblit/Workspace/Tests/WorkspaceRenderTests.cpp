@@ -1,8 +1,11 @@
 // Offscreen renders at 2x of the workspace's states, written as PNGs for a person to look at.
 #include "Pemblit/Theme/Palette.h"
+#include "Pemblit/Views/PrimaryButtonStyle.h"
+#include "Pemblit/Views/StyledButton.h"
 #include "Pemblit/Workspace/AddProjectMenu.h"
 #include "Pemblit/Workspace/EditsList.h"
 #include "Pemblit/Workspace/ErrorBanner.h"
+#include "Pemblit/Workspace/LimitedText.h"
 #include "Pemblit/Workspace/PaintedButton.h"
 #include "Pemblit/Workspace/TalkCard.h"
 #include "Pemblit/Workspace/ModelPicker.h"
@@ -18,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QLineEdit>
 
 using namespace Pemblit;
@@ -170,6 +174,11 @@ TEST(WorkspaceRenders, setupCardForEachReadiness)
         WorkspaceView view(*rig.model);
         renderWindow(view, c.name);
         ASSERT_NE(view.setupCard(), nullptr) << c.name;
+        // "Open Terminal" leads with its symbol: it draws other than the bare label.
+        StyledButton* terminal = view.setupCard()->terminalButton();
+        StyledButton bare(terminal->text(), [](bool p, bool e) { return PrimaryButtonStyle{}.look(p, e); });
+        bare.resize(terminal->size());
+        EXPECT_NE(render(*terminal, QStringLiteral("%1-terminal").arg(c.name)), render(bare, "terminal-bare")) << c.name;
         EXPECT_FALSE(view.talkCard()->isVisible()) << c.name;
         EXPECT_FALSE(view.sidebar()->reconnectButton()->isVisible()) << c.name;
     }
@@ -254,4 +263,34 @@ TEST(WorkspaceRenders, petPickerAndAppIcons)
         EXPECT_EQ(icon->pixelColor(256, 120).alpha(), 255);
         EXPECT_EQ(icon->pixelColor(4, 4).alpha(), 0);
     }
+}
+
+// A long live transcript: three whole lines 2 points apart, the third cut with "…", and no
+// sliver of a fourth line below them; a short one takes the lines it needs.
+TEST(WorkspaceRenders, theTranscriptShowsThreeWholeLinesAndAnEllipsis)
+{
+    WorkspaceRig rig(true);
+    WorkspaceView view(*rig.model);
+    QString said;
+    for (int i = 0; i < 30; ++i)
+        said += QStringLiteral("and the button %1 a little greener ").arg(i);
+    rig.state([&](PetState& s) { s.partial = said.toStdString(); });
+    showAt(view, window);
+    LimitedText* line = view.talkCard()->transcriptLine();
+    const QStringList lines = line->shownLines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("…"))) << lines[2].toStdString();
+    EXPECT_TRUE(said.startsWith(lines[0]));
+    EXPECT_EQ(line->height(), int(std::ceil(3 * QFontMetricsF(line->textFont()).lineSpacing() + 2 * 2)));
+
+    const QImage image = render(*view.talkCard(), "talk-card-long-transcript");
+    // Below the third line down to the card's padding nothing is drawn but the card.
+    const QRect shown(line->mapTo(view.talkCard(), QPoint(0, 0)), line->size());
+    const QColor card = pixel(image, shown.left() + 2, shown.bottom() + 6);
+    for (double y = shown.bottom() + 2; y < view.talkCard()->height() - 4; y += 0.5)
+        for (double x = shown.left(); x < shown.right(); x += 1)
+            ASSERT_TRUE(near(pixel(image, x, y), card, 6)) << "ink at " << x << "," << y;
+
+    rig.state([](PetState& s) { s.partial = "make it"; });
+    EXPECT_EQ(line->shownLines(), QStringList{"make it"});
 }

@@ -1,10 +1,15 @@
 #include "Pemblit/App/AppDelegate.h"
 #include "Pemblit/RecordingShortcut/RecordingShortcut.h"
+#if PEMBLIT_X_TESTS_VIEWS
+#include "Pemblit/Views/PetOverlay.h"
+#include "Pemblit/Views/PetPill.h"
+#endif
 
 #include "AppSupport/XTestInput.h"
 #include "Support/TemporaryFolder.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QThread>
@@ -99,13 +104,14 @@ private:
 // The person's page: a window of another client, managed, mapped in front and focused.
 class Page {
 public:
-    Page()
+    explicit Page(QSize size = {1000, 700})
     {
         m_display = XOpenDisplay(nullptr);
         if (!m_display)
             return;
         const int screen = DefaultScreen(m_display);
-        m_window = XCreateSimpleWindow(m_display, RootWindow(m_display, screen), 0, 0, 1000, 700, 0, 0, 0xFFFFFF);
+        m_window = XCreateSimpleWindow(m_display, RootWindow(m_display, screen), 0, 0, unsigned(size.width()),
+                                       unsigned(size.height()), 0, 0, 0xFFFFFF);
         XSelectInput(m_display, m_window, StructureNotifyMask);
         XMapWindow(m_display, m_window);
         XEvent event;
@@ -178,6 +184,38 @@ bool stackedAbove(unsigned long above, unsigned long below)
     return a != order.end() && b != order.end() && a > b;
 }
 
+// What the screen shows in `area`, read back from the root window (the compositor's output).
+QImage screenPixels(const QRect& area)
+{
+    Display* display = qtDisplay();
+    XSync(display, False);
+    QImage image(area.size(), QImage::Format_RGB32);
+    if (XImage* pixels = XGetImage(display, DefaultRootWindow(display), area.x(), area.y(), unsigned(area.width()),
+                                   unsigned(area.height()), AllPlanes, ZPixmap)) {
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x) {
+                const unsigned long p = XGetPixel(pixels, x, y);
+                image.setPixel(x, y, qRgb(int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)));
+            }
+        XDestroyImage(pixels);
+    }
+    return image;
+}
+
+// The window sizes the panel was painted at.
+class SizeProbe : public QObject {
+public:
+    std::vector<QSize> painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted.push_back(static_cast<QWidget*>(watched)->size());
+        return false;
+    }
+};
+
 // Counts the presses that reach the panel.
 class PressCounter : public QObject {
 public:
@@ -216,7 +254,7 @@ protected:
 
 } // namespace
 
-TEST_F(PetPanelOnX, TheWindowGlidesToTheContentSizeAndThePaddingLetsClicksThrough)
+TEST_F(PetPanelOnX, TheWindowGrowsToTheContentSizeAndThePaddingLetsClicksThrough)
 {
     QSize content(228, 64);
     AppViews views;
@@ -232,11 +270,19 @@ TEST_F(PetPanelOnX, TheWindowGlidesToTheContentSizeAndThePaddingLetsClicksThroug
     const QRect before = serverFrame(pet);
     EXPECT_EQ(before.size(), QSize(256, 92));
 
-    // Growth glides; once done, the server's frame is the padded content, right and bottom kept.
+    // Growth is one step: the panel takes the padded content's size, right and bottom kept, and
+    // the content is never painted into a frame smaller than it wants.
+    SizeProbe probe;
+    pet->installEventFilter(&probe);
     content = QSize(320, 200);
-    delegate.model().setLevel(0.3); // any change notice
-    ASSERT_TRUE(waitFor([&] { return delegate.petSizer()->gliding(); }));
-    ASSERT_TRUE(waitFor([&] { return !delegate.petSizer()->gliding(); }));
+    delegate.model().setReviewEdits(!delegate.model().reviewEdits()); // any change notice
+    ASSERT_TRUE(waitFor([&] { return pet->size() == QSize(348, 228); }));
+    waitFor([] { return false; }, 300);
+    pet->removeEventFilter(&probe);
+    EXPECT_FALSE(delegate.petSizer()->gliding());
+    EXPECT_FALSE(probe.painted.empty());
+    for (const QSize& painted : probe.painted)
+        EXPECT_EQ(painted, QSize(348, 228)) << "painted at " << painted.width() << "×" << painted.height();
     ASSERT_TRUE(waitFor([&] { return serverFrame(pet).size() == QSize(348, 228); }))
         << "server frame " << serverFrame(pet).width() << "×" << serverFrame(pet).height();
     const QRect after = serverFrame(pet);
@@ -364,3 +410,47 @@ TEST_F(PetPanelOnX, TheChordIsHeardFromKeyEventsWithoutAPoll)
     input.release(XK_Escape);
     EXPECT_FALSE(delegate.polls());
 }
+
+#if PEMBLIT_X_TESTS_VIEWS
+// The panel's padding is clear, at rest as while listening: the page behind shows there, not a
+// dark rectangle round the pill; without a compositor too, where the window is cut to its parts.
+TEST_F(PetPanelOnX, ThePaddingShowsThePageBehindAtRestAndWhileListening)
+{
+    AppViews views;
+    views.petOverlay = [](AppModel& model, QWidget* parent) -> QWidget* { return new PetOverlay(model, true, parent); };
+    views.petPanelSize = [](AppModel& model, int lines) { return PetOverlay::panelSize(model, lines); };
+    AppModel::Options options;
+    options.arguments = QStringList{"Pemblit", "--demo"};
+    AppDelegate delegate(views, std::move(options));
+    ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+    delegate.model().clearDemo(); // at rest, before a request
+    delegate.window()->hide();
+    Page page({1280, 800});
+    PetPanel* pet = delegate.pet();
+    ASSERT_TRUE(waitFor([&] { return pet->windowHandle() && pet->windowHandle()->isExposed(); }));
+
+    auto clearPadding = [&](const char* when) {
+        waitFor([] { return false; }, 600); // mapped, painted and composited
+        const QRect frame = serverFrame(pet);
+        const QImage shown = screenPixels(frame);
+        shown.save(QStringLiteral(PEMBLIT_BINARY_DIR "/pet-panel-on-x-%1.png").arg(when));
+        // The outer ring of the padding, past the reach of the shadows, and the pill itself.
+        const QRect pill = delegate.pet()->findChild<PetOverlay*>()->pill()->geometry();
+        const std::vector<QPoint> padding = {{2, 2}, {frame.width() - 3, 2}, {2, frame.height() - 3},
+                                             {frame.width() - 3, frame.height() - 3},
+                                             {frame.width() - 3, pill.center().y()}, {pill.center().x(), frame.height() - 2}};
+        for (const QPoint at : padding) {
+            const QColor c = shown.pixelColor(at);
+            EXPECT_TRUE(c.red() > 225 && c.green() > 225 && c.blue() > 225)
+                << when << ": padding at " << at.x() << "," << at.y() << " is " << c.name().toStdString();
+        }
+        const QColor inside = shown.pixelColor(pill.topLeft() + QPoint(pill.width() / 2, 6));
+        EXPECT_GT(inside.lightness(), 150) << when << ": the pill's surface is " << inside.name().toStdString();
+    };
+    clearPadding("rest");
+    delegate.model().showDemoVoice(false, false);
+    clearPadding("listening");
+    delegate.model().clearDemo();
+    clearPadding("after");
+}
+#endif

@@ -8,11 +8,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    pemblit::testsupport::XServer server({.windowManager = true, .compositor = true});
+    // "--no-compositor": a desktop where translucent windows are opaque.
+    const bool plain = argc > 1 && std::strcmp(argv[argc - 1], "--no-compositor") == 0;
+    pemblit::testsupport::XServer server({.windowManager = true, .compositor = !plain});
     if (!server.running()) {
         std::fprintf(stderr, "No X server: %s\n", server.error().c_str());
         return 0;
