@@ -1,5 +1,7 @@
 // The workspace window with 20 projects and 200 edits of the active one, drawn at device pixel
-// ratio 2: building and first paint, and a paint after scrolling the edits.
+// ratio 2: building and first paint, and a paint after scrolling the edits. The edits list alone
+// with thousands of edits: building its rows, and a state that adds one edit in front of them or
+// takes it away again; both should grow with the number of edits, not with its square.
 
 #include "AppSupport/QuietModel.h"
 #include "Pemblit/Audio/AudioCapture.h"
@@ -28,7 +30,20 @@ using testsupport::SilentInput;
 
 double clockNow = 1'700'000'000'000.0;
 
-std::unique_ptr<AppModel> makeModel()
+PetTask edit(int i)
+{
+    const char* statuses[] = {"done", "failed", "queued", "editing", "interrupted"};
+    PetTask t;
+    t.id = "t" + std::to_string(i);
+    t.title = "Edit number " + std::to_string(i) + " that changes something on the page";
+    t.status = statuses[i % 5];
+    t.projectId = "p0";
+    t.createdAt = 1000.0 + i;
+    t.references = i % 4;
+    return t;
+}
+
+std::unique_ptr<AppModel> makeModel(int edits = 200)
 {
     AppModel::Options options;
     options.arguments = QStringList{"Pemblit"};
@@ -49,17 +64,8 @@ std::unique_ptr<AppModel> makeModel()
         s.projects.push_back(Project{"p" + std::to_string(i), "/work/project-" + std::to_string(i),
                                      "project-" + std::to_string(i), std::nullopt});
     s.activeProjectId = "p0";
-    const char* statuses[] = {"done", "failed", "queued", "editing", "interrupted"};
-    for (int i = 0; i < 200; ++i) {
-        PetTask t;
-        t.id = "t" + std::to_string(i);
-        t.title = "Edit number " + std::to_string(i) + " that changes something on the page";
-        t.status = statuses[i % 5];
-        t.projectId = "p0";
-        t.createdAt = 1000.0 + i;
-        t.references = i % 4;
-        s.tasks.push_back(t);
-    }
+    for (int i = 0; i < edits; ++i)
+        s.tasks.push_back(edit(i));
     model->setState(std::move(s));
     return model;
 }
@@ -104,6 +110,35 @@ void BM_WorkspaceScrollPaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WorkspaceScrollPaint)->Unit(benchmark::kMillisecond);
+
+void BM_EditsListBuild(benchmark::State& state)
+{
+    auto model = makeModel(int(state.range(0)));
+    for (auto _ : state) {
+        auto list = std::make_unique<EditsList>(*model);
+        benchmark::DoNotOptimize(list->entry("t0"));
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EditsListBuild)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+void BM_EditsListNewEdit(benchmark::State& state)
+{
+    const int edits = int(state.range(0));
+    auto model = makeModel(edits);
+    EditsList list(*model);
+    PetState without = model->state(), with = without;
+    with.tasks.push_back(edit(edits));
+    bool added = false;
+    for (auto _ : state) {
+        added = !added;
+        model->setState(added ? with : without);
+        benchmark::DoNotOptimize(list.entry("t0"));
+    }
+}
+BENCHMARK(BM_EditsListNewEdit)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

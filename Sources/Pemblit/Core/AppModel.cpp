@@ -540,6 +540,12 @@ void AppModel::start()
         setOnboarding(!m_savedSettings.onboarded.value_or(false));
         finishOnboarding();
     } catch (const SettingsError& e) {
+        // What the person chose is unknown: nothing they may have turned off turns on, and the
+        // pet shows as it would with no choice made.
+        m_shareUsage = false;
+        m_petOnlyDuringTalk = true;
+        for (auto signal : {&AppModel::shareUsageChanged, &AppModel::petOnlyDuringTalkChanged})
+            publish(signal);
         std::string text = settingsUnreadableText;
         if (e.keptAs && !e.keptAs->empty())
             text += " The unreadable file was kept as " + *e.keptAs + ".";
@@ -800,16 +806,24 @@ void AppModel::handleState(const pemblit::JSValue& value)
             m_reportedUnreadableState = true;
             m_usage->error("helper", "state_unreadable");
         }
-        // Say so rather than leave the views silently out of date.
-        m_stateErrorText = std::string("Pemblit could not read the helper's latest state (") + e.what() +
-                           "). What you see may be out of date.";
-        setLocalError(m_stateErrorText);
+        // The decoder's words are for the log; a repeat of the same fault is logged once.
+        if (m_loggedStateError != e.what()) {
+            m_loggedStateError = e.what();
+            qWarning("Pemblit: the helper's state could not be read: %s", e.what());
+        }
+        // Say so rather than leave the views silently out of date, unless an error already shows;
+        // the usage error above stands for it.
+        if (m_localError.empty()) {
+            m_stateErrorShown = true;
+            m_localError = unreadableStateText;
+            publish(&AppModel::localErrorChanged);
+        }
         return;
     }
-    if (!m_stateErrorText.empty()) {
-        if (m_localError == m_stateErrorText)
+    if (m_stateErrorShown) {
+        if (m_localError == unreadableStateText)
             setLocalError("");
-        m_stateErrorText.clear();
+        m_stateErrorShown = false;
     }
     if (!decoded.connected && m_savedSettings.project)
         decoded.config = *m_savedSettings.project;

@@ -225,6 +225,8 @@ public:
     static constexpr const char* stoppedText = "Pemblit's local helper stopped. Quit and reopen the app.";
     static constexpr const char* settingsUnreadableText =
         "Could not read Pemblit’s local settings. Re-enter the connection details in Settings.";
+    static constexpr const char* unreadableStateText =
+        "Pemblit could not read the helper's latest state. What you see may be out of date.";
     static constexpr const char* helperMissingText = "Build the app with scripts/build.sh before opening it.";
     static constexpr const char* noKeyText =
         "This build has no OpenAI key. Add your key in Settings or set PEMBLIT_OPENAI_KEY.";
@@ -313,7 +315,8 @@ private:
     std::map<std::string, std::string> m_leavingTitles;
     double m_level = 0;
     std::string m_localError;
-    std::string m_stateErrorText; // the error shown for an unreadable state, while it is shown
+    bool m_stateErrorShown = false; // unreadableStateText shows for an unreadable state
+    std::string m_loggedStateError;
     bool m_connectingVoice = false;
     bool m_listening = false;
     bool m_penOn = false;

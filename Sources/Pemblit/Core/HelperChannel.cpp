@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QtGlobal>
 
 #include <cerrno>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <vector>
 
 namespace Pemblit {
@@ -118,36 +120,74 @@ std::optional<std::string> HelperChannel::launch(const std::string& program,
     return std::nullopt;
 }
 
-void HelperChannel::readAvailable()
+bool HelperChannel::isStateLine(std::string_view line)
 {
+    // The helper writes "type" first; a line in another form is simply never skipped.
+    return line.starts_with(R"({"type":"state",)");
+}
+
+HelperChannel::Read HelperChannel::readAvailable()
+{
+    // One bounded slice per wake-up, so the event loop runs between slices; a helper that
+    // writes faster than the window reads waits on the full pipe instead of growing memory.
     char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(m_outputFd, buffer, sizeof buffer);
+    std::vector<std::string> lines;
+    size_t budget = sliceBytes;
+    Read result = Read::more;
+    while (budget > 0) {
+        ssize_t n = ::read(m_outputFd, buffer, std::min(sizeof buffer, budget));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
-            return; // EAGAIN: the rest comes with the next notification
+        if (n < 0) {
+            result = Read::drained; // EAGAIN: the rest comes with the next notification
+            break;
+        }
         if (n == 0) {
             m_notifier->setEnabled(false);
-            return;
+            result = Read::ended;
+            break;
         }
+        budget -= size_t(n);
         m_lines.append(std::string_view(buffer, size_t(n)));
         std::string line;
-        QPointer<HelperChannel> self(this);
-        while (m_lines.takeLine(line)) {
-            if (onLine)
-                onLine(line);
-            if (!self)
-                return;
-        }
+        while (m_lines.takeLine(line))
+            lines.push_back(std::move(line));
     }
+    for (; m_reportedDropped < m_lines.dropped(); ++m_reportedDropped)
+        qWarning("Pemblit: dropped a line of the helper's output longer than %d MiB",
+                 int(LineBuffer::defaultCap >> 20));
+
+    // Each state replaces the whole mirrored state: of several waiting, only the newest counts.
+    size_t newestState = lines.size();
+    for (size_t i = lines.size(); i-- > 0;)
+        if (isStateLine(lines[i])) {
+            newestState = i;
+            break;
+        }
+    QPointer<HelperChannel> self(this);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i < newestState && isStateLine(lines[i]))
+            continue;
+        if (onLine)
+            onLine(lines[i]);
+        if (!self)
+            return Read::gone;
+    }
+    return result;
 }
 
 void HelperChannel::exited()
 {
-    // Output still in the pipe belongs to the helper's last words: read it first.
-    if (m_notifier && m_notifier->isEnabled())
-        readAvailable();
+    // Output still in the pipe belongs to the helper's last words: read it first, a slice per turn.
+    if (m_notifier && m_notifier->isEnabled()) {
+        Read read = readAvailable();
+        if (read == Read::gone)
+            return;
+        if (read == Read::more) {
+            QMetaObject::invokeMethod(this, [this] { exited(); }, Qt::QueuedConnection);
+            return;
+        }
+    }
     if (onExit)
         onExit();
 }

@@ -3,10 +3,14 @@
 #include "Pemblit/State/RecordReader.h"
 #include "PemblitCore/JS/JSON.h"
 
+#include <QtGlobal>
+
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,33 +24,77 @@ std::string failure(const std::string& call, const std::string& path, int error)
     return call + " " + path + ": " + std::strerror(error);
 }
 
-// Whole-file read; false with errno set when the file cannot be opened or read.
-bool readFile(const std::string& path, std::string& into)
+// The settings are a few hundred bytes; the helper's state file holds at most 200 tasks.
+constexpr size_t settingsCap = size_t(1) << 20;
+constexpr size_t sessionCap = size_t(64) << 20;
+
+// Opens a regular file for reading; -1 with errno set otherwise, EINVAL for another kind of
+// file. Opening does not wait, so a FIFO in its place cannot hang the start.
+int openRegular(const std::string& path, struct stat& st)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return false;
+        return -1;
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = EINVAL;
+    if (error) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+// The whole file, at most `cap` bytes; false with errno set (EFBIG when it is larger).
+bool readAll(int fd, size_t cap, std::string& into)
+{
     into.clear();
     char buffer[16384];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            int error = errno;
-            ::close(fd);
-            errno = error;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (into.size() + size_t(n) > cap) {
+            into.clear();
+            errno = EFBIG;
             return false;
         }
-        if (n == 0)
-            break;
         into.append(buffer, size_t(n));
     }
-    ::close(fd);
-    return true;
 }
 
-bool writeAll(int fd, const std::string& bytes)
+bool readFile(const std::string& path, size_t cap, std::string& into)
+{
+    struct stat st;
+    int fd = openRegular(path, st);
+    if (fd < 0)
+        return false;
+    bool ok = readAll(fd, cap, into);
+    int error = errno;
+    ::close(fd);
+    errno = error;
+    return ok;
+}
+
+class FileCloser {
+public:
+    explicit FileCloser(int fd) : m_fd(fd) {}
+    ~FileCloser() { ::close(m_fd); }
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+
+private:
+    int m_fd;
+};
+
+bool writeAll(int fd, std::string_view bytes)
 {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -90,38 +138,99 @@ std::string LocalSettings::defaultDirectory()
 
 SavedSettings LocalSettings::load() const
 {
-    std::string bytes;
-    if (!readFile(filePath(), bytes)) {
+    struct stat st;
+    int fd = openRegular(filePath(), st);
+    if (fd < 0) {
         if (errno == ENOENT)
             return importPreviousSession();
-        throw SettingsError(failure("open", filePath(), errno));
+        throw SettingsError(errno == EINVAL ? filePath() + " is not a regular file" : failure("open", filePath(), errno));
     }
+    FileCloser closer(fd);
+    makePrivate(fd, st);
+    std::string bytes;
+    if (!readAll(fd, settingsCap, bytes)) {
+        int error = errno;
+        throw SettingsError(failure("read", filePath(), error), keepAside(fd));
+    }
+    std::vector<std::string> unreadable;
+    SavedSettings loaded;
     try {
-        return SavedSettings::decode(bytes);
+        loaded = SavedSettings::decode(bytes, &unreadable);
     } catch (const DecodeError& e) {
-        throw SettingsError(e.what(), keepAside(bytes));
+        throw SettingsError(e.what(), keepAside(fd));
     }
+    for (const std::string& key : unreadable)
+        qWarning("Pemblit: the setting \"%s\" in %s has the wrong type; its default applies", key.c_str(),
+                 filePath().c_str());
+    return loaded;
+}
+
+// The key may be in the file: folder and file become private now, not only at the next save.
+void LocalSettings::makePrivate(int fd, const struct stat& file) const
+{
+    const uid_t me = ::geteuid();
+    bool wider = false;
+    if ((file.st_mode & 077) && file.st_uid == me && ::fchmod(fd, 0600) == 0)
+        wider = true;
+    struct stat folder;
+    if (::stat(m_directory.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) && (folder.st_mode & 077) &&
+        folder.st_uid == me && ::chmod(m_directory.c_str(), 0700) == 0)
+        wider = true;
+    if (wider)
+        qWarning("Pemblit: the settings in %s could be read by others; only you can read them now",
+                 m_directory.c_str());
 }
 
 // A copy of an unreadable file beside it, so that saving this run's values does not lose it.
-std::string LocalSettings::keepAside(const std::string& bytes) const
+// The copy is named after its content, so the same unreadable file is kept once however often
+// the application starts. Copied in pieces: the file may be of any size.
+std::string LocalSettings::keepAside(int fd) const
 {
-    char stamp[32];
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    char buffer[65536];
+    auto rewind = [&] { return ::lseek(fd, 0, SEEK_SET) == 0; };
+    uint64_t hash = 14695981039346656037ull; // FNV-1a
+    uint64_t size = 0;
+    if (!rewind())
+        return {};
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {};
+        if (n == 0)
+            break;
+        for (ssize_t i = 0; i < n; ++i)
+            hash = (hash ^ uint8_t(buffer[i])) * 1099511628211ull;
+        size += uint64_t(n);
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string path = m_directory + "/settings.unreadable-" + stamp +
+        std::string path = m_directory + "/settings.unreadable-" + name +
                            (attempt ? "-" + std::to_string(attempt) : std::string()) + ".json";
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
+        int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (out < 0) {
+            struct stat st;
+            if (errno == EEXIST && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                uint64_t(st.st_size) == size)
+                return path; // kept already
             if (errno == EEXIST)
                 continue;
             return {};
         }
-        bool ok = writeAll(fd, bytes);
-        ::close(fd);
+        bool ok = rewind();
+        while (ok) {
+            ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            ok = writeAll(out, std::string_view(buffer, size_t(n)));
+        }
+        ::close(out);
         if (!ok) {
             ::unlink(path.c_str());
             return {};
@@ -134,7 +243,7 @@ std::string LocalSettings::keepAside(const std::string& bytes) const
 SavedSettings LocalSettings::importPreviousSession() const
 {
     std::string bytes;
-    if (!readFile(m_directory + "/session.json", bytes))
+    if (!readFile(m_directory + "/session.json", sessionCap, bytes))
         return {};
     std::optional<ProjectConfig> config;
     try {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 
 namespace Pemblit {
 
@@ -21,7 +22,8 @@ public:
 
 // The settings folder and its "settings.json"; with no settings file yet, the project
 // configuration of the helper's "session.json" is imported once. Folder 0700, file 0600 from
-// creation, written through a sibling that is renamed over the file.
+// creation (and made so at load when they were wider), written through a sibling that is renamed
+// over the file. Only regular files are read, and only up to a size cap.
 class LocalSettings {
 public:
     explicit LocalSettings(std::string directory) : m_directory(std::move(directory)) {}
@@ -37,7 +39,8 @@ public:
 
 private:
     SavedSettings importPreviousSession() const;
-    std::string keepAside(const std::string& bytes) const;
+    void makePrivate(int fd, const struct stat& file) const;
+    std::string keepAside(int fd) const;
 
     std::string m_directory;
 };

@@ -5,7 +5,7 @@
 
 namespace Pemblit {
 
-SavedSettings SavedSettings::decode(std::string_view json)
+SavedSettings SavedSettings::decode(std::string_view json, std::vector<std::string>* unreadable)
 {
     pemblit::JSValue value;
     try {
@@ -14,17 +14,30 @@ SavedSettings SavedSettings::decode(std::string_view json)
         throw DecodeError(e.description());
     }
     RecordReader r(value, "settings");
+    // One wrongly typed member must not cost the others: it alone reads as absent.
+    auto read = [&](const char* key, auto reader) -> decltype(reader()) {
+        try {
+            return reader();
+        } catch (const DecodeError&) {
+            if (unreadable)
+                unreadable->push_back(key);
+            return std::nullopt;
+        }
+    };
     SavedSettings s;
-    s.apiKey = r.optionalText("apiKey");
-    s.project = r.optionalRecord<ProjectConfig>("project");
-    s.pet = r.optionalText("pet");
-    s.theme = r.optionalText("theme");
-    s.reviewEdits = r.optionalFlag("reviewEdits");
-    s.shareUsage = r.optionalFlag("shareUsage");
+    s.apiKey = read("apiKey", [&] { return r.optionalText("apiKey"); });
+    s.project = read("project", [&] { return r.optionalRecord<ProjectConfig>("project"); });
+    s.pet = read("pet", [&] { return r.optionalText("pet"); });
+    s.theme = read("theme", [&] { return r.optionalText("theme"); });
+    s.reviewEdits = read("reviewEdits", [&] { return r.optionalFlag("reviewEdits"); });
+    // Sharing is on only when the file says so: an unreadable value is a "no", not "never chose".
+    s.shareUsage = read("shareUsage", [&] { return r.optionalFlag("shareUsage"); });
+    if (!s.shareUsage && r.present("shareUsage"))
+        s.shareUsage = false;
     if (const pemblit::JSValue* shortcut = r.present("pushToTalk"))
         s.pushToTalk = TalkShortcut::fromJSON(*shortcut);
-    s.petOnlyDuringTalk = r.optionalFlag("petOnlyDuringTalk");
-    s.onboarded = r.optionalFlag("onboarded");
+    s.petOnlyDuringTalk = read("petOnlyDuringTalk", [&] { return r.optionalFlag("petOnlyDuringTalk"); });
+    s.onboarded = read("onboarded", [&] { return r.optionalFlag("onboarded"); });
     return s;
 }
 

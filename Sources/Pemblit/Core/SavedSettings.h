@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Pemblit {
 
@@ -22,9 +23,10 @@ struct SavedSettings {
     std::optional<bool> petOnlyDuringTalk;
     std::optional<bool> onboarded;
 
-    // Strict: a present value of the wrong type throws DecodeError, except "pushToTalk",
-    // whose unreadable forms read as the default shortcut.
-    static SavedSettings decode(std::string_view json);
+    // Text that is not a JSON object throws DecodeError. A member of the wrong type reads as
+    // absent and its key is added to `unreadable`; except "shareUsage", which then reads as
+    // false, and "pushToTalk", whose unreadable forms read as the default shortcut.
+    static SavedSettings decode(std::string_view json, std::vector<std::string>* unreadable = nullptr);
     // Compact JSON with the present members only.
     std::string encode() const;
 

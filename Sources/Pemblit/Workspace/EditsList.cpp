@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <unordered_set>
+
 namespace Pemblit {
 
 namespace {
@@ -139,53 +141,85 @@ void EditsList::refresh()
             m_layout->insertWidget(0, m_empty);
     }
 
-    std::map<std::string, Entry> kept;
-    QPointer<AppModel> model = m_model;
+    // Linear in the number of edits: the rows that go leave the layout in one pass first, so
+    // the rows that stay are already in order unless an edit moved, and only misplaced rows move.
+    std::unordered_map<std::string, bool> shown; // id → pending
+    shown.reserve(tasks.size());
+    for (const PetTask& task : tasks)
+        shown.emplace(task.id, task.status == "pending");
+    // An entry of the other kind (an edit that became pending or stopped being so) goes too.
+    std::unordered_set<QWidget*> leaving;
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        auto found = shown.find(it->first);
+        if (found == shown.end() || found->second != it->second.pending) {
+            leaving.insert(it->second.widget);
+            it = m_entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!leaving.empty()) {
+        for (int i = m_layout->count(); i-- > 0;) {
+            QLayoutItem* item = m_layout->itemAt(i);
+            if (item->widget() && leaving.count(item->widget()))
+                delete m_layout->takeAt(i);
+        }
+        // A row's own menu may be what removed it: delete on a later turn.
+        for (QWidget* gone : leaving) {
+            gone->hide();
+            gone->deleteLater();
+        }
+    }
+
+    std::unordered_map<std::string, Entry> kept;
+    kept.reserve(tasks.size());
     int index = m_empty ? 1 : 0;
     for (const PetTask& task : tasks) {
+        if (kept.count(task.id))
+            continue; // an id the helper listed twice shows once
         const bool pending = task.status == "pending";
         auto found = m_entries.find(task.id);
         QWidget* widget = nullptr;
-        if (found != m_entries.end() && found->second.pending == pending) {
+        if (found != m_entries.end()) {
             widget = found->second.widget;
             if (pending)
                 static_cast<PendingCard*>(widget)->setTask(task);
             else
                 static_cast<TaskRow*>(widget)->setTask(task, std::nullopt);
             m_entries.erase(found);
-        } else {
-            if (pending) {
-                widget = new PendingCard(*m_model, task, false, m_body);
-            } else {
-                const std::string id = task.id;
-                auto* row = new TaskRow(task, std::nullopt, false, [model, id] {
-                    if (model)
-                        model->setSelectedTaskID(id);
-                }, m_body);
-                row->setContextMenuPolicy(Qt::CustomContextMenu);
-                connect(row, &QWidget::customContextMenuRequested, row, [this, row](const QPoint& at) {
-                    if (QMenu* menu = buildMenu(row->task(), row)) {
-                        menu->setAttribute(Qt::WA_DeleteOnClose);
-                        menu->popup(row->mapToGlobal(at));
-                    }
-                });
-                widget = row;
+            QLayoutItem* at = m_layout->itemAt(index);
+            if (!at || at->widget() != widget) {
+                m_layout->removeWidget(widget);
+                m_layout->insertWidget(index, widget);
             }
-        }
-        if (m_layout->indexOf(widget) != index) {
-            m_layout->removeWidget(widget);
+        } else {
+            widget = makeEntry(task, pending);
             m_layout->insertWidget(index, widget);
         }
         ++index;
-        kept[task.id] = Entry{widget, pending};
-    }
-    // A row's own menu may be what removed it: delete on a later turn.
-    for (auto& [id, gone] : m_entries) {
-        m_layout->removeWidget(gone.widget);
-        gone.widget->hide();
-        gone.widget->deleteLater();
+        kept.emplace(task.id, Entry{widget, pending});
     }
     m_entries = std::move(kept);
+}
+
+QWidget* EditsList::makeEntry(const PetTask& task, bool pending)
+{
+    if (pending)
+        return new PendingCard(*m_model, task, false, m_body);
+    QPointer<AppModel> model = m_model;
+    const std::string id = task.id;
+    auto* row = new TaskRow(task, std::nullopt, false, [model, id] {
+        if (model)
+            model->setSelectedTaskID(id);
+    }, m_body);
+    row->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(row, &QWidget::customContextMenuRequested, row, [this, row](const QPoint& at) {
+        if (QMenu* menu = buildMenu(row->task(), row)) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(row->mapToGlobal(at));
+        }
+    });
+    return row;
 }
 
 } // namespace Pemblit

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QScrollArea>
 
-#include <map>
+#include <unordered_map>
 #include <string>
 
 class QMenu;
@@ -29,6 +29,7 @@ public:
 
 private:
     void refresh();
+    QWidget* makeEntry(const PetTask& task, bool pending);
     QPointer<AppModel> m_model;
     QWidget* m_body;
     QVBoxLayout* m_layout;
@@ -38,7 +39,7 @@ private:
         QWidget* widget;
         bool pending;
     };
-    std::map<std::string, Entry> m_entries;
+    std::unordered_map<std::string, Entry> m_entries;
 };
 
 } // namespace Pemblit

@@ -211,6 +211,11 @@ JSPromise<AgentStatus> Agents::check(const JSString& command, const std::vector<
     events.stdout = append;
     events.stderr = append;
     events.error = [finish](const JSError& error) { finish(AgentStatus::spawnFailure(error.message)); };
+    // The check is over when its program ends: what that left in its group (an update checker,
+    // say) ends too, and with it any hold on the output pipes.
+    events.exit = [state](std::optional<int32_t>, std::optional<JSString>) {
+        if (auto ended = state->child.lock()) ended->kill(SIGKILL);
+    };
     events.close = [finish, state, classify](std::optional<int32_t> code, std::optional<JSString> signal) {
         if (!code || *code < 0) {
             finish(AgentStatus::error(signal ? *signal : JSString("exited")));

@@ -52,8 +52,9 @@ public:
     static Environment processEnvironment();
 
     // Runs a status command with piped streams and closed input; never rejects. A child still
-    // running after `timeout` ms gets SIGKILL and the status is error "timeout". `running`, when
-    // given, keeps the child so that its owner can end the check when it closes.
+    // running after `timeout` ms gets SIGKILL and the status is error "timeout"; when the command
+    // ends, its process group gets SIGKILL, so nothing it started outlives the check. `running`,
+    // when given, keeps the child so that its owner can end the check when it closes.
     static JSPromise<AgentStatus> check(const JSString& command, const std::vector<JSString>& args,
                                         ProcessSpawner& spawner, const Environment& environment, JSLoop& loop,
                                         double timeout, Classifier classify, RunningChecks* running = nullptr);

@@ -424,7 +424,9 @@ JSPromise<AgentStatus> ClaudeCode::status()
     m_checks.add(child);
     ChildProcessEvents& events = child->events();
     events.error = [settle](const JSError& error) { settle(AgentStatus::spawnFailure(error.message)); };
-    events.exit = [settle](std::optional<int32_t> code, std::optional<JSString> signal) {
+    events.exit = [settle, weakChild](std::optional<int32_t> code, std::optional<JSString> signal) {
+        // Nothing the check started outlives it.
+        if (auto ended = weakChild.lock()) ended->kill(SIGKILL);
         if (!code)
             settle(AgentStatus::error(signal ? *signal : JSString("exited")));
         else if (*code == 0)

@@ -137,6 +137,9 @@ public:
     JSPromise<void> save();
     // Stops timers and clients, saves a last time and deletes what nothing keeps.
     JSPromise<void> close();
+    // Closing has begun (the application's input ended): work in progress may finish, but no
+    // agent status check and no connection starts any more.
+    void beginClosing() { checksStopped = true; }
 
     // --- Projects, agents and suggestions ---
     JSPromise<void> connect();
@@ -332,6 +335,9 @@ private:
     bool suggesting = false;
     bool suggestAgain = false;
     bool closing = false;
+    bool checksStopped = false;
+    // The models refresh that the last connection attempt started.
+    std::optional<JSPromise<void>> connectRefresh;
     Ref active;
     JSValue activeThread = JSValue::null();
     JSString partial;

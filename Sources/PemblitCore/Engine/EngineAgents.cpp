@@ -12,6 +12,7 @@ using namespace EngineRules;
 
 JSPromise<void> Engine::refreshModels()
 {
+    if (closing || checksStopped) return JSPromise<void>::resolved(loop);
     JSPromise<void> result(loop);
     auto list = std::make_shared<std::vector<AgentModel>>();
     JSPromise<void> codexPart = JSPromise<void>::resolved(loop);
@@ -57,14 +58,23 @@ JSObject Engine::agentsValue() const
 
 JSPromise<void> Engine::checkAgents()
 {
+    if (closing || checksStopped) return JSPromise<void>::resolved(loop);
     JSPromise<void> result(loop);
     codex->loginStatus().observe([this, result](const JSPromise<AgentStatus>::Result& known) {
         codexStatus = known.ok() ? known.value() : AgentStatus::error("check_failed");
         JSPromise<void> connection = JSPromise<void>::resolved(loop);
-        if (codexStatus->kind() == AgentStatus::Kind::ready && !connected && !projects.empty() && !closing)
+        const bool connects = codexStatus->kind() == AgentStatus::Kind::ready && !connected && !projects.empty() &&
+                              !closing && !checksStopped;
+        if (connects) {
+            connectRefresh.reset();
             connection = connect().catchError([](std::exception_ptr) {});
-        connection.observe([this, result](const JSPromise<void>::Result&) {
-            refreshModels().observe([this, result](const JSPromise<void>::Result&) {
+        }
+        connection.observe([this, result, connects](const JSPromise<void>::Result&) {
+            // Connecting refreshed the models already: wait for that refresh rather than ask
+            // Claude Code a second time.
+            JSPromise<void> refreshed = connects && connectRefresh ? *connectRefresh : refreshModels();
+            if (connects) connectRefresh.reset();
+            refreshed.observe([this, result](const JSPromise<void>::Result&) {
                 emit(EngineEvent::agents(agentsValue()));
                 result.resolve();
             });

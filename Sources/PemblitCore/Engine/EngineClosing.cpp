@@ -28,6 +28,7 @@ JSPromise<void> Engine::deleteTask(const JSValue& id)
 JSPromise<void> Engine::close()
 {
     closing = true;
+    checksStopped = true;
     loop.clearTimeout(saveTimer);
     saveTimer.reset();
     // The maps stay as they are: their entries still say which files the undo windows hold.

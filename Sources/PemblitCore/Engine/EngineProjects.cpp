@@ -84,7 +84,7 @@ JSPromise<void> Engine::connect()
         });
     JSPromise<void> shared = attempt.finally([this] {
         connecting.reset();
-        refreshModels();
+        connectRefresh = refreshModels();
     });
     connecting = shared;
     return shared;

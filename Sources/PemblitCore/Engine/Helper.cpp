@@ -92,6 +92,7 @@ void Helper::close()
 {
     if (m_closing) return;
     m_closing = true;
+    m_engine->beginClosing();
     if (m_inProgress == 0) return closeEngine();
     std::weak_ptr<int> alive = m_alive;
     m_closeTimer = m_loop.setTimeout(closeWait, [this, alive] {

@@ -106,7 +106,7 @@ TEST(AppModelOperations, TurningUsageSharingOffStopsTheSenderAndRemovesItsQueue)
 TEST(AppModelOperations, UnreadableSettingsAreSaidAndKept)
 {
     TemporaryFolder folder;
-    folder.write("settings.json", R"({"reviewEdits":"no"})");
+    folder.write("settings.json", R"({"shareUsage":false,"petOnlyDuringTalk":)");
     ModelRig rig({"Pemblit"}, folder.path());
     rig.model->start();
     ASSERT_FALSE(rig.errors.empty());
@@ -114,7 +114,35 @@ TEST(AppModelOperations, UnreadableSettingsAreSaidAndKept)
     EXPECT_EQ(error.rfind(AppModel::settingsUnreadableText, 0), 0u);
     EXPECT_NE(error.find("settings.unreadable-"), std::string::npos) << error;
     EXPECT_TRUE(rig.model->reviewEdits()) << "defaults stay";
+    EXPECT_FALSE(rig.model->shareUsage()) << "usage sharing stays off when the choice cannot be read";
+    EXPECT_TRUE(rig.model->petOnlyDuringTalk()) << "the pet shows as with no choice made";
     EXPECT_EQ(folder.names().size(), 2u);
+}
+
+// A field of the wrong type costs only itself: sharing that was turned off stays off, and
+// "Keep pet on screen" keeps its value.
+TEST(AppModelOperations, WrongTypedSettingKeepsTheOthers)
+{
+    struct Case {
+        const char* file;
+        bool shareUsage;
+        bool petOnlyDuringTalk;
+    };
+    const Case cases[] = {
+        {R"({"theme":5,"shareUsage":false,"petOnlyDuringTalk":false})", false, false},
+        {R"({"shareUsage":"yes","petOnlyDuringTalk":false})", false, false},
+        {R"({"shareUsage":true,"petOnlyDuringTalk":"no","pet":7})", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TemporaryFolder folder;
+        folder.write("settings.json", c.file);
+        ModelRig rig({"Pemblit"}, folder.path());
+        rig.model->start();
+        EXPECT_EQ(rig.model->shareUsage(), c.shareUsage);
+        EXPECT_EQ(rig.model->petOnlyDuringTalk(), c.petOnlyDuringTalk);
+        EXPECT_EQ(rig.errors, std::vector<std::string>{AppModel::helperMissingText}) << "nothing unreadable to say";
+    }
 }
 
 TEST(AppModelOperations, SaveFailureText)

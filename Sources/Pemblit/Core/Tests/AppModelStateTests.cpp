@@ -43,16 +43,30 @@ TEST(AppModelState, ChannelLinesAndBaseline)
 TEST(AppModelState, UnreadableStateIsShownAndReportedOnce)
 {
     ModelRig rig;
+    CapturedWarnings log;
     rig.receive(stateLine());
     rig.receive(R"({"type":"state"})");
     rig.receive(stateLine("[" + task("x", "queued", R"("references":1.5)") + "]"));
+    rig.receive(stateLine("[" + task("x", "queued", R"("references":1.5)") + "]"));
     EXPECT_EQ(rig.model->state().tasks.size(), 0u) << "the previous state stays";
-    auto errors = rig.sink->errors();
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), "helper/state_unreadable"), 1);
-    EXPECT_NE(rig.model->localError().find("could not read the helper's latest state"), std::string::npos);
-    EXPECT_NE(rig.model->localError().find("task.references"), std::string::npos);
+    EXPECT_EQ(rig.model->localError(), AppModel::unreadableStateText) << "one plain sentence, not the decoder's words";
+    EXPECT_EQ(rig.sink->errors(), std::vector<std::string>{"helper/state_unreadable"}) << "one usage error per run";
+    ASSERT_EQ(log.containing("state could not be read").size(), 2u) << "each distinct detail once";
+    EXPECT_NE(log.containing("state could not be read")[1].find("task.references"), std::string::npos);
+
     rig.receive(stateLine());
     EXPECT_EQ(rig.model->localError(), "") << "a readable state clears the notice";
+    rig.receive(R"({"type":"state"})");
+    EXPECT_EQ(rig.model->localError(), AppModel::unreadableStateText);
+    EXPECT_EQ(rig.sink->errors().size(), 1u) << "shown again, but not reported again";
+
+    // An error already shown is kept; the unreadable state does not replace it.
+    rig.receive(stateLine());
+    rig.model->setLocalError("Something else went wrong.");
+    rig.receive(R"({"type":"state"})");
+    EXPECT_EQ(rig.model->localError(), "Something else went wrong.");
+    rig.receive(stateLine());
+    EXPECT_EQ(rig.model->localError(), "Something else went wrong.") << "a readable state clears only its own notice";
 }
 
 TEST(AppModelState, LaunchEventWaitsForModels)

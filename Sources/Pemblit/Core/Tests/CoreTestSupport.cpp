@@ -47,6 +47,34 @@ void FakeTime::advance(double seconds)
     now = end;
 }
 
+namespace {
+CapturedWarnings* capturing = nullptr;
+}
+
+CapturedWarnings::CapturedWarnings()
+{
+    capturing = this;
+    m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (capturing && type == QtWarningMsg)
+            capturing->messages.push_back(text.toStdString());
+    });
+}
+
+CapturedWarnings::~CapturedWarnings()
+{
+    qInstallMessageHandler(m_previous);
+    capturing = nullptr;
+}
+
+std::vector<std::string> CapturedWarnings::containing(const std::string& part) const
+{
+    std::vector<std::string> found;
+    for (const std::string& message : messages)
+        if (message.find(part) != std::string::npos)
+            found.push_back(message);
+    return found;
+}
+
 int RecordingSink::count(const std::string& name) const
 {
     int n = 0;

@@ -6,6 +6,8 @@
 #include "Pemblit/ScreenCapture/ScreenSource.h"
 #include "Pemblit/Telemetry/TelemetrySink.h"
 
+#include <QtGlobal>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -77,6 +79,20 @@ struct ModelRig {
     std::vector<std::string> sentTypes() const;
     // Feeds one helper event line.
     void receive(const std::string& line) { model->receiveLine(line); }
+};
+
+// Collects the application's warnings (qWarning) while it lives, on the main thread.
+class CapturedWarnings {
+public:
+    CapturedWarnings();
+    ~CapturedWarnings();
+    CapturedWarnings(const CapturedWarnings&) = delete;
+    CapturedWarnings& operator=(const CapturedWarnings&) = delete;
+    std::vector<std::string> containing(const std::string& part) const;
+    std::vector<std::string> messages;
+
+private:
+    QtMessageHandler m_previous;
 };
 
 // A valid "state" event whose state has the given tasks, projects and members (JSON fragments).

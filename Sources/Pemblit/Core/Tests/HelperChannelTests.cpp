@@ -10,7 +10,10 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <csignal>
+#include <fstream>
 #include <cstdlib>
 
 using namespace Pemblit;
@@ -41,6 +44,54 @@ bool waitFor(const std::function<bool()>& done, int milliseconds = 15000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+// A model's seams around a helper program; capture devices are fakes.
+AppModel::Options helperOptions(const std::string& helper)
+{
+    AppModel::Options options;
+    options.arguments = QStringList{"Pemblit"};
+    options.helperPath = helper;
+    options.microphoneAuthorised = [] { return true; };
+    options.screen = std::make_unique<ScreenCapture>(std::make_shared<FakeScreenSource>());
+    options.audio = std::make_unique<AudioCapture>(std::make_unique<FakeAudioInput>());
+    return options;
+}
+
+// A model whose helper is the given shell script.
+struct ScriptedHelper {
+    explicit ScriptedHelper(const std::string& script)
+    {
+        ensureApplication();
+        std::string path = folder.write("helper.sh", "#!/bin/sh\n" + script, true);
+        model = std::make_unique<AppModel>("", LocalSettings(folder / "data"), sink,
+                                           std::make_shared<AllowedPermissions>(), helperOptions(path));
+    }
+    ~ScriptedHelper()
+    {
+        if (model)
+            model->close();
+    }
+    TemporaryFolder folder;
+    std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
+    std::unique_ptr<AppModel> model;
+};
+
+std::string withStatus(const std::string& status)
+{
+    std::string line = stateLine();
+    line.replace(line.find(R"("status":"Ready")"), 16, R"("status":")" + status + "\"");
+    return line;
+}
+
+long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
 }
 
 class ScopedVariable {
@@ -79,13 +130,7 @@ TEST(HelperChannel, TalksToTheRealHelper)
     ScopedVariable homeDir("HOME", home.path());
 
     auto sink = std::make_shared<RecordingSink>();
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit"};
-    options.helperPath = helper;
-    options.microphoneAuthorised = [] { return true; };
-    options.screen = std::make_unique<ScreenCapture>(std::make_shared<FakeScreenSource>());
-    options.audio = std::make_unique<AudioCapture>(std::make_unique<FakeAudioInput>());
-    AppModel model("", LocalSettings(data.path()), sink, std::make_shared<AllowedPermissions>(), std::move(options));
+    AppModel model("", LocalSettings(data.path()), sink, std::make_shared<AllowedPermissions>(), helperOptions(helper));
     model.start();
     ASSERT_TRUE(model.channel() && model.channel()->launched()) << model.localError();
     EXPECT_TRUE(model.checkingAgents()) << "checkAgents went out at start";
@@ -137,16 +182,68 @@ TEST(HelperChannel, QuitWhileRunning)
     ScopedVariable dataDir("PEMBLIT_DATA_DIR", data.path());
     ScopedVariable homeDir("HOME", home.path());
     auto sink = std::make_shared<RecordingSink>();
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit"};
-    options.helperPath = helper;
-    options.screen = std::make_unique<ScreenCapture>(std::make_shared<FakeScreenSource>());
-    options.audio = std::make_unique<AudioCapture>(std::make_unique<FakeAudioInput>());
-    AppModel model("", LocalSettings(data.path()), sink, std::make_shared<AllowedPermissions>(), std::move(options));
+    AppModel model("", LocalSettings(data.path()), sink, std::make_shared<AllowedPermissions>(), helperOptions(helper));
     model.start();
     ASSERT_TRUE(waitFor([&] { return model.state().status != "Getting ready…"; }));
     model.close();
     ASSERT_TRUE(waitFor([&] { return model.helperStopped(); }));
     auto errors = sink->errors();
     EXPECT_EQ(std::count(errors.begin(), errors.end(), "helper/helper_exited"), 0);
+}
+
+// A helper that floods state lines: the event loop keeps running between reads, only the
+// newest of the states waiting is decoded, memory stays bounded, and the last state arrives.
+TEST(HelperChannel, FloodOfStatesLeavesTheLoopRunning)
+{
+    const int lines = 300000; // about 100 MB
+    ScriptedHelper helper("yes '" + withStatus("Flooding") + "' | head -n " + std::to_string(lines) + "\n" +
+                          "printf '%s\\n' '" + withStatus("Flood over") + "'\nexec sleep 60\n");
+    AppModel& model = *helper.model;
+    int states = 0, ticksWhileFlooding = 0;
+    QObject::connect(&model, &AppModel::stateChanged, [&] { ++states; });
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ticksWhileFlooding += model.state().status == "Flooding"; });
+    tick.start(5);
+    const long before = residentKiB();
+    model.start();
+    ASSERT_TRUE(model.channel() && model.channel()->launched()) << model.localError();
+    ASSERT_TRUE(waitFor([&] { return model.state().status == "Flood over"; }, 60000));
+    EXPECT_GE(ticksWhileFlooding, 2) << "a timer on the loop fires while the helper floods";
+    EXPECT_LT(states, lines / 10) << "states that a newer one replaced are not decoded";
+#ifndef __SANITIZE_ADDRESS__ // the sanitizer's quarantine keeps freed memory on purpose
+    EXPECT_LT(residentKiB() - before, 64 * 1024) << "memory stays bounded";
+#else
+    (void)before;
+#endif
+}
+
+// A line over the cap is dropped with one diagnostic line; the good line after it is read.
+TEST(HelperChannel, OverlongLineIsDroppedAndTheNextLineRead)
+{
+    const size_t over = LineBuffer::defaultCap + (1 << 20);
+    ScriptedHelper helper("printf '{\"type\":\"state\",\"state\":\"'\n"
+                          "head -c " + std::to_string(over) + " /dev/zero | tr '\\000' x\n"
+                          "printf '\"}\\n%s\\n' '" + withStatus("After the long line") + "'\nexec sleep 60\n");
+    CapturedWarnings log;
+    helper.model->start();
+    ASSERT_TRUE(waitFor([&] { return helper.model->state().status == "After the long line"; }, 60000));
+    EXPECT_EQ(log.containing("longer than").size(), 1u);
+    EXPECT_EQ(helper.model->localError(), "") << "the dropped line is not an unreadable state";
+}
+
+// A helper that writes much and ends: all it wrote is read, a slice at a time, before its end
+// is reported.
+TEST(HelperChannel, LastWordsArriveBeforeTheEnd)
+{
+    ScriptedHelper helper("yes '" + withStatus("Flooding") + "' | head -n 50000\nprintf '%s\\n' '" +
+                          withStatus("Last words") + "'\n");
+    AppModel& model = *helper.model;
+    std::string statusAtEnd;
+    QObject::connect(&model, &AppModel::helperStoppedChanged, [&] {
+        if (model.helperStopped() && statusAtEnd.empty())
+            statusAtEnd = model.state().status;
+    });
+    model.start();
+    ASSERT_TRUE(waitFor([&] { return model.helperStopped(); }, 60000));
+    EXPECT_EQ(statusAtEnd, "Last words");
 }

@@ -32,6 +32,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
@@ -497,6 +498,57 @@ TEST(Workspace, bannerTalkCardAndEditsFollowTheModel)
     rig.model->setSelectedTaskID(std::nullopt);
     rig.state([](PetState& s) { s.tasks[1].status = "editing"; });
     EXPECT_EQ(edits->entry("new"), newest);
+}
+
+// The list follows each state in order through additions, removals and kind changes, keeps
+// the entries of edits that stay, and shows an id listed twice once.
+TEST(Workspace, editsListKeepsOrderAcrossStates)
+{
+    WorkspaceRig rig;
+    EditsList edits(*rig.model);
+    auto order = [&] {
+        std::map<QWidget*, std::string> idOf;
+        for (const PetTask& t : rig.model->state().tasks)
+            idOf[edits.entry(t.id)] = t.id;
+        std::vector<std::string> ids;
+        QLayout* layout = edits.widget()->layout();
+        for (int i = 0; i < layout->count(); ++i)
+            if (QWidget* w = layout->itemAt(i)->widget())
+                ids.push_back(idOf.count(w) ? idOf[w] : "?");
+        return ids;
+    };
+    auto tasks = [](std::vector<std::pair<const char*, const char*>> list) {
+        std::vector<PetTask> out;
+        double at = 1;
+        for (auto [id, status] : list)
+            out.push_back(task(id, status, "p1", at++));
+        return out;
+    };
+    struct Step {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> tasks; // oldest first
+        std::vector<std::string> shown;                          // newest first
+    };
+    const Step steps[] = {
+        {"first", {{"a", "done"}, {"b", "pending"}, {"c", "done"}}, {"c", "b", "a"}},
+        {"newest added", {{"a", "done"}, {"b", "pending"}, {"c", "done"}, {"d", "queued"}}, {"d", "c", "b", "a"}},
+        {"middle removed, pending sent", {{"a", "done"}, {"b", "queued"}, {"d", "queued"}}, {"d", "b", "a"}},
+        {"became pending, new oldest", {{"z", "done"}, {"a", "pending"}, {"b", "queued"}, {"d", "queued"}},
+         {"d", "b", "a", "z"}},
+        {"id twice", {{"z", "done"}, {"b", "queued"}, {"b", "queued"}}, {"b", "z"}},
+    };
+    oneProject(rig);
+    QWidget* kept = nullptr;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        rig.state([&](PetState& s) { s.tasks = tasks(step.tasks); });
+        EXPECT_EQ(order(), step.shown);
+        if (kept) {
+            EXPECT_EQ(edits.entry("b") == kept, std::string(step.name) != "middle removed, pending sent")
+                << "an edit's entry stays unless its kind changes";
+        }
+        kept = edits.entry("b");
+    }
 }
 
 TEST(Workspace, reconnectLinkOnlyWhileCodexIsDownAndTheHelperRuns)

@@ -12,9 +12,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <csignal>
 #include <string>
+#include <sys/types.h>
 
 namespace pemblit::testing {
 
@@ -160,5 +163,23 @@ inline std::string runNode(const std::string& script, const std::string& input)
 
 // A fresh folder, removed with everything in it when the object goes.
 using TempFolder = testsupport::TemporaryFolder;
+
+// The process number a test program wrote to a file, or 0 while there is none yet.
+inline pid_t writtenPid(const std::string& path)
+{
+    pid_t pid = 0;
+    std::ifstream file(path);
+    return file >> pid ? pid : 0;
+}
+
+// The process has ended (a zombie reparented to init counts as ended).
+inline bool processGone(pid_t pid)
+{
+    if (::kill(pid, 0) != 0) return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string number, name, state;
+    stat >> number >> name >> state;
+    return state == "Z";
+}
 
 } // namespace pemblit::testing

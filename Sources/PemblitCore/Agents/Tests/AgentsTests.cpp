@@ -227,20 +227,33 @@ TEST_F(AgentsCheckTest, ChecksStillRunningEndWithTheirOwner)
                   [](int32_t, const JSString&) { return AgentStatus::ready(); }, &running)
         .observe([&](const auto& result) { status = result.value(); });
     pid_t grandchild = 0;
-    ASSERT_TRUE(driver.until([&] {
-        std::ifstream file(marker);
-        return static_cast<bool>(file >> grandchild);
-    }));
+    ASSERT_TRUE(driver.until([&] { return (grandchild = writtenPid(marker)) != 0; }));
     std::filesystem::remove(marker);
     running.endAll();
     EXPECT_TRUE(driver.until([&] { return status.has_value() && spawner.allClosed(); }));
     EXPECT_EQ(status, AgentStatus::error("SIGKILL"));
-    // Its child went with it (a reparented zombie counts as gone).
-    EXPECT_TRUE(driver.until([&] {
-        if (::kill(grandchild, 0) != 0) return true;
-        std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
-        std::string pid, name, state;
-        stat >> pid >> name >> state;
-        return state == "Z";
-    }));
+    // Its child went with it.
+    EXPECT_TRUE(driver.until([&] { return processGone(grandchild); }));
+}
+
+// A status command that ends at once but leaves a child behind (as launchers that start an
+// update checker do): the child ends with the check, whether or not it holds the output open.
+TEST_F(AgentsCheckTest, WhatAFinishedCheckLeftRunningEndsWithIt)
+{
+    for (const char* keeps : {" >/dev/null 2>&1", ""}) {
+        SCOPED_TRACE(*keeps ? "output closed" : "output held open");
+        const std::string marker = "/tmp/pemblit-check-left-" + std::to_string(::getpid());
+        std::optional<AgentStatus> status;
+        Agents::check("/bin/sh", {"-c", JSString("sleep 60" + std::string(keeps) + " & echo $! > " + marker)},
+                      spawner, {{JSString("PATH"), JSString("/usr/bin:/bin")}}, driver.loop, 60000,
+                      [](int32_t, const JSString&) { return AgentStatus::ready(); })
+            .observe([&](const auto& result) { status = result.value(); });
+        EXPECT_TRUE(driver.until([&] { return status.has_value(); }));
+        EXPECT_EQ(status, AgentStatus::ready());
+        pid_t left = writtenPid(marker);
+        std::filesystem::remove(marker);
+        ASSERT_NE(left, 0);
+        EXPECT_TRUE(driver.until([&] { return processGone(left); }));
+        if (!processGone(left)) ::kill(left, SIGKILL);
+    }
 }

@@ -251,6 +251,22 @@ TEST_F(ClaudeCodeTest, SignInStatus)
     EXPECT_EQ(status, AgentStatus::error("timeout"));
 }
 
+// A `claude auth status` launcher that leaves a child running: the child ends with the check.
+TEST_F(ClaudeCodeTest, SignInCheckLeavesNothingRunning)
+{
+    const std::string marker = home.path() + "/left";
+    std::string launcher = home.write("launcher", "#!/bin/sh\nsleep 60 &\necho $! > " + marker + "\nexit 0\n", true);
+    claude = std::make_unique<ClaudeCode>(JSString(launcher), driver.loop, spawner, [this] { return environment(); });
+    std::optional<AgentStatus> status;
+    claude->status().observe([&](const auto& r) { status = r.value(); });
+    ASSERT_TRUE(driver.until([&] { return status.has_value(); }));
+    EXPECT_EQ(*status, AgentStatus::ready());
+    pid_t left = writtenPid(marker);
+    ASSERT_NE(left, 0);
+    EXPECT_TRUE(driver.until([&] { return processGone(left); }));
+    if (!processGone(left)) ::kill(left, SIGKILL);
+}
+
 TEST_F(ClaudeCodeTest, MissingClaudeIsNotFound)
 {
     claude = std::make_unique<ClaudeCode>(JSString("nosuchclaude"), driver.loop, spawner,

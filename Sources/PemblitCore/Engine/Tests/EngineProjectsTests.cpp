@@ -134,6 +134,24 @@ TEST_F(EngineProjects, ConnectCallsDuringAnAttemptShareIt)
     EXPECT_EQ(JSON::stringifyUTF8(agents->object["codex"]), R"({"status":"not_found"})");
 }
 
+// Connecting refreshes the models; the check that connected shares that refresh, so Claude
+// Code is asked once.
+TEST_F(EngineProjects, CheckThatConnectsAsksClaudeOnce)
+{
+    Engine& engine = make();
+    addFolderProject("site");
+    // Codex was not ready when the project came: nothing connected then.
+    probe(engine).connected = false;
+    claude->statusChecks = codex->starts = 0;
+    claude->readiness = AgentStatus::ready();
+    EXPECT_EQ(outcome(engine.checkAgents()), "");
+    EXPECT_TRUE(probe(engine).connected);
+    EXPECT_EQ(claude->statusChecks, 1);
+    EXPECT_EQ(outcome(engine.checkAgents()), "");
+    EXPECT_EQ(claude->statusChecks, 2) << "a later check asks again";
+    EXPECT_EQ(codex->starts, 1);
+}
+
 class EngineLoad : public EngineFixture {};
 
 TEST_F(EngineLoad, AMissingFileLoadsSilentlyAndAValidOneIsRestored)

@@ -39,7 +39,12 @@ public:
         if (startResult) return *startResult;
         return JSPromise<void>::resolved(loop);
     }
-    JSPromise<AgentStatus> loginStatus() override { return JSPromise<AgentStatus>::resolved(login, loop); }
+    JSPromise<AgentStatus> loginStatus() override
+    {
+        ++loginChecks;
+        if (heldLogin) return *heldLogin;
+        return JSPromise<AgentStatus>::resolved(login, loop);
+    }
     JSPromise<JSValue> request(const JSString& method, const JSObject&, double) override
     {
         requests.push_back(method);
@@ -74,6 +79,8 @@ public:
     int starts = 0;
     std::optional<JSPromise<void>> startResult;
     AgentStatus login = AgentStatus::ready();
+    int loginChecks = 0;
+    std::optional<JSPromise<AgentStatus>> heldLogin;
     JSValue modelList = JSObject{{"data", JSArray()}};
     std::vector<JSString> requests;
     std::vector<JSString> opened;
@@ -90,7 +97,11 @@ class FakeClaude : public ClaudeClient {
 public:
     explicit FakeClaude(JSLoop& loop) : loop(loop) {}
 
-    JSPromise<AgentStatus> status() override { return JSPromise<AgentStatus>::resolved(readiness, loop); }
+    JSPromise<AgentStatus> status() override
+    {
+        ++statusChecks;
+        return JSPromise<AgentStatus>::resolved(readiness, loop);
+    }
     JSString open(const JSString& folder, const JSObject& options) override
     {
         opened.push_back(folder);
@@ -110,6 +121,7 @@ public:
 
     JSLoop& loop;
     AgentStatus readiness = AgentStatus::notFound();
+    int statusChecks = 0;
     std::vector<JSString> opened;
     std::vector<JSObject> openOptions;
     std::vector<JSString> runs;

@@ -354,6 +354,30 @@ TEST_F(HelperEndpoint, CloseWaitsBoundedlyForMessagesInProgress)
     EXPECT_EQ(JSON::parse(std::string_view(session))["config"]["codingModel"].jsString().utf8(), "slow");
 }
 
+// A check in progress when the input ends finishes without starting another check or a
+// connection: nothing the helper starts then could outlive it.
+TEST_F(HelperEndpoint, NoCheckStartsOnceClosingBegan)
+{
+    TempDir project;
+    started();
+    send(R"({"type":"addProject","cwd":")" + project.path + "\"}\n");
+    probe(helper->engine()).connected = false;
+    claude->statusChecks = codex->starts = 0;
+    JSPromise<AgentStatus> login(loop);
+    codex->heldLogin = login;
+    send(R"({"type":"checkAgents"})"
+         "\n");
+    helper->inputEnded();
+    loop.runUntilIdle();
+    EXPECT_TRUE(exits.empty()) << "the check in progress is waited for";
+    login.resolve(AgentStatus::ready());
+    loop.runUntilIdle();
+    EXPECT_EQ(exits, std::vector<int32_t>{0});
+    EXPECT_EQ(codex->loginChecks, 1);
+    EXPECT_EQ(claude->statusChecks, 0);
+    EXPECT_EQ(codex->starts, 0);
+}
+
 } // namespace
 // A scripted voice that also keeps the audio it is handed.
 class AudioVoice : public ScriptedVoice {
