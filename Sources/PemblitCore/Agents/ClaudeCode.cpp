@@ -212,14 +212,8 @@ JSString ClaudeCode::open(const JSString& folder, const JSObject& options)
 void ClaudeCode::handle(const JSString& line, const JSString& id, bool& signedOut, const Emit& emit,
                         const Finish& finish)
 {
-    JSValue message;
-    try {
-        message = JSON::parse(line);
-    } catch (const JSError&) {
-        return;
-    }
-    // A line that is not a message (null, a number, a list) says nothing: dropped.
-    if (!message.isObject()) return;
+    const JSValue message = LineReader::message(line);
+    if (message.isUndefined()) return;
     JSValue type = message["type"];
     if (type.isText("system") && message["subtype"].isText("init")) {
         emit("turn/started", JSObject{{"turn", JSObject{{"id", id}}}});
