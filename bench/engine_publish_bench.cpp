@@ -11,10 +11,7 @@
 #include <string>
 
 using namespace pemblit;
-using bench::IdleClaude;
-using bench::IdleCodex;
-using bench::idleOptions;
-using bench::IdleVoice;
+using namespace pemblit::bench;
 
 namespace {
 

@@ -16,10 +16,7 @@
 #include <vector>
 
 using namespace pemblit;
-using bench::IdleClaude;
-using bench::IdleCodex;
-using bench::idleOptions;
-using bench::IdleVoice;
+using namespace pemblit::bench;
 
 namespace {
 
