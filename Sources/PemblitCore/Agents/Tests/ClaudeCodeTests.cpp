@@ -47,14 +47,7 @@ protected:
                 {JSString("ANTHROPIC_API_KEY"), JSString("sk-secret")},
                 {JSString("KEEP"), JSString("kept")}};
     }
-    std::vector<JSValue> log() const
-    {
-        std::vector<JSValue> entries;
-        std::istringstream lines(home.read("log"));
-        for (std::string line; std::getline(lines, line);)
-            entries.push_back(JSON::parse(JSString(line)));
-        return entries;
-    }
+    std::vector<JSValue> log() const { return jsonLines(home.read("log")); }
     std::vector<std::string> compact() const
     {
         std::vector<std::string> list;
