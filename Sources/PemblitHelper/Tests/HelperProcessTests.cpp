@@ -82,7 +82,7 @@ protected:
     HelperProcess::Environment environment(const std::string& dataDir) const
     {
         // No agents on this PATH, and a home of our own.
-        return {{"PATH", "/usr/bin:/bin"}, {"HOME", root.path}, {"PEMBLIT_DATA_DIR", dataDir}};
+        return {{"PATH", "/usr/bin:/bin"}, {"HOME", root.path()}, {"PEMBLIT_DATA_DIR", dataDir}};
     }
     std::string folder(const std::string& name) const
     {
@@ -91,7 +91,7 @@ protected:
     }
     JSValue session() const
     {
-        const std::string saved = readFile(data + "/session.json");
+        const std::string saved = FileContents::read(data + "/session.json");
         return JSON::parse(std::string_view(saved));
     }
 
@@ -112,7 +112,7 @@ TEST_F(HelperProcessTest, ServesProjectsAndSavesWhenItsInputEnds)
 {
     const std::string first = folder("first");
     const std::string second = folder("second");
-    HelperProcess helper(environment(data), root.path);
+    HelperProcess helper(environment(data), root.path());
 
     helper.send(addProject(first));
     auto state = helper.nextState([](const JSValue& s) { return length(s["projects"]) == 1; });
@@ -160,7 +160,7 @@ TEST_F(HelperProcessTest, SigtermClosesOnceAfterAFinalSave)
 {
     const std::string first = folder("first");
     const std::string second = folder("second");
-    HelperProcess helper(environment(data), root.path);
+    HelperProcess helper(environment(data), root.path());
     helper.send(addProject(first) + addProject(second));
     auto state = helper.nextState([](const JSValue& s) { return length(s["projects"]) == 2; });
     ASSERT_TRUE(state);
@@ -178,7 +178,7 @@ TEST_F(HelperProcessTest, SigtermClosesOnceAfterAFinalSave)
 
 TEST_F(HelperProcessTest, KeepsServingWhenItsOutputIsGone)
 {
-    HelperProcess helper(environment(data), root.path);
+    HelperProcess helper(environment(data), root.path());
     ASSERT_TRUE(helper.nextState([](const JSValue&) { return true; }));
     helper.closeOutput();
     helper.send(addProject(folder("first")) + "not json\n");
@@ -227,7 +227,7 @@ TEST_F(HelperProcessTest, AFailedStartEndsAsAnUncaughtError)
     HelperProcess::Environment env = environment("state/here");
     process::ChildProcess helper({"/bin/sh", "-c", "cd \"$1\" && rmdir \"$1\" && exec \"$2\" 2>&1", "sh", gone,
                                   PEMBLIT_HELPER_PATH},
-                                 env, root.path);
+                                 env, root.path());
     helper.closeInput();
     const auto line = helper.nextLine([](const std::string& line) { return line.rfind("Uncaught ", 0) == 0; }, 10s);
     ASSERT_TRUE(line);
@@ -243,14 +243,14 @@ TEST_F(HelperProcessTest, AnErrorNothingHandlesEndsWithStatus1AfterItsTranscript
     const std::string transcript = root / "transcript.jsonl";
     HelperProcess::Environment env = environment(blocker + "/data");
     env["PEMBLIT_RECORD"] = transcript;
-    process::ChildProcess helper({"/bin/sh", "-c", "exec \"$1\" 2>&1", "sh", PEMBLIT_HELPER_PATH}, env, root.path);
+    process::ChildProcess helper({"/bin/sh", "-c", "exec \"$1\" 2>&1", "sh", PEMBLIT_HELPER_PATH}, env, root.path());
     const auto line = helper.nextLine([](const std::string& line) { return line.rfind("Uncaught ", 0) == 0; }, 10s);
     ASSERT_TRUE(line);
     EXPECT_NE(line->find("blocker"), std::string::npos) << *line;
     EXPECT_EQ(helper.exitStatus(10s), 1);
 
     std::vector<std::string> lines;
-    std::istringstream in(readFile(transcript));
+    std::istringstream in(FileContents::read(transcript));
     for (std::string text; std::getline(in, text);)
         lines.push_back(text);
     ASSERT_FALSE(lines.empty());
@@ -267,7 +267,7 @@ TEST_F(HelperProcessTest, TheParityHarnessStopsOnSigterm)
     ASSERT_EQ(::mkfifo(replies.c_str(), 0600), 0);
     HelperProcess::Environment env = environment(data);
     env["PEMBLIT_PARITY_WORLD"] = requests + ":" + replies;
-    HelperProcess helper(env, root.path);
+    HelperProcess helper(env, root.path());
     std::this_thread::sleep_for(100ms);
     helper.signal(SIGTERM);
     EXPECT_EQ(helper.exitStatus(10s), -SIGTERM);
@@ -280,7 +280,7 @@ TEST_F(HelperProcessTest, SessionSurvivesKillsDuringSaves)
     const std::string first = folder("first");
     const std::string second = folder("second");
     {
-        HelperProcess setup(environment(data), root.path);
+        HelperProcess setup(environment(data), root.path());
         setup.send(addProject(first) + addProject(second));
         setup.closeInput();
         ASSERT_EQ(setup.exitStatus(), 0);
@@ -307,13 +307,13 @@ TEST_F(HelperProcessTest, SessionSurvivesKillsDuringSaves)
             const int widest = seen.size() < 2 ? 100000 * (1 + kills / 25) : 100000;
             std::uniform_int_distribution<int> pause(0, std::min(widest, 1000000));
             // Its output goes nowhere, so a full pipe never holds the saves back.
-            HelperProcess helper(environment(data), root.path, false);
+            HelperProcess helper(environment(data), root.path(), false);
             helper.send(burst);
             std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
             helper.signal(SIGKILL);
             ASSERT_EQ(helper.exitStatus(), -SIGKILL);
         }
-        const std::string saved = readFile(data + "/session.json");
+        const std::string saved = FileContents::read(data + "/session.json");
         JSValue state;
         ASSERT_NO_THROW(state = JSON::parse(std::string_view(saved)))
             << "after kill " << kills << ": " << saved;
