@@ -6,6 +6,7 @@
 #include "PemblitHelper/InputReader.h"
 #include "PemblitHelper/OutputWriter.h"
 #include "ProcessSupport.h"
+#include "Support/JSONLines.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -249,12 +250,9 @@ TEST_F(HelperProcessTest, AnErrorNothingHandlesEndsWithStatus1AfterItsTranscript
     EXPECT_NE(line->find("blocker"), std::string::npos) << *line;
     EXPECT_EQ(helper.exitStatus(10s), 1);
 
-    std::vector<std::string> lines;
-    std::istringstream in(FileContents::read(transcript));
-    for (std::string text; std::getline(in, text);)
-        lines.push_back(text);
+    const std::vector<JSValue> lines = testsupport::JSONLines::read(transcript);
     ASSERT_FALSE(lines.empty());
-    const JSValue last = JSON::parse(std::string_view(lines.back()));
+    const JSValue last = lines.back();
     EXPECT_EQ(text(last["k"]), "exit");
     EXPECT_EQ(last["code"].toNumber(), 1);
 }

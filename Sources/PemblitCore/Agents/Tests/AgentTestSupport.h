@@ -5,7 +5,6 @@
 
 #include "PemblitCore/Agents/PosixSpawner.h"
 #include "PemblitCore/JS/JSLoop.h"
-#include "PemblitCore/JS/JSON.h"
 #include "Support/NodeOracle.h"
 #include "Support/TemporaryFolder.h"
 
@@ -16,11 +15,9 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
-#include <sstream>
 #include <csignal>
 #include <string>
 #include <sys/types.h>
-#include <vector>
 
 namespace pemblit::testing {
 
@@ -183,16 +180,6 @@ inline bool processGone(pid_t pid)
     std::string number, name, state;
     stat >> number >> name >> state;
     return state == "Z";
-}
-
-// A fake agent's log: one JSON value a line.
-inline std::vector<JSValue> jsonLines(const std::string& text)
-{
-    std::vector<JSValue> entries;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-        entries.push_back(JSON::parse(JSString(line)));
-    return entries;
 }
 
 } // namespace pemblit::testing

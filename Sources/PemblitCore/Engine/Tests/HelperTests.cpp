@@ -6,6 +6,7 @@
 #include "PemblitCore/Engine/Tests/EngineVoiceScript.h"
 #include "PemblitCore/Models/AppMessage.h"
 #include "PemblitCore/JS/JSON.h"
+#include "Support/JSONLines.h"
 
 #include <gtest/gtest.h>
 
@@ -122,11 +123,8 @@ JSValue element(const JSValue& array, size_t index)
 std::vector<std::string> recordedLines(const std::string& path)
 {
     std::vector<std::string> lines;
-    std::istringstream in(readText(path));
-    for (std::string text; std::getline(in, text);) {
-        const JSValue line = JSON::parse(std::string_view(text));
+    for (const JSValue& line : testsupport::JSONLines::read(path))
         if (line["k"].jsString() == JSString("in")) lines.push_back(line["line"].jsString().utf8());
-    }
     return lines;
 }
 
