@@ -6,7 +6,7 @@
 #include "PemblitHelper/InputReader.h"
 #include "PemblitHelper/OutputWriter.h"
 #include "ProcessSupport.h"
-#include "Support/JSONLines.h"
+#include "Support/JSONLog.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -250,7 +250,7 @@ TEST_F(HelperProcessTest, AnErrorNothingHandlesEndsWithStatus1AfterItsTranscript
     EXPECT_NE(line->find("blocker"), std::string::npos) << *line;
     EXPECT_EQ(helper.exitStatus(10s), 1);
 
-    const std::vector<JSValue> lines = testsupport::JSONLines::read(transcript);
+    const std::vector<JSValue> lines = testsupport::JSONLog::read(transcript);
     ASSERT_FALSE(lines.empty());
     const JSValue last = lines.back();
     EXPECT_EQ(text(last["k"]), "exit");

@@ -6,6 +6,7 @@
 
 #include "PemblitCore/JS/JSON.h"
 #include "Support/FileContents.h"
+#include "Support/JSONLog.h"
 #include "Support/SpawnWords.h"
 #include "Support/TemporaryFolder.h"
 
@@ -36,24 +37,10 @@ using namespace std::chrono_literals;
 using TempFolder = testsupport::TemporaryFolder;
 using testsupport::FileContents;
 
-inline std::string text(const JSValue& value)
-{
-    return value.isString() ? value.jsString().utf8() : std::string();
-}
+inline std::string text(const JSValue& value) { return testsupport::JSONLog::text(value); }
+inline size_t length(const JSValue& array) { return testsupport::JSONLog::length(array); }
+inline JSValue element(const JSValue& array, size_t index) { return testsupport::JSONLog::element(array, index); }
 
-inline size_t length(const JSValue& array)
-{
-    const JSArray* elements = array.arrayValue();
-    return elements ? elements->size() : 0;
-}
-
-inline JSValue element(const JSValue& array, size_t index)
-{
-    const JSArray* elements = array.arrayValue();
-    return elements && index < elements->size() ? (*elements)[index] : JSValue();
-}
-
-// The folder of the first `name` on PATH, or empty.
 inline std::string folderOnPath(const std::string& name)
 {
     const char* path = std::getenv("PATH");

@@ -1,5 +1,5 @@
 #include "AgentTestSupport.h"
-#include "Support/JSONLines.h"
+#include "Support/JSONLog.h"
 
 #include "PemblitCore/Agents/Agents.h"
 #include "PemblitCore/Agents/ClaudeCode.h"
@@ -48,7 +48,7 @@ protected:
                 {JSString("ANTHROPIC_API_KEY"), JSString("sk-secret")},
                 {JSString("KEEP"), JSString("kept")}};
     }
-    std::vector<JSValue> log() const { return testsupport::JSONLines::parse(home.read("log")); }
+    std::vector<JSValue> log() const { return testsupport::JSONLog::parse(home.read("log")); }
     std::vector<std::string> compact() const
     {
         std::vector<std::string> list;

@@ -1,5 +1,5 @@
 #include "AgentTestSupport.h"
-#include "Support/JSONLines.h"
+#include "Support/JSONLog.h"
 
 #include "PemblitCore/Agents/Agents.h"
 #include "PemblitCore/Agents/Codex.h"
@@ -57,7 +57,7 @@ protected:
                 {JSString("FAKE_SCENARIO"), JSString(scenario)}};
     }
     // What the fake saw: its command lines and the lines it received, in order.
-    std::vector<JSValue> log() const { return testsupport::JSONLines::parse(bin.read("log")); }
+    std::vector<JSValue> log() const { return testsupport::JSONLog::parse(bin.read("log")); }
     std::vector<std::string> received() const
     {
         std::vector<std::string> lines;

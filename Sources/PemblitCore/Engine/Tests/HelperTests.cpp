@@ -6,7 +6,7 @@
 #include "PemblitCore/Engine/Tests/EngineVoiceScript.h"
 #include "PemblitCore/Models/AppMessage.h"
 #include "PemblitCore/JS/JSON.h"
-#include "Support/JSONLines.h"
+#include "Support/JSONLog.h"
 
 #include <gtest/gtest.h>
 
@@ -113,17 +113,15 @@ protected:
     int readings = 0;
 };
 
-JSValue element(const JSValue& array, size_t index)
-{
-    const JSArray* elements = array.arrayValue();
-    return elements && index < elements->size() ? (*elements)[index] : JSValue();
-}
+using testsupport::JSONLog;
+
+JSValue element(const JSValue& array, size_t index) { return JSONLog::element(array, index); }
 
 // The "in" lines of a transcript show exactly the lines the endpoint cut.
 std::vector<std::string> recordedLines(const std::string& path)
 {
     std::vector<std::string> lines;
-    for (const JSValue& line : testsupport::JSONLines::read(path))
+    for (const JSValue& line : testsupport::JSONLog::read(path))
         if (line["k"].jsString() == JSString("in")) lines.push_back(line["line"].jsString().utf8());
     return lines;
 }

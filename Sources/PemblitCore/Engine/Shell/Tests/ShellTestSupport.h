@@ -7,7 +7,7 @@
 #include "PemblitCore/JS/JSON.h"
 #include "PemblitCore/JS/JSPromise.h"
 #include "Support/FileContents.h"
-#include "Support/JSONLines.h"
+#include "Support/JSONLog.h"
 #include "Support/NodeOracle.h"
 #include "Support/TemporaryFolder.h"
 
@@ -53,7 +53,7 @@ private:
 };
 
 inline std::vector<JSValue> readLines(const std::string& path) {
-    return testsupport::JSONLines::read(path);
+    return testsupport::JSONLog::read(path);
 }
 
 inline std::string readText(const std::string& path) {
