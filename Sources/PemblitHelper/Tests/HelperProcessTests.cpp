@@ -36,13 +36,6 @@ namespace {
 
 using namespace process;
 
-unsigned mode(const std::string& path)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return 0;
-    return info.st_mode & 07777;
-}
-
 // The built helper; its output lines are events.
 class HelperProcess : public process::ChildProcess {
 public:
@@ -149,8 +142,8 @@ TEST_F(HelperProcessTest, ServesProjectsAndSavesWhenItsInputEnds)
 
     helper.closeInput();
     EXPECT_EQ(helper.exitStatus(), 0);
-    EXPECT_EQ(mode(data), 0700u);
-    EXPECT_EQ(mode(data + "/session.json"), 0600u);
+    EXPECT_EQ(FileContents::mode(data), 0700);
+    EXPECT_EQ(FileContents::mode(data + "/session.json"), 0600);
     const JSValue saved = session();
     ASSERT_EQ(length(saved["projects"]), 1u);
     EXPECT_EQ(element(saved["projects"], 0)["id"], secondId);
@@ -216,8 +209,8 @@ TEST_F(HelperProcessTest, ChoosesItsDataFolder)
         HelperProcess helper(env, work);
         helper.closeInput();
         EXPECT_EQ(helper.exitStatus(), 0);
-        EXPECT_EQ(mode(c.expected), 0700u);
-        EXPECT_EQ(mode(c.expected + "/session.json"), 0600u);
+        EXPECT_EQ(FileContents::mode(c.expected), 0700);
+        EXPECT_EQ(FileContents::mode(c.expected + "/session.json"), 0600);
     }
 }
 
