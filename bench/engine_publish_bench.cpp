@@ -11,39 +11,9 @@
 #include <string>
 
 using namespace pemblit;
-using bench::IdleClaude;
-using bench::idleOptions;
-using bench::IdleVoice;
+using namespace pemblit::bench;
 
 namespace {
-
-class IdleCodex : public CodexClient {
-public:
-    explicit IdleCodex(JSLoop& loop) : loop(loop) {}
-    JSValue turn() const override { return JSValue::null(); }
-    void setTurn(JSValue) override {}
-    JSPromise<void> start() override { return JSPromise<void>::resolved(loop); }
-    JSPromise<AgentStatus> loginStatus() override { return JSPromise<AgentStatus>::resolved(AgentStatus::ready(), loop); }
-    JSPromise<JSValue> request(const JSString&, const JSObject&, double) override
-    {
-        return JSPromise<JSValue>::resolved(JSValue(), loop);
-    }
-    JSPromise<JSValue> open(const JSString&, const JSValue&) override
-    {
-        return JSPromise<JSValue>::resolved(JSValue("t"), loop);
-    }
-    void release(const JSValue&) override {}
-    JSPromise<JSValue> run(const JSValue&, const std::vector<InputItem>&, const JSString&, const JSObject&) override
-    {
-        return JSPromise<JSValue>::resolved(JSValue("turn"), loop);
-    }
-    void close() override {}
-    void onEvent(std::function<void(const CoderEvent&)>) override {}
-    void onAttention(std::function<void(const JSString&)>) override {}
-    void onDisconnected(std::function<void(const JSString&)>) override {}
-    JSLoop& loop;
-};
-
 
 JSObject task(int index)
 {

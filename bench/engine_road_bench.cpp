@@ -16,49 +16,9 @@
 #include <vector>
 
 using namespace pemblit;
-using bench::IdleClaude;
-using bench::idleOptions;
-using bench::IdleVoice;
+using namespace pemblit::bench;
 
 namespace {
-
-class CountingCodex : public CodexClient {
-public:
-    explicit CountingCodex(JSLoop& loop) : loop(loop) {}
-    JSValue turn() const override { return current; }
-    void setTurn(JSValue value) override { current = std::move(value); }
-    JSPromise<void> start() override { return JSPromise<void>::resolved(loop); }
-    JSPromise<AgentStatus> loginStatus() override
-    {
-        return JSPromise<AgentStatus>::resolved(AgentStatus::ready(), loop);
-    }
-    JSPromise<JSValue> request(const JSString&, const JSObject&, double) override
-    {
-        return JSPromise<JSValue>::resolved(JSValue(), loop);
-    }
-    JSPromise<JSValue> open(const JSString&, const JSValue&) override
-    {
-        return JSPromise<JSValue>::resolved(JSValue("thread"), loop);
-    }
-    void release(const JSValue&) override {}
-    JSPromise<JSValue> run(const JSValue&, const std::vector<InputItem>& input, const JSString&,
-                           const JSObject&) override
-    {
-        ++runs;
-        items += input.size();
-        return JSPromise<JSValue>::resolved(JSValue("turn"), loop);
-    }
-    void close() override {}
-    void onEvent(std::function<void(const CoderEvent&)>) override {}
-    void onAttention(std::function<void(const JSString&)>) override {}
-    void onDisconnected(std::function<void(const JSString&)>) override {}
-
-    JSLoop& loop;
-    JSValue current = JSValue::null();
-    size_t runs = 0;
-    size_t items = 0;
-};
-
 
 // A screenshot with recognised text near the pointer and `marks` ink marks on it.
 std::vector<Context> references(int marks, double at)
@@ -95,7 +55,7 @@ void BM_TranscriptToTurnRequest(benchmark::State& state)
     const std::string folder = (std::filesystem::temp_directory_path() / "pemblit-road-bench").string();
     std::filesystem::create_directories(folder);
     JSLoop loop(1000);
-    auto codex = std::make_shared<CountingCodex>(loop);
+    auto codex = std::make_shared<IdleCodex>(loop);
     Engine engine(JSString(folder), loop, codex, std::make_shared<IdleClaude>(loop),
                   std::make_shared<IdleVoice>(loop), idleOptions(loop));
     probe(engine).projects.push_back(

@@ -42,6 +42,17 @@ void setBytes(benchmark::State& state, size_t perIteration) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * perIteration));
 }
 
+// The value written as UTF-8 into one reused buffer, as the helper writes its lines.
+void writeUTF8Loop(benchmark::State& state, const JSValue& value) {
+    std::string out;
+    for (auto _ : state) {
+        out.clear();
+        JSON::writeUTF8(value, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    setBytes(state, out.size());
+}
+
 void BM_ParseMessage(benchmark::State& state) {
     JSString text(message);
     for (auto _ : state)
@@ -61,13 +72,7 @@ BENCHMARK(BM_ParseMessageUTF8);
 
 void BM_WriteMessage(benchmark::State& state) {
     JSValue value = JSON::parse(JSString(message));
-    std::string out;
-    for (auto _ : state) {
-        out.clear();
-        JSON::writeUTF8(value, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    setBytes(state, out.size());
+    writeUTF8Loop(state, value);
 }
 BENCHMARK(BM_WriteMessage);
 
@@ -92,13 +97,7 @@ BENCHMARK(BM_FixtureParseUnits)->Unit(benchmark::kMillisecond);
 void BM_FixtureWriteUTF8(benchmark::State& state) {
     if (!haveFixture(state)) return;
     JSValue value = JSON::parseUTF8(fixture().data(), fixture().size());
-    std::string out;
-    for (auto _ : state) {
-        out.clear();
-        JSON::writeUTF8(value, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    setBytes(state, out.size());
+    writeUTF8Loop(state, value);
 }
 BENCHMARK(BM_FixtureWriteUTF8)->Unit(benchmark::kMillisecond);
 
@@ -152,13 +151,7 @@ void BM_WriteNumbers(benchmark::State& state) {
     for (int i = 0; i < 8000; ++i)
         numbers.push_back(JSValue(i * 0.1 + 1718000000000.0 * (i % 3)));
     JSValue value(numbers);
-    std::string out;
-    for (auto _ : state) {
-        out.clear();
-        JSON::writeUTF8(value, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    setBytes(state, out.size());
+    writeUTF8Loop(state, value);
 }
 BENCHMARK(BM_WriteNumbers);
 

@@ -17,6 +17,7 @@
 #include "Pemblit/ScreenCapture/TextRecognition.h"
 #include "PemblitCore/JS/JSON.h"
 #include "Support/FileContents.h"
+#include "Support/JSONLog.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -60,9 +61,9 @@ const std::string page = "<!doctype html>\n<title>Bakery</title>\n<h1>" + headin
 const std::string redPage = "<!doctype html>\n<title>Bakery</title>\n<h1 style=\"color: red\">" + heading +
                             "</h1>\n<p>Open every morning.</p>\n";
 
-std::string text(const JSValue& value) { return JsonLines::text(value); }
-size_t length(const JSValue& value) { return JsonLines::length(value); }
-JSValue element(const JSValue& value, size_t index) { return JsonLines::element(value, index); }
+std::string text(const JSValue& value) { return testsupport::JSONLog::text(value); }
+size_t length(const JSValue& value) { return testsupport::JSONLog::length(value); }
+JSValue element(const JSValue& value, size_t index) { return testsupport::JSONLog::element(value, index); }
 
 double wallNow()
 {

@@ -81,26 +81,4 @@ std::string JsonLines::tail(size_t lines)
     return out;
 }
 
-std::string JsonLines::text(const JSValue& value)
-{
-    return value.isString() ? value.jsString().utf8() : std::string();
-}
-
-double JsonLines::number(const JSValue& value)
-{
-    return value.toNumber();
-}
-
-size_t JsonLines::length(const JSValue& array)
-{
-    const JSArray* elements = array.arrayValue();
-    return elements ? elements->size() : 0;
-}
-
-JSValue JsonLines::element(const JSValue& array, size_t index)
-{
-    const JSArray* elements = array.arrayValue();
-    return elements && index < elements->size() ? (*elements)[index] : JSValue();
-}
-
 } // namespace pemblit::endtoend

@@ -27,12 +27,6 @@ public:
     // The last lines, shortened, for failure messages.
     std::string tail(size_t lines = 8);
 
-    // Small readers of parsed values.
-    static std::string text(const JSValue& value);
-    static double number(const JSValue& value);
-    static size_t length(const JSValue& array);
-    static JSValue element(const JSValue& array, size_t index);
-
 private:
     void readMore();
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pemblit::testsupport {
@@ -38,6 +39,14 @@ bool FileContents::write(const std::string& path, const std::string& bytes)
     out << bytes;
     out.close();
     return !out.fail();
+}
+
+int FileContents::mode(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return -1;
+    return static_cast<int>(info.st_mode & 07777);
 }
 
 } // namespace pemblit::testsupport

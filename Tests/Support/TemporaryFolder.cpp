@@ -21,6 +21,8 @@ TemporaryFolder::TemporaryFolder(const std::string& prefix, const std::string& p
 TemporaryFolder::~TemporaryFolder()
 {
     std::error_code ignored;
+    // A test may have taken the folder's own permissions away.
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, ignored);
     std::filesystem::remove_all(m_path, ignored);
 }
 

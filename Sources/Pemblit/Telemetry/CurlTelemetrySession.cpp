@@ -1,8 +1,6 @@
 #include "Pemblit/Telemetry/CurlTelemetrySession.h"
 
-#include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
+#include "PemblitCore/OpenAI/CurlHandles.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,25 +14,7 @@ namespace Pemblit {
 
 namespace {
 
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
-
-// Adds the extra trusted certificates on top of the system's.
-CURLcode addTrustedFile(CURL*, void* context, void* path)
-{
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(context));
-    if (!store || X509_STORE_load_file(store, static_cast<const char*>(path)) != 1) return CURLE_SSL_CACERT_BADFILE;
-    return CURLE_OK;
-}
 
 void initialiseOnce()
 {
@@ -58,10 +38,10 @@ struct CurlTelemetrySession::Shared {
 
 std::optional<long> CurlTelemetrySession::Shared::perform(const Request& request)
 {
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<CURLM, MultiDeleter> multiHandle(curl_multi_init());
+    pemblit::CurlHandles::Easy easy(curl_easy_init());
+    pemblit::CurlHandles::Multi multiHandle(curl_multi_init());
     if (!easy || !multiHandle) return std::nullopt;
-    std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, "Content-Type: application/json"));
+    pemblit::CurlHandles::List headers(curl_slist_append(nullptr, "Content-Type: application/json"));
     if (!headers) return std::nullopt;
     if (curl_slist* more = curl_slist_append(headers.get(), "Expect:"))
         (void)headers.release(), headers.reset(more);
@@ -88,10 +68,7 @@ std::optional<long> CurlTelemetrySession::Shared::perform(const Request& request
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.c_str());
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, discard);
-    if (!ca.empty()) {
-        curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, addTrustedFile);
-        curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, ca.c_str());
-    }
+    if (!ca.empty()) pemblit::CurlHandles::trustAlso(e, ca.c_str());
 
     CURLM* m = multiHandle.get();
     if (curl_multi_add_handle(m, e) != CURLM_OK) return std::nullopt;

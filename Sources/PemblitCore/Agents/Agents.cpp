@@ -104,7 +104,7 @@ void Agents::appendCodexModels(const JSValue& result, std::vector<AgentModel>& m
             if (!list) throw JSError("m.serviceTiers?.find is not a function");
             for (const JSValue& tier : *list) {
                 JSValue id = tier.property("id");
-                if (id.isString() && *id.stringValue() == JSString("priority")) {
+                if (id.isText("priority")) {
                     fast = orNull(tier.property("description"));
                     break;
                 }

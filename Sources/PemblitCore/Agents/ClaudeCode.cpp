@@ -27,11 +27,6 @@ JSString compactJSON(const JSValue& value)
     return JSString(text);
 }
 
-bool isText(const JSValue& value, const char* literal)
-{
-    return value.isString() && *value.stringValue() == JSString(literal);
-}
-
 JSValue orZero(const JSValue& value)
 {
     return value.isNullish() ? JSValue(0) : value;
@@ -146,7 +141,7 @@ void ClaudeCode::start(const JSString& id, const JSString& folder, const JSObjec
                   {"fast", options["fast"]},
                   {"schema", options["schema"]}};
     SpawnOptions::Environment env = environment();
-    if (isText(kept["effort"], "low")) env[JSString("MAX_THINKING_TOKENS")] = JSString("0");
+    if (kept["effort"].isText("low")) env[JSString("MAX_THINKING_TOKENS")] = JSString("0");
     std::shared_ptr<ChildProcess> child = m_spawner.spawn(
         m_binary, arguments(kept), SpawnOptions{folder, std::move(env), SpawnOptions::Stdio::pipe}, m_loop);
     auto run = std::make_shared<Run>(Run{child, folder, kept, false});
@@ -217,35 +212,29 @@ JSString ClaudeCode::open(const JSString& folder, const JSObject& options)
 void ClaudeCode::handle(const JSString& line, const JSString& id, bool& signedOut, const Emit& emit,
                         const Finish& finish)
 {
-    JSValue message;
-    try {
-        message = JSON::parse(line);
-    } catch (const JSError&) {
-        return;
-    }
-    // A line that is not a message (null, a number, a list) says nothing: dropped.
-    if (!message.isObject()) return;
+    const JSValue message = LineReader::message(line);
+    if (message.isUndefined()) return;
     JSValue type = message["type"];
-    if (isText(type, "system") && isText(message["subtype"], "init")) {
+    if (type.isText("system") && message["subtype"].isText("init")) {
         emit("turn/started", JSObject{{"turn", JSObject{{"id", id}}}});
-    } else if (isText(type, "assistant") && isText(message["error"], "authentication_failed")) {
+    } else if (type.isText("assistant") && message["error"].isText("authentication_failed")) {
         signedOut = true;
-    } else if (isText(type, "assistant")) {
+    } else if (type.isText("assistant")) {
         try {
             iterate(message["message"]["content"], emit);
         } catch (const JSError&) {
             // A content list of the wrong shape: what was read before it stands, the rest is dropped.
         }
-    } else if (isText(type, "user")) {
+    } else if (type.isText("user")) {
         JSValue result = message["tool_use_result"];
         if (result["filePath"].truthy() &&
-            (isText(result["type"], "create") || result["structuredPatch"]["length"].truthy()))
+            (result["type"].isText("create") || result["structuredPatch"]["length"].truthy()))
             emit("item/completed",
                  JSObject{{"item",
                            JSObject{{"type", "fileChange"},
                                     {"status", "completed"},
                                     {"changes", JSValue::array({JSObject{{"path", result["filePath"]}}})}}}});
-    } else if (isText(type, "result")) {
+    } else if (type.isText("result")) {
         JSValue usage = message["usage"];
         if (usage.truthy()) {
             JSValue input =
@@ -290,12 +279,12 @@ void ClaudeCode::iterate(const JSValue& content, const Emit& emit)
         throw JSError("object is not iterable (cannot read property Symbol(Symbol.iterator))");
     for (const JSValue& block : *content.arrayValue()) {
         JSValue type = block.property("type");
-        if (isText(type, "text") && block["text"].truthy()) {
+        if (type.isText("text") && block["text"].truthy()) {
             emit("item/agentMessage/delta", JSObject{{"delta", block["text"]}});
-        } else if (isText(type, "tool_use")) {
+        } else if (type.isText("tool_use")) {
             JSValue name = block["name"];
             if (name.isNullish()) name = JSValue("");
-            if (isText(name, "Edit") || isText(name, "Write")) continue;
+            if (name.isText("Edit") || name.isText("Write")) continue;
             JSValue input = block["input"];
             JSValue detail = !input["file_path"].isNullish() ? input["file_path"]
                              : !input["pattern"].isNullish() ? input["pattern"]

@@ -191,14 +191,8 @@ std::optional<int64_t> Codex::key(const JSValue& id)
 
 void Codex::handle(const JSString& line, const std::shared_ptr<ChildProcess>& from)
 {
-    JSValue message;
-    try {
-        message = JSON::parse(line);
-    } catch (const JSError&) {
-        return;
-    }
-    // Anything but an object (null, a number, a list, a text) is not a message: dropped.
-    if (!message.isObject()) return;
+    const JSValue message = LineReader::message(line);
+    if (message.isUndefined()) return;
     JSValue id = message["id"];
     JSValue method = message["method"];
     if (!id.isUndefined() && !method.truthy()) {

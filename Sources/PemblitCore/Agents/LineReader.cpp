@@ -1,5 +1,7 @@
 #include "PemblitCore/Agents/LineReader.h"
 
+#include "PemblitCore/JS/JSON.h"
+
 namespace pemblit {
 
 namespace {
@@ -109,6 +111,17 @@ std::optional<JSString> LineReader::end()
     m_buffered.reset();
     if (!taken || taken->empty()) return std::nullopt;
     return JSString(*taken);
+}
+
+JSValue LineReader::message(const JSString& line)
+{
+    JSValue value;
+    try {
+        value = JSON::parse(line);
+    } catch (const JSError&) {
+        return JSValue();
+    }
+    return value.isObject() ? value : JSValue();
 }
 
 } // namespace pemblit

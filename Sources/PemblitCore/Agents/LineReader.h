@@ -6,6 +6,7 @@
 // U+2028 and U+2029 are ordinary text (they occur inside JSON strings).
 
 #include "PemblitCore/JS/JSString.h"
+#include "PemblitCore/JS/JSValue.h"
 
 #include <cstdint>
 #include <optional>
@@ -26,6 +27,10 @@ public:
     }
     // The unfinished last line, or none when there is none or it is empty; forgotten here.
     std::optional<JSString> end();
+
+    // The line's JSON when it is an object, else undefined: an agent's line that does not parse, or
+    // parses to null, a number, a list or a text, is not a message.
+    static JSValue message(const JSString& line);
 
 private:
     JSString decode(std::string_view chunk);

@@ -239,8 +239,7 @@ void Engine::settleMarks(const JSValue& requestId)
         if (!contexts) continue;
         for (const JSValue& context : *contexts) {
             const JSValue kind = context["kind"];
-            if (kind.isString() && *kind.stringValue() == JSString("mark") &&
-                context["requestId"].strictEquals(requestId)) {
+            if (kind.isText("mark") && context["requestId"].strictEquals(requestId)) {
                 holder = task;
                 break;
             }
@@ -248,7 +247,7 @@ void Engine::settleMarks(const JSValue& requestId)
         if (holder) break;
     }
     const JSValue holderStatus = holder ? (*holder)["status"] : JSValue();
-    if (holderStatus.isString() && *holderStatus.stringValue() == JSString("pending"))
+    if (holderStatus.isText("pending"))
         emit(EngineEvent::marksHeld(requestId));
     else
         emit(EngineEvent::marks(requestId, holder != nullptr));

@@ -12,15 +12,6 @@ namespace pemblit {
 
 using namespace EngineRules;
 
-namespace {
-
-bool is(const JSValue& value, const char* text)
-{
-    return value.isString() && *value.stringValue() == JSString(text);
-}
-
-} // namespace
-
 void Engine::handleCodex(const JSValue& method, const JSValue& params)
 {
     // Every notification the drivers deliver has an object; anything else is dropped.
@@ -30,23 +21,23 @@ void Engine::handleCodex(const JSValue& method, const JSValue& params)
     if (!active) return;
     const Ref task = active;
     // Anything but an error the agent retries on its own shows that the turn is alive.
-    if (!(is(method, "error") && params["willRetry"].truthy())) watchForStall();
+    if (!(method.isText("error") && params["willRetry"].truthy())) watchForStall();
     const JSValue turn = params["turn"];
     const JSValue item = params["item"];
     const bool claudeTask = isClaudeTask(task);
 
-    if (is(method, "turn/started")) {
+    if (method.isText("turn/started")) {
         if (!claudeTask) codex->setTurn(turn["id"].isNullish() ? JSValue::null() : turn["id"]);
         setLatency(task, "turnStartedAt", true);
-    } else if (is(method, "item/agentMessage/delta")) {
+    } else if (method.isText("item/agentMessage/delta")) {
         const JSString log = (*task)["log"].jsString() + params["delta"].jsString();
         task->set("log", log.slice(-20000));
         publish(false);
-    } else if (is(method, "turn/diff/updated")) {
+    } else if (method.isText("turn/diff/updated")) {
         const JSValue diff = params["diff"];
         task->set("diff", diff.isNullish() ? JSValue("") : diff);
         publish(false);
-    } else if (is(method, "item/completed") && is(item["type"], "agentMessage")) {
+    } else if (method.isText("item/completed") && item["type"].isText("agentMessage")) {
         const JSValue text = item["text"].isNullish() ? (*task)["log"] : item["text"];
         if (!(*task)["outcome"].truthy()) task->set("result", text);
         JSValue parsed;
@@ -58,24 +49,24 @@ void Engine::handleCodex(const JSValue& method, const JSValue& params)
         if (parsed.isNullish()) return;
         const JSValue summary = parsed["summary"];
         const JSValue outcome = parsed["outcome"];
-        if (summary.isString() && (is(outcome, "applied") || is(outcome, "noChange"))) {
+        if (summary.isString() && (outcome.isText("applied") || outcome.isText("noChange"))) {
             task->set("outcome", outcome);
             task->set("result", summary);
             const JSValue title = parsed["title"];
-            if (is((*task)["sourceKind"], "pushToTalk") && title.isString()) {
+            if ((*task)["sourceKind"].isText("pushToTalk") && title.isString()) {
                 const JSString cut = title.stringValue()->trim().slice(0, 100);
                 task->set("resultTitle", cut.isEmpty() ? JSValue() : JSValue(cut));
             }
         }
-    } else if (is(method, "item/completed") && is(item["type"], "fileChange") &&
-               (item["status"].isUndefined() || is(item["status"], "completed"))) {
+    } else if (method.isText("item/completed") && item["type"].isText("fileChange") &&
+               (item["status"].isUndefined() || item["status"].isText("completed"))) {
         const JSValue projectFolder = (*task)["projectFolder"];
         const JSString folder = projectFolder.isNullish() ? JSString() : projectFolder.jsString();
         std::vector<JSValue> paths;
         if (const JSValue changesHeld = item["changes"]; const JSArray* changes = changesHeld.arrayValue()) {
             for (const JSValue& change : *changes) {
                 const JSValue diff = change["diff"];
-                if (is(diff, "")) continue;
+                if (diff.isText("")) continue;
                 const JSValue path = change["path"];
                 const JSString* text = path.stringValue();
                 if (text && !text->isEmpty() && (*text)[0] == u'/')
@@ -94,12 +85,12 @@ void Engine::handleCodex(const JSValue& method, const JSValue& params)
         if (const JSValue knownHeld = (*task)["agentFiles"]; const JSArray* known = knownHeld.arrayValue()) all = known->elements();
         all.insert(all.end(), paths.begin(), paths.end());
         task->set("agentFiles", JSValue(jsUnique(all)));
-    } else if (is(method, "turn/completed")) {
+    } else if (method.isText("turn/completed")) {
         setLatency(task, "turnEndedAt", false);
         codex->setTurn(JSValue::null());
         const JSValue turnStatus = turn["status"];
-        const JSString final = is(turnStatus, "completed")     ? JSString("done")
-                               : is(turnStatus, "interrupted") ? JSString("interrupted")
+        const JSString final = turnStatus.isText("completed")     ? JSString("done")
+                               : turnStatus.isText("interrupted") ? JSString("interrupted")
                                                                : JSString("failed");
         JSString text;
         if (!claudeTask && isCodexSignedOut(turn["error"])) {
@@ -111,7 +102,7 @@ void Engine::handleCodex(const JSValue& method, const JSValue& params)
         if (!claudeTask && text == codexSignedOut()) noteSignedOut(true);
         if (claudeTask && text == claudeSignedOut()) noteSignedOut(false);
         finish(final, text).catchError([this](std::exception_ptr error) { report(error); });
-    } else if (is(method, "error")) {
+    } else if (method.isText("error")) {
         const JSValue failure = params["error"];
         if (!claudeTask && isCodexSignedOut(failure)) {
             noteSignedOut(true);
@@ -142,7 +133,7 @@ void Engine::handleDisconnected(const JSString& text)
             }));
         }
     }
-    if (spare && is(spare->choice["agent"], "codex")) spare.reset();
+    if (spare && spare->choice["agent"].isText("codex")) spare.reset();
     if (!listening && !voiceRequest && !stoppingVoice) voice->stop();
     if (active && !isClaudeTask(active))
         finish("interrupted", text).catchError([this](std::exception_ptr error) { report(error); });

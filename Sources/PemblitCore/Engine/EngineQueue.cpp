@@ -16,7 +16,7 @@ JSPromise<void> Engine::pump()
     Ref task;
     for (const Ref& candidate : tasks) {
         const JSValue taskStatus = (*candidate)["status"];
-        if (taskStatus.isString() && *taskStatus.stringValue() == JSString("queued")) {
+        if (taskStatus.isText("queued")) {
             task = candidate;
             break;
         }
@@ -146,7 +146,7 @@ void Engine::prepareConversation()
     const JSValue choice = agentFor(owner);
     const JSObject schema = agentDefaults.titledResultSchema();
     const JSValue agent = choice["agent"];
-    if (agent.isString() && *agent.stringValue() == JSString("codex") && !connected) return;
+    if (agent.isText("codex") && !connected) return;
     const JSString key = conversationKey(owner, choice, schema);
     if (spare && spare->key == key) return;
     releaseSpare();

@@ -19,7 +19,7 @@ bool isTrue(const JSValue& value)
 bool isPending(const Engine::Ref& task)
 {
     const JSValue status = (*task)["status"];
-    return status.isString() && *status.stringValue() == JSString("pending");
+    return status.isText("pending");
 }
 
 } // namespace

@@ -21,7 +21,7 @@ bool sameId(const JSValue& a, const JSValue& b)
 bool isClaude(const JSValue& choice)
 {
     const JSValue agent = choice["agent"];
-    return agent.isString() && *agent.stringValue() == JSString("claude");
+    return agent.isText("claude");
 }
 
 JSString taskFolder(const JSRefPtr& task, const JSRefPtr& owner)
@@ -82,7 +82,7 @@ std::vector<JSValue> markRequests(const JSRefPtr& task)
     if (const JSValue held = (*task)["contexts"]; const JSArray* contexts = held.arrayValue())
         for (const JSValue& context : *contexts)
             if (const JSValue kind = context["kind"];
-                kind.isString() && *kind.stringValue() == JSString("mark"))
+                kind.isText("mark"))
                 ids.push_back(context["requestId"]);
     return jsUnique(ids);
 }
@@ -91,7 +91,7 @@ bool isCodexSignedOut(const JSValue& error)
 {
     if (!error.isObject()) return false;
     const JSValue info = error["codexErrorInfo"];
-    if (info.isString() && *info.stringValue() == JSString("unauthorized")) return true;
+    if (info.isText("unauthorized")) return true;
     if (const JSObject* object = info.objectValue()) {
         bool unauthorized = false;
         object->forEach([&](const JSString&, const JSValue& value) {

@@ -11,15 +11,6 @@ namespace pemblit {
 
 using namespace EngineRules;
 
-namespace {
-
-bool is(const JSValue& value, const char* text)
-{
-    return value.isString() && *value.stringValue() == JSString(text);
-}
-
-} // namespace
-
 JSObject Engine::state() const
 {
     static const std::set<JSString> hidden{"contexts", "prompt", "promptImages"};
@@ -33,7 +24,7 @@ JSObject Engine::state() const
         entry.set("hasPrompt", (*task)["prompt"].truthy());
         const JSValue id = (*task)["id"];
         if (previewTitles.has(id)) entry.set("previewTitle", previewTitles.get(id));
-        if (is((*task)["status"], "pending")) {
+        if ((*task)["status"].isText("pending")) {
             const std::vector<JSValue> list =
                 contexts.isArray() ? contexts.arrayValue()->elements() : std::vector<JSValue>();
             entry.set("review", reviewDetails(list));
@@ -114,8 +105,8 @@ JSObject Engine::reviewDetails(const std::vector<JSValue>& contexts) const
     std::vector<JSValue> marks;
     double screenshots = 0;
     for (const JSValue& context : contexts) {
-        if (is(context["kind"], "mark")) marks.push_back(context);
-        if (is(context["kind"], "screen")) screenshots += 1;
+        if (context["kind"].isText("mark")) marks.push_back(context);
+        if (context["kind"].isText("screen")) screenshots += 1;
     }
     const std::vector<JSValue> sorted = jsSorted(marks, [](const JSValue& a, const JSValue& b) {
         return a["number"].toNumber() - b["number"].toNumber();
@@ -175,7 +166,7 @@ JSValue Engine::taskDetails(const JSValue& id) const
         for (size_t index = 0; index < list->size(); ++index) {
             const JSValue& context = (*list)[index];
             JSObject entry{{"index", static_cast<double>(index)}};
-            if (is(context["kind"], "mark")) {
+            if (context["kind"].isText("mark")) {
                 entry.set("kind", "mark");
                 entry.set("number", context["number"]);
             }

@@ -46,7 +46,7 @@ JSPromise<void> Engine::runTurn(const JSValue& thread, const Excerpts& excerpts,
         // The task may have ended while its run was starting; its turn is then no one's.
         if (active != task) return;
         const JSValue agent = choice["agent"];
-        if (agent.isString() && *agent.stringValue() == JSString("codex")) codex->setTurn(turnId);
+        if (agent.isText("codex")) codex->setTurn(turnId);
         task->set("turnId", turnId);
         prepareConversation();
         publish(true);
@@ -88,8 +88,7 @@ void Engine::stalled(const Ref& task)
 JSObject Engine::schemaFor(const Ref& task) const
 {
     const JSValue kind = task ? (*task)["sourceKind"] : JSValue();
-    if (kind.isString() && *kind.stringValue() == JSString("pushToTalk"))
-        return agentDefaults.titledResultSchema();
+    if (kind.isText("pushToTalk")) return agentDefaults.titledResultSchema();
     return agentDefaults.resultSchema();
 }
 

@@ -50,6 +50,7 @@ std::optional<double> JSValue::numberValue() const
 const JSString* JSValue::stringValue() const { return m_kind == Kind::String ? &m_string : nullptr; }
 const JSArray* JSValue::arrayValue() const { return m_kind == Kind::Array ? &m_array : nullptr; }
 const JSObject* JSValue::objectValue() const { return m_kind == Kind::Object ? &m_object : nullptr; }
+bool JSValue::isText(const char* utf8) const { return m_kind == Kind::String && m_string == JSString(utf8); }
 JSArray* JSValue::mutableArray() { return m_kind == Kind::Array ? &m_array : nullptr; }
 JSObject* JSValue::mutableObject() { return m_kind == Kind::Object ? &m_object : nullptr; }
 

@@ -78,6 +78,8 @@ public:
     bool isUndefined() const noexcept { return m_kind == Kind::Undefined; }
     bool isNull() const noexcept { return m_kind == Kind::Null; }
     bool isNullish() const noexcept { return m_kind == Kind::Undefined || m_kind == Kind::Null; }
+    // A string equal to the given text (=== with a string literal).
+    bool isText(const char* utf8) const;
 
     // Payload accessors: the payload when the value is of that case, otherwise absent. Never convert.
     std::optional<bool> boolValue() const;

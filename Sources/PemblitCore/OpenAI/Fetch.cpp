@@ -1,12 +1,9 @@
 #include "PemblitCore/OpenAI/Fetch.h"
 
 #include "PemblitCore/Clients/FetchError.h"
+#include "PemblitCore/OpenAI/CurlHandles.h"
 #include "PemblitCore/OpenAI/HeaderCheck.h"
 #include "PemblitCore/OpenAI/ServiceSettings.h"
-
-#include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <cmath>
 #include <memory>
@@ -61,18 +58,6 @@ private:
     std::mutex m_locks[lockCount];
 };
 
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct URLDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
 
 FetchError network() { return FetchError("TypeError", "fetch failed"); }
 
@@ -81,15 +66,6 @@ size_t collect(char* data, size_t size, size_t count, void* user)
     static_cast<std::vector<uint8_t>*>(user)->insert(static_cast<std::vector<uint8_t>*>(user)->end(), data,
                                                        data + size * count);
     return size * count;
-}
-
-// Adds the extra trusted certificates on top of the ones curl has loaded.
-CURLcode addTrustedFile(CURL*, void* context, void* path)
-{
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(context));
-    if (!store || X509_STORE_load_file(store, static_cast<const char*>(path)) != 1)
-        return CURLE_SSL_CACERT_BADFILE;
-    return CURLE_OK;
 }
 
 bool sameName(const JSString& name, std::string_view lower)
@@ -117,7 +93,7 @@ FetchResponse Fetch::urlSession(const FetchRequest& request)
     Session& session = Session::shared();
 
     std::string url = request.url.utf8();
-    std::unique_ptr<CURLU, URLDeleter> parsed(curl_url());
+    CurlHandles::Url parsed(curl_url());
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
         throw FetchError("TypeError", JSString("Failed to parse URL from ") + request.url);
 
@@ -126,11 +102,11 @@ FetchResponse Fetch::urlSession(const FetchRequest& request)
         pairs.emplace_back(header.name, header.value);
     if (std::optional<JSString> invalid = HeaderCheck::firstInvalid(pairs)) throw FetchError("TypeError", *invalid);
 
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    CurlHandles::Easy easy(curl_easy_init());
+    CurlHandles::Multi multi(curl_multi_init());
     if (!easy || !multi) throw network();
 
-    std::unique_ptr<curl_slist, ListDeleter> headers;
+    CurlHandles::List headers;
     auto addHeader = [&](const std::string& line) {
         curl_slist* next = curl_slist_append(headers.get(), line.c_str());
         if (!next) throw network();
@@ -169,10 +145,7 @@ FetchResponse Fetch::urlSession(const FetchRequest& request)
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &received);
-    if (caFile) {
-        curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, addTrustedFile);
-        curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, caFile->c_str());
-    }
+    if (caFile) CurlHandles::trustAlso(e, caFile->c_str());
 
     if (curl_multi_add_handle(multi.get(), e) != CURLM_OK) throw network();
     struct Detach {

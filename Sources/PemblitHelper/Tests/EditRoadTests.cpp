@@ -60,7 +60,7 @@ protected:
         // Codex is found on PATH, Claude Code at its place under HOME.
         std::filesystem::create_symlink(fakes + "/codex", bin + "/codex");
         std::filesystem::create_symlink(fakes + "/claude", home + "/.local/bin/claude");
-        writeFile(project + "/index.html", original);
+        FileContents::write(project + "/index.html", original);
         const std::string git = "git -C '" + project + "' -c user.name=Road -c user.email=road@example.com ";
         ASSERT_EQ(run(git + "init -q"), 0);
         ASSERT_EQ(run(git + "add index.html"), 0);
@@ -70,14 +70,14 @@ protected:
             process::ChildProcess::Environment{{"FAKE_LOG", serviceLog}, {"PATH", node + ":/usr/bin:/bin"},
                                                {"FAKE_TRANSCRIPT", "Change the heading text"},
                                                {"FAKE_TITLE", "Heading text change"}},
-            root.path);
+            root.path());
         ASSERT_GT(services->port, 0) << "the fake services did not start";
     }
 
     // The saved task of this id, none when session.json lacks it.
     std::optional<JSValue> savedTask(const std::string& id) const
     {
-        const JSValue saved = JSON::parse(std::string_view(readFile(data + "/session.json")));
+        const JSValue saved = JSON::parse(std::string_view(FileContents::read(data + "/session.json")));
         for (size_t i = 0; i < length(saved["tasks"]); ++i)
             if (text(element(saved["tasks"], i)["id"]) == id) return element(saved["tasks"], i);
         return std::nullopt;
@@ -119,7 +119,7 @@ TEST_P(EditRoadTest, SpokenRequestWithOneMarkIsEditedAndKept)
     const std::string agent = road.agent;
     std::string taskId;
     {
-        HelperUnderTest helper(environment(), root.path);
+        HelperUnderTest helper(environment(), root.path());
         helper.send(JSObject{{"type", "setReview"}, {"on", road.review}});
         helper.send(JSObject{{"type", "setKey"}, {"key", "sk-road"}});
         helper.send(JSObject{{"type", "addProject"}, {"cwd", project}});
@@ -216,7 +216,7 @@ TEST_P(EditRoadTest, SpokenRequestWithOneMarkIsEditedAndKept)
         EXPECT_EQ(length(task["changedFiles"]), 1u) << JSON::stringifyUTF8(task["changedFiles"]);
         EXPECT_NE(text(element(task["changedFiles"], 0)).find("index.html"), std::string::npos);
         EXPECT_EQ(text(task["agent"]["agent"]), agent);
-        EXPECT_EQ(readFile(project + "/index.html"), edited);
+        EXPECT_EQ(FileContents::read(project + "/index.html"), edited);
         EXPECT_NE(run("git -C '" + project + "' diff --quiet -- index.html"), 0) << "git sees the edit";
 
         helper.closeInput();
@@ -224,17 +224,17 @@ TEST_P(EditRoadTest, SpokenRequestWithOneMarkIsEditedAndKept)
     }
 
     // The services saw the whole conversation; the agent that ran is the project's.
-    const std::string services = readFile(serviceLog);
+    const std::string services = FileContents::read(serviceLog);
     for (const char* seen :
          {"\"upgrade\":\"/v1/realtime?intent=transcription\"", "\"auth\":\"Bearer sk-road\"",
           "session.update", "\"chunks\":3", "input_audio_buffer.commit", "POST /v1/responses"})
         EXPECT_NE(services.find(seen), std::string::npos) << seen << "\n" << services;
-    const std::string agents = readFile(agentLog);
+    const std::string agents = FileContents::read(agentLog);
     EXPECT_NE(agents.find("{\"" + agent + "\":"), std::string::npos) << agents;
 
-    EXPECT_TRUE(savedTask(taskId)) << readFile(data + "/session.json").substr(0, 2000);
+    EXPECT_TRUE(savedTask(taskId)) << FileContents::read(data + "/session.json").substr(0, 2000);
 
-    HelperUnderTest restarted(environment(), root.path);
+    HelperUnderTest restarted(environment(), root.path());
     restarted.send(JSObject{{"type", "dismissError"}});
     auto loaded = restarted.nextState([&](const JSValue& state) {
         return hasTaskWithStatus(state, "done") && text(firstTask(state)["id"]) == taskId;
@@ -244,7 +244,7 @@ TEST_P(EditRoadTest, SpokenRequestWithOneMarkIsEditedAndKept)
     restarted.closeInput();
     EXPECT_EQ(restarted.exitStatus(), std::optional<int>(0));
     auto kept = savedTask(taskId);
-    ASSERT_TRUE(kept) << "a restart keeps the task\n" << readFile(data + "/session.json").substr(0, 2000);
+    ASSERT_TRUE(kept) << "a restart keeps the task\n" << FileContents::read(data + "/session.json").substr(0, 2000);
     EXPECT_EQ(text((*kept)["status"]), "done");
     EXPECT_EQ(text((*kept)["outcome"]), "applied");
 }

@@ -6,6 +6,7 @@
 #include "PemblitHelper/InputReader.h"
 #include "PemblitHelper/OutputWriter.h"
 #include "ProcessSupport.h"
+#include "Support/JSONLog.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -34,13 +35,6 @@ namespace pemblit {
 namespace {
 
 using namespace process;
-
-unsigned mode(const std::string& path)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return 0;
-    return info.st_mode & 07777;
-}
 
 // The built helper; its output lines are events.
 class HelperProcess : public process::ChildProcess {
@@ -82,7 +76,7 @@ protected:
     HelperProcess::Environment environment(const std::string& dataDir) const
     {
         // No agents on this PATH, and a home of our own.
-        return {{"PATH", "/usr/bin:/bin"}, {"HOME", root.path}, {"PEMBLIT_DATA_DIR", dataDir}};
+        return {{"PATH", "/usr/bin:/bin"}, {"HOME", root.path()}, {"PEMBLIT_DATA_DIR", dataDir}};
     }
     std::string folder(const std::string& name) const
     {
@@ -91,7 +85,7 @@ protected:
     }
     JSValue session() const
     {
-        const std::string saved = readFile(data + "/session.json");
+        const std::string saved = FileContents::read(data + "/session.json");
         return JSON::parse(std::string_view(saved));
     }
 
@@ -112,7 +106,7 @@ TEST_F(HelperProcessTest, ServesProjectsAndSavesWhenItsInputEnds)
 {
     const std::string first = folder("first");
     const std::string second = folder("second");
-    HelperProcess helper(environment(data), root.path);
+    HelperProcess helper(environment(data), root.path());
 
     helper.send(addProject(first));
     auto state = helper.nextState([](const JSValue& s) { return length(s["projects"]) == 1; });
@@ -148,8 +142,8 @@ TEST_F(HelperProcessTest, ServesProjectsAndSavesWhenItsInputEnds)
 
     helper.closeInput();
     EXPECT_EQ(helper.exitStatus(), 0);
-    EXPECT_EQ(mode(data), 0700u);
-    EXPECT_EQ(mode(data + "/session.json"), 0600u);
+    EXPECT_EQ(FileContents::mode(data), 0700);
+    EXPECT_EQ(FileContents::mode(data + "/session.json"), 0600);
     const JSValue saved = session();
     ASSERT_EQ(length(saved["projects"]), 1u);
     EXPECT_EQ(element(saved["projects"], 0)["id"], secondId);
@@ -160,7 +154,7 @@ TEST_F(HelperProcessTest, SigtermClosesOnceAfterAFinalSave)
 {
     const std::string first = folder("first");
     const std::string second = folder("second");
-    HelperProcess helper(environment(data), root.path);
+    HelperProcess helper(environment(data), root.path());
     helper.send(addProject(first) + addProject(second));
     auto state = helper.nextState([](const JSValue& s) { return length(s["projects"]) == 2; });
     ASSERT_TRUE(state);
@@ -178,7 +172,7 @@ TEST_F(HelperProcessTest, SigtermClosesOnceAfterAFinalSave)
 
 TEST_F(HelperProcessTest, KeepsServingWhenItsOutputIsGone)
 {
-    HelperProcess helper(environment(data), root.path);
+    HelperProcess helper(environment(data), root.path());
     ASSERT_TRUE(helper.nextState([](const JSValue&) { return true; }));
     helper.closeOutput();
     helper.send(addProject(folder("first")) + "not json\n");
@@ -215,8 +209,8 @@ TEST_F(HelperProcessTest, ChoosesItsDataFolder)
         HelperProcess helper(env, work);
         helper.closeInput();
         EXPECT_EQ(helper.exitStatus(), 0);
-        EXPECT_EQ(mode(c.expected), 0700u);
-        EXPECT_EQ(mode(c.expected + "/session.json"), 0600u);
+        EXPECT_EQ(FileContents::mode(c.expected), 0700);
+        EXPECT_EQ(FileContents::mode(c.expected + "/session.json"), 0600);
     }
 }
 
@@ -227,7 +221,7 @@ TEST_F(HelperProcessTest, AFailedStartEndsAsAnUncaughtError)
     HelperProcess::Environment env = environment("state/here");
     process::ChildProcess helper({"/bin/sh", "-c", "cd \"$1\" && rmdir \"$1\" && exec \"$2\" 2>&1", "sh", gone,
                                   PEMBLIT_HELPER_PATH},
-                                 env, root.path);
+                                 env, root.path());
     helper.closeInput();
     const auto line = helper.nextLine([](const std::string& line) { return line.rfind("Uncaught ", 0) == 0; }, 10s);
     ASSERT_TRUE(line);
@@ -243,18 +237,15 @@ TEST_F(HelperProcessTest, AnErrorNothingHandlesEndsWithStatus1AfterItsTranscript
     const std::string transcript = root / "transcript.jsonl";
     HelperProcess::Environment env = environment(blocker + "/data");
     env["PEMBLIT_RECORD"] = transcript;
-    process::ChildProcess helper({"/bin/sh", "-c", "exec \"$1\" 2>&1", "sh", PEMBLIT_HELPER_PATH}, env, root.path);
+    process::ChildProcess helper({"/bin/sh", "-c", "exec \"$1\" 2>&1", "sh", PEMBLIT_HELPER_PATH}, env, root.path());
     const auto line = helper.nextLine([](const std::string& line) { return line.rfind("Uncaught ", 0) == 0; }, 10s);
     ASSERT_TRUE(line);
     EXPECT_NE(line->find("blocker"), std::string::npos) << *line;
     EXPECT_EQ(helper.exitStatus(10s), 1);
 
-    std::vector<std::string> lines;
-    std::istringstream in(readFile(transcript));
-    for (std::string text; std::getline(in, text);)
-        lines.push_back(text);
+    const std::vector<JSValue> lines = testsupport::JSONLog::read(transcript);
     ASSERT_FALSE(lines.empty());
-    const JSValue last = JSON::parse(std::string_view(lines.back()));
+    const JSValue last = lines.back();
     EXPECT_EQ(text(last["k"]), "exit");
     EXPECT_EQ(last["code"].toNumber(), 1);
 }
@@ -267,7 +258,7 @@ TEST_F(HelperProcessTest, TheParityHarnessStopsOnSigterm)
     ASSERT_EQ(::mkfifo(replies.c_str(), 0600), 0);
     HelperProcess::Environment env = environment(data);
     env["PEMBLIT_PARITY_WORLD"] = requests + ":" + replies;
-    HelperProcess helper(env, root.path);
+    HelperProcess helper(env, root.path());
     std::this_thread::sleep_for(100ms);
     helper.signal(SIGTERM);
     EXPECT_EQ(helper.exitStatus(10s), -SIGTERM);
@@ -280,7 +271,7 @@ TEST_F(HelperProcessTest, SessionSurvivesKillsDuringSaves)
     const std::string first = folder("first");
     const std::string second = folder("second");
     {
-        HelperProcess setup(environment(data), root.path);
+        HelperProcess setup(environment(data), root.path());
         setup.send(addProject(first) + addProject(second));
         setup.closeInput();
         ASSERT_EQ(setup.exitStatus(), 0);
@@ -307,13 +298,13 @@ TEST_F(HelperProcessTest, SessionSurvivesKillsDuringSaves)
             const int widest = seen.size() < 2 ? 100000 * (1 + kills / 25) : 100000;
             std::uniform_int_distribution<int> pause(0, std::min(widest, 1000000));
             // Its output goes nowhere, so a full pipe never holds the saves back.
-            HelperProcess helper(environment(data), root.path, false);
+            HelperProcess helper(environment(data), root.path(), false);
             helper.send(burst);
             std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
             helper.signal(SIGKILL);
             ASSERT_EQ(helper.exitStatus(), -SIGKILL);
         }
-        const std::string saved = readFile(data + "/session.json");
+        const std::string saved = FileContents::read(data + "/session.json");
         JSValue state;
         ASSERT_NO_THROW(state = JSON::parse(std::string_view(saved)))
             << "after kill " << kills << ": " << saved;

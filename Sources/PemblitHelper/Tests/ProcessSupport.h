@@ -5,7 +5,10 @@
 // These tests run in real time; every wait polls against a deadline.
 
 #include "PemblitCore/JS/JSON.h"
+#include "Support/FileContents.h"
+#include "Support/JSONLog.h"
 #include "Support/SpawnWords.h"
+#include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -31,55 +34,13 @@ namespace pemblit::process {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pemblit-process-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        path = std::filesystem::canonical(::mkdtemp(buffer.data())).string();
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-    std::string path;
-};
+using TempFolder = testsupport::TemporaryFolder;
+using testsupport::FileContents;
 
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline std::string text(const JSValue& value) { return testsupport::JSONLog::text(value); }
+inline size_t length(const JSValue& array) { return testsupport::JSONLog::length(array); }
+inline JSValue element(const JSValue& array, size_t index) { return testsupport::JSONLog::element(array, index); }
 
-inline void writeFile(const std::string& path, const std::string& contents)
-{
-    std::ofstream(path, std::ios::binary) << contents;
-}
-
-inline std::string text(const JSValue& value)
-{
-    return value.isString() ? value.jsString().utf8() : std::string();
-}
-
-inline size_t length(const JSValue& array)
-{
-    const JSArray* elements = array.arrayValue();
-    return elements ? elements->size() : 0;
-}
-
-inline JSValue element(const JSValue& array, size_t index)
-{
-    const JSArray* elements = array.arrayValue();
-    return elements && index < elements->size() ? (*elements)[index] : JSValue();
-}
-
-// The folder of the first `name` on PATH, or empty.
 inline std::string folderOnPath(const std::string& name)
 {
     const char* path = std::getenv("PATH");

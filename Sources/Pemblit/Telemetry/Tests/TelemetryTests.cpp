@@ -33,14 +33,7 @@ using pemblit::testsupport::TemporaryFolder;
 
 namespace {
 
-int modeOf(const std::string& path)
-{
-    struct stat info{};
-    if (::stat(path.c_str(), &info) != 0) return -1;
-    return static_cast<int>(info.st_mode & 07777);
-}
-
-bool exists(const std::string& path) { return modeOf(path) >= 0; }
+bool exists(const std::string& path) { return FileContents::mode(path) >= 0; }
 
 // The analytics service on 127.0.0.1 over TLS with the test CA. Each request takes the next
 // planned answer (200 once the plan is used up).
@@ -230,10 +223,10 @@ TEST_F(TelemetryTest, EventsAreStampedAndSurviveARestartInPrivateFiles)
     EXPECT_EQ(events[0].uuid.size(), 36u);
     EXPECT_EQ(events[0].uuid.find_first_of("ABCDEF"), std::string::npos);
 
-    EXPECT_EQ(modeOf(m_directory), 0700);
-    EXPECT_EQ(modeOf(m_root / "share"), 0700);
-    EXPECT_EQ(modeOf(queueFile()), 0600);
-    EXPECT_EQ(modeOf(idFile()), 0600);
+    EXPECT_EQ(FileContents::mode(m_directory), 0700);
+    EXPECT_EQ(FileContents::mode(m_root / "share"), 0700);
+    EXPECT_EQ(FileContents::mode(queueFile()), 0600);
+    EXPECT_EQ(FileContents::mode(idFile()), 0600);
     EXPECT_EQ(FileContents::read(idFile()), first->distinctID());
 
     auto second = make(session);
@@ -611,8 +604,8 @@ TEST(TelemetryFiles, PrivateWritesReplaceWholeFilesWithoutLeftovers)
     TemporaryFolder folder("pemblit-files");
     std::string target = folder / "deep/er/Pemblit";
     ASSERT_TRUE(Telemetry::prepare(target));
-    EXPECT_EQ(modeOf(folder / "deep"), 0700);
-    EXPECT_EQ(modeOf(target), 0700);
+    EXPECT_EQ(FileContents::mode(folder / "deep"), 0700);
+    EXPECT_EQ(FileContents::mode(target), 0700);
     ::chmod(target.c_str(), 0755);
     EXPECT_TRUE(Telemetry::prepare(target)) << "an existing folder is used as it is";
 
@@ -620,7 +613,7 @@ TEST(TelemetryFiles, PrivateWritesReplaceWholeFilesWithoutLeftovers)
     ::chmod((target + "/f").c_str(), 0644);
     Telemetry::writePrivate("new", target + "/f");
     EXPECT_EQ(FileContents::read(target + "/f"), "new");
-    EXPECT_EQ(modeOf(target + "/f"), 0600);
+    EXPECT_EQ(FileContents::mode(target + "/f"), 0600);
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(target))
         names.insert(entry.path().filename().string());

@@ -1,4 +1,5 @@
 #include "AgentTestSupport.h"
+#include "Support/JSONLog.h"
 
 #include "PemblitCore/Agents/Agents.h"
 #include "PemblitCore/Agents/ClaudeCode.h"
@@ -47,14 +48,7 @@ protected:
                 {JSString("ANTHROPIC_API_KEY"), JSString("sk-secret")},
                 {JSString("KEEP"), JSString("kept")}};
     }
-    std::vector<JSValue> log() const
-    {
-        std::vector<JSValue> entries;
-        std::istringstream lines(home.read("log"));
-        for (std::string line; std::getline(lines, line);)
-            entries.push_back(JSON::parse(JSString(line)));
-        return entries;
-    }
+    std::vector<JSValue> log() const { return testsupport::JSONLog::parse(home.read("log")); }
     std::vector<std::string> compact() const
     {
         std::vector<std::string> list;

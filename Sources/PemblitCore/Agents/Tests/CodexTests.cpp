@@ -1,4 +1,5 @@
 #include "AgentTestSupport.h"
+#include "Support/JSONLog.h"
 
 #include "PemblitCore/Agents/Agents.h"
 #include "PemblitCore/Agents/Codex.h"
@@ -56,14 +57,7 @@ protected:
                 {JSString("FAKE_SCENARIO"), JSString(scenario)}};
     }
     // What the fake saw: its command lines and the lines it received, in order.
-    std::vector<JSValue> log() const
-    {
-        std::vector<JSValue> entries;
-        std::istringstream lines(bin.read("log"));
-        for (std::string line; std::getline(lines, line);)
-            entries.push_back(JSON::parse(JSString(line)));
-        return entries;
-    }
+    std::vector<JSValue> log() const { return testsupport::JSONLog::parse(bin.read("log")); }
     std::vector<std::string> received() const
     {
         std::vector<std::string> lines;

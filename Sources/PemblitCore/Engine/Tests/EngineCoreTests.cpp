@@ -45,14 +45,14 @@ TEST_F(EngineCore, RefusesToStartWithoutAnyOfItsParts)
         Engine::Options options = testOptions(loop, nullptr);
         c.remove(options);
         try {
-            std::make_unique<Engine>(JSString(data.path), loop, codex, claude, voice, options);
+            std::make_unique<Engine>(JSString(data.path()), loop, codex, claude, voice, options);
             ADD_FAILURE() << "started without its " << c.missing;
         } catch (const std::invalid_argument& error) {
             EXPECT_NE(std::string(error.what()).find(c.missing), std::string::npos) << error.what();
         }
     }
     const auto start = [&](std::shared_ptr<ClaudeClient> withClaude) {
-        return std::make_unique<Engine>(JSString(data.path), loop, codex, withClaude, voice, testOptions(loop, nullptr));
+        return std::make_unique<Engine>(JSString(data.path()), loop, codex, withClaude, voice, testOptions(loop, nullptr));
     };
     EXPECT_THROW(start(nullptr), std::invalid_argument);
     // With every part it starts.

@@ -179,7 +179,7 @@ TEST_F(EngineLoad, InvalidJSONIsCopiedAsideThenSavedOver)
     EXPECT_EQ(outcome(engine.load()), "");
     EXPECT_EQ(engine.error().utf8(), "Saved edits could not be loaded.");
     int copies = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(data.path))
+    for (const auto& entry : std::filesystem::directory_iterator(data.path()))
         if (entry.path().filename().string().rfind("session.json.corrupt-", 0) == 0) {
             ++copies;
             EXPECT_EQ(readText(entry.path().string()), "{not json");
@@ -237,7 +237,7 @@ TEST_F(EngineLoad, AnEarlierRunsUnsavedWorkIsMovedAsideNotReplaced)
     settle();
     EXPECT_EQ(outcome(engine.save()), "");
     int earlier = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(data.path))
+    for (const auto& entry : std::filesystem::directory_iterator(data.path()))
         if (entry.path().filename().string().rfind("session.json.unsaved-", 0) == 0)
             earlier += readText(entry.path().string()) == "earlier run";
     EXPECT_EQ(earlier, 1);
@@ -248,7 +248,7 @@ TEST_F(EngineLoad, ACorruptFileThatCannotBeCopiedAsideIsNeverSavedOver)
 {
     // A data folder so deep that "session.json.next" still fits in a path but no corrupt copy
     // beside the file does: the file reads, fails to parse, and cannot be copied aside.
-    std::string deep = data.path;
+    std::string deep = data.path();
     constexpr size_t target = 4056;
     while (target - deep.size() > 1)
         deep += "/" + std::string(std::min<size_t>(200, target - deep.size() - 1), 'd');

@@ -8,6 +8,8 @@
 #include "PemblitCore/Engine/EngineRules.h"
 #include "PemblitCore/Engine/Tests/EngineProbe.h"
 #include "PemblitCore/JS/JSON.h"
+#include "Support/FileContents.h"
+#include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -191,37 +193,15 @@ public:
     std::vector<std::pair<double, JSObject>> lines;
 };
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pemblit-engine-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        const char* made = ::mkdtemp(buffer.data());
-        path = std::filesystem::canonical(made ? made : "/tmp").string();
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::permissions(path, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-    std::string path;
-};
+using TempDir = testsupport::TemporaryFolder;
 
 inline void writeText(const std::string& path, const std::string& text)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
+    testsupport::FileContents::write(path, text);
 }
 
-inline std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline std::string readText(const std::string& path) { return testsupport::FileContents::read(path); }
 
 inline bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
@@ -263,7 +243,7 @@ protected:
             if (titles) return titles(key, model, source, contexts);
             return JSPromise<JSString>::resolved(JSString(), loop);
         };
-        engine = std::make_unique<Engine>(JSString(directory.empty() ? data.path : directory), loop, codex,
+        engine = std::make_unique<Engine>(JSString(directory.empty() ? data.path() : directory), loop, codex,
                                           claude, voice, options);
         engine->on([this](const EngineEvent& event) { events.push_back(event); });
         return *engine;

@@ -6,6 +6,7 @@
 #include "PemblitCore/Engine/Tests/EngineVoiceScript.h"
 #include "PemblitCore/Models/AppMessage.h"
 #include "PemblitCore/JS/JSON.h"
+#include "Support/JSONLog.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ protected:
     Helper& make(std::shared_ptr<HelperTranscript> recorder = nullptr, std::string directory = "")
     {
         Engine::Options options = testOptions(loop, nullptr);
-        auto engine = std::make_unique<Engine>(JSString(directory.empty() ? data.path : directory), loop,
+        auto engine = std::make_unique<Engine>(JSString(directory.empty() ? data.path() : directory), loop,
                                                codex, claude, voice, options);
         helper = std::make_unique<Helper>(
             std::move(engine), std::move(recorder),
@@ -112,21 +113,16 @@ protected:
     int readings = 0;
 };
 
-JSValue element(const JSValue& array, size_t index)
-{
-    const JSArray* elements = array.arrayValue();
-    return elements && index < elements->size() ? (*elements)[index] : JSValue();
-}
+using testsupport::JSONLog;
+
+JSValue element(const JSValue& array, size_t index) { return JSONLog::element(array, index); }
 
 // The "in" lines of a transcript show exactly the lines the endpoint cut.
 std::vector<std::string> recordedLines(const std::string& path)
 {
     std::vector<std::string> lines;
-    std::istringstream in(readText(path));
-    for (std::string text; std::getline(in, text);) {
-        const JSValue line = JSON::parse(std::string_view(text));
+    for (const JSValue& line : testsupport::JSONLog::read(path))
         if (line["k"].jsString() == JSString("in")) lines.push_back(line["line"].jsString().utf8());
-    }
     return lines;
 }
 
@@ -236,11 +232,11 @@ TEST_F(HelperEndpoint, OperationsAndTheirFailures)
 
     TempDir project;
     output.clear();
-    send(R"({"type":"addProject","cwd":")" + project.path + "\"}\n");
+    send(R"({"type":"addProject","cwd":")" + project.path() + "\"}\n");
     ASSERT_EQ(probe(helper->engine()).projects.size(), 1u);
     const JSValue id = (*probe(helper->engine()).projects[0])["id"];
     const JSValue last = events().back();
-    EXPECT_EQ(element(last["state"]["projects"], 0)["cwd"].jsString().utf8(), project.path);
+    EXPECT_EQ(element(last["state"]["projects"], 0)["cwd"].jsString().utf8(), project.path());
 
     output.clear();
     send(R"({"type":"taskDetails","id":"unknown"})"
@@ -316,7 +312,7 @@ TEST_F(HelperEndpoint, EndOfInputHandlesTheLastLineThenClosesOnce)
 {
     TempDir project;
     started();
-    send(R"({"type":"addProject","cwd":")" + project.path + "\"}");
+    send(R"({"type":"addProject","cwd":")" + project.path() + "\"}");
     EXPECT_TRUE(probe(helper->engine()).projects.empty());
     helper->inputEnded();
     helper->close();
@@ -329,14 +325,14 @@ TEST_F(HelperEndpoint, EndOfInputHandlesTheLastLineThenClosesOnce)
     // The close saved the project.
     const std::string session = readText(data / "session.json");
     const JSValue saved = JSON::parse(std::string_view(session));
-    EXPECT_EQ(element(saved["projects"], 0)["cwd"].jsString().utf8(), project.path);
+    EXPECT_EQ(element(saved["projects"], 0)["cwd"].jsString().utf8(), project.path());
 }
 
 TEST_F(HelperEndpoint, CloseWaitsBoundedlyForMessagesInProgress)
 {
     TempDir project;
     started();
-    send(R"({"type":"addProject","cwd":")" + project.path + "\"}\n");
+    send(R"({"type":"addProject","cwd":")" + project.path() + "\"}\n");
     ASSERT_EQ(probe(helper->engine()).projects.size(), 1u);
     // The agent never answers, so this configure stays in progress.
     codex->startResult = JSPromise<void>(loop);
@@ -360,7 +356,7 @@ TEST_F(HelperEndpoint, NoCheckStartsOnceClosingBegan)
 {
     TempDir project;
     started();
-    send(R"({"type":"addProject","cwd":")" + project.path + "\"}\n");
+    send(R"({"type":"addProject","cwd":")" + project.path() + "\"}\n");
     probe(helper->engine()).connected = false;
     claude->statusChecks = codex->starts = 0;
     JSPromise<AgentStatus> login(loop);

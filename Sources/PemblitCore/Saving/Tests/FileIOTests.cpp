@@ -23,13 +23,6 @@ FileError failure(const std::function<void()>& work)
     return FileError(0, "", "");
 }
 
-mode_t modeOf(const std::string& path)
-{
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info.st_mode & 07777;
-}
-
 TEST(FileIORead, MissingFileFailsAtOpen)
 {
     ScratchFolder folder;
@@ -129,7 +122,7 @@ TEST(FileIOCopyExclusive, CopyKeepsTheSourceModeWhateverTheMask)
             const mode_t saved = ::umask(mask);
             FileIO::copyExclusive(JSString(folder / name), JSString(folder / copy));
             ::umask(saved);
-            EXPECT_EQ(modeOf(folder / copy), mode) << copy;
+            EXPECT_EQ(testsupport::FileContents::mode(folder / copy), int(mode)) << copy;
             EXPECT_EQ(folder.read(copy), "secret");
         }
     }

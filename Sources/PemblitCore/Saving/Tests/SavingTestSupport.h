@@ -1,10 +1,13 @@
 #pragma once
 
 // Shared pieces of the saving tests: a scratch folder, a transcript sink, fixed time and ids,
-// and a file-size limit that makes writes fail part-way.
+// a file-size limit that makes writes fail part-way, and the load against a scratch data folder.
 
+#include "PemblitCore/Engine/Shell/HelperFiles.h"
 #include "PemblitCore/Engine/Shell/HelperRecorder.h"
+#include "PemblitCore/JS/JSLoop.h"
 #include "PemblitCore/JS/JSRuntime.h"
+#include "PemblitCore/Saving/SessionStore.h"
 #include "Support/FileContents.h"
 #include "Support/TemporaryFolder.h"
 
@@ -15,6 +18,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <sys/resource.h>
@@ -96,6 +100,45 @@ public:
 private:
     rlimit m_saved{};
     void (*m_handler)(int);
+};
+
+// The load of a scratch data folder's session.json, with the transcript's "fs" notes collected, on a
+// clock that starts at `start`.
+class SessionFolderTest : public ::testing::Test {
+protected:
+    explicit SessionFolderTest(double start)
+        : runtime(start), sink(std::make_shared<Sink>()), files(loop, sink), store(JSString(folder.path()))
+    {
+    }
+
+    // `config` is the engine's config as it starts the load.
+    SessionState load(const std::string& content, JSObject config = {})
+    {
+        folder.write("session.json", content);
+        return loadAgain(std::move(config));
+    }
+    SessionState loadAgain(JSObject config = {})
+    {
+        SessionState state;
+        state.config = Config(std::move(config));
+        store.migrate(state, &files);
+        return state;
+    }
+    // The files beside session.json: its backups.
+    std::vector<std::string> copies() const
+    {
+        std::vector<std::string> found;
+        for (const std::string& name : folder.names())
+            if (name != "session.json") found.push_back(name);
+        return found;
+    }
+
+    FixedRuntime runtime;
+    ScratchFolder folder;
+    JSLoop loop{0};
+    std::shared_ptr<Sink> sink;
+    HelperFiles files;
+    SessionStore store;
 };
 
 } // namespace pemblit::saving

@@ -18,38 +18,15 @@ template <class Model> std::vector<std::string> texts(const std::vector<Model>& 
     return out;
 }
 
-class SessionMigration : public ::testing::Test {
+class SessionMigration : public SessionFolderTest {
 protected:
-    SessionMigration() : sink(std::make_shared<Sink>()), files(loop, sink), store(JSString(folder.path())) {}
+    SessionMigration() : SessionFolderTest(7000) {}
 
-    // The engine's config as it starts the load.
-    SessionState load(const std::string& content, JSObject config = {})
-    {
-        folder.write("session.json", content);
-        SessionState state;
-        state.config = Config(std::move(config));
-        store.migrate(state, &files);
-        return state;
-    }
-    std::vector<std::string> copies() const
-    {
-        std::vector<std::string> found;
-        for (const std::string& name : folder.names())
-            if (name != "session.json") found.push_back(name);
-        return found;
-    }
     std::string note(const std::string& to) const
     {
         return R"({"kind":"fs","op":"copyFile","from":")" + folder / "session.json" + R"(","to":")" +
                folder / to + R"(","mode":1})";
     }
-
-    FixedRuntime runtime{7000};
-    ScratchFolder folder;
-    JSLoop loop{0};
-    std::shared_ptr<Sink> sink;
-    HelperFiles files;
-    SessionStore store;
 };
 
 const JSObject engineConfig{{"agent", JSObject{{"agent", "claude"}}}};

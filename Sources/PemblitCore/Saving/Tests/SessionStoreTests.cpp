@@ -97,36 +97,9 @@ TEST(SessionStateProjects, CreateProjectTakesNameAndAgent)
     EXPECT_EQ(state.projects.size(), 2u);
 }
 
-// The load against a scratch data folder, with the transcript's "fs" notes collected.
-class SessionLoad : public ::testing::Test {
+class SessionLoad : public SessionFolderTest {
 protected:
-    SessionLoad() : sink(std::make_shared<Sink>()), files(loop, sink), store(JSString(folder.path())) {}
-
-    SessionState load(const std::string& content)
-    {
-        folder.write("session.json", content);
-        return loadAgain();
-    }
-    SessionState loadAgain()
-    {
-        SessionState state;
-        store.migrate(state, &files);
-        return state;
-    }
-    std::vector<std::string> copies() const
-    {
-        std::vector<std::string> found;
-        for (const std::string& name : folder.names())
-            if (name != "session.json") found.push_back(name);
-        return found;
-    }
-
-    FixedRuntime runtime{5000};
-    ScratchFolder folder;
-    JSLoop loop{0};
-    std::shared_ptr<Sink> sink;
-    HelperFiles files;
-    SessionStore store;
+    SessionLoad() : SessionFolderTest(5000) {}
 };
 
 TEST_F(SessionLoad, MissingFileLeavesTheGivenStateAndCreatesNothing)

@@ -1,37 +1,14 @@
 #include "PemblitCore/Voice/FrameReceiver.h"
+#include "ServerFrames.h"
 
 #include <gtest/gtest.h>
 
 using namespace pemblit;
+using namespace pemblit::testing;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes operator+(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-Bytes frame(uint8_t first, const std::string& payload)
-{
-    Bytes out{first};
-    size_t n = payload.size();
-    if (n <= 125) {
-        out.push_back(static_cast<uint8_t>(n));
-    } else if (n <= 65535) {
-        out.push_back(126);
-        out.push_back(static_cast<uint8_t>(n >> 8));
-        out.push_back(static_cast<uint8_t>(n));
-    } else {
-        out.push_back(127);
-        for (int i = 7; i >= 0; --i)
-            out.push_back(static_cast<uint8_t>(static_cast<uint64_t>(n) >> (8 * i)));
-    }
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
-}
+constexpr auto frame = serverFrame;
 
 std::string errorOf(const Bytes& bytes, int* code = nullptr)
 {

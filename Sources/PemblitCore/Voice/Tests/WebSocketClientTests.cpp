@@ -1,6 +1,7 @@
 #include "PemblitCore/JS/JSError.h"
 #include "PemblitCore/Voice/WebSocketClient.h"
 #include "Support/LocalServer.h"
+#include "ServerFrames.h"
 #include "Support/LoopPump.h"
 
 #include <gtest/gtest.h>
@@ -13,30 +14,7 @@ using namespace pemblit::testing;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-Bytes operator+(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-Bytes serverFrame(uint8_t first, const std::string& payload)
-{
-    Bytes out{first};
-    size_t n = payload.size();
-    if (n <= 125) {
-        out.push_back(static_cast<uint8_t>(n));
-    } else {
-        out.push_back(126);
-        out.push_back(static_cast<uint8_t>(n >> 8));
-        out.push_back(static_cast<uint8_t>(n));
-    }
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
-}
 
 struct ClientFrame {
     int opcode;

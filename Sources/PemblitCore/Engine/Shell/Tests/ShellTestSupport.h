@@ -7,6 +7,7 @@
 #include "PemblitCore/JS/JSON.h"
 #include "PemblitCore/JS/JSPromise.h"
 #include "Support/FileContents.h"
+#include "Support/JSONLog.h"
 #include "Support/NodeOracle.h"
 #include "Support/TemporaryFolder.h"
 
@@ -52,12 +53,7 @@ private:
 };
 
 inline std::vector<JSValue> readLines(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<JSValue> lines;
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(JSON::parse(std::string_view(line)));
-    return lines;
+    return testsupport::JSONLog::read(path);
 }
 
 inline std::string readText(const std::string& path) {
