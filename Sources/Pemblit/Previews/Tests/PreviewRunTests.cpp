@@ -4,6 +4,7 @@
 #include "Pemblit/Previews/PreviewRenderer.h"
 #include "Pemblit/Previews/PreviewShare.h"
 #include "Pemblit/Previews/PreviewSteps.h"
+#include "AppSupport/QuietModel.h"
 #include "PreviewKitRig.h"
 
 #include "Support/TemporaryFolder.h"
@@ -24,6 +25,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 
 using pemblit::testsupport::TemporaryFolder;
 namespace PreviewRenderer = Pemblit::PreviewRenderer;
@@ -256,8 +258,8 @@ std::string describe(QColor c)
 
 // The runs go at once: each spends most of its time waiting for views to settle.
 class PreviewRun : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
+public:
+    static void start()
     {
         full = std::make_unique<PreviewProgram>(QStringList{"--demo", "--render", "out/previews"}, "out/previews");
         setup = std::make_unique<PreviewProgram>(QStringList{"--render-suggestions", "--demo", "--render-setup", "--render", "setup"},
@@ -275,7 +277,7 @@ protected:
             QStringList{"--demo", "--render-setup", "--render", "share"}, "share", nullptr,
             std::map<QString, QString>{{PreviewRenderer::PreviewShare::variable, "1/2"}});
     }
-    static void TearDownTestSuite()
+    static void stop()
     {
         full.reset();
         setup.reset();
@@ -283,15 +285,42 @@ protected:
         blocked.reset();
         worker.reset();
     }
+
+protected:
     static std::unique_ptr<PreviewProgram> full, setup, suggestions, blocked, worker;
 };
 
 std::unique_ptr<PreviewProgram> PreviewRun::full, PreviewRun::setup, PreviewRun::suggestions, PreviewRun::blocked,
     PreviewRun::worker;
 
+// The programs start before the first test of the whole program, so that the in-process scenes
+// of every suite draw while they render; only when a test of the run is selected.
+class PreviewPrograms : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
+        for (int i = 0; i < tests.total_test_suite_count(); ++i) {
+            const ::testing::TestSuite& suite = *tests.GetTestSuite(i);
+            if (std::string_view(suite.name()) != "PreviewRun")
+                continue;
+            for (int j = 0; j < suite.total_test_count(); ++j) {
+                if (suite.GetTestInfo(j)->should_run()) {
+                    Pemblit::testsupport::ensureOffscreenApplication();
+                    PreviewRun::start();
+                    return;
+                }
+            }
+        }
+    }
+    void TearDown() override { PreviewRun::stop(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const previewPrograms = ::testing::AddGlobalTestEnvironment(new PreviewPrograms);
+
 } // namespace
 
-// In-process scenes run first, while the programs above are busy rendering.
+// In-process scenes run while the programs above are busy rendering.
 TEST_F(PreviewRun, AgentSetupWithoutProjectsDrawsTheNoProjectState)
 {
     Pemblit::previewtests::PreviewKitRig rig;
