@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -134,6 +135,8 @@ void startWorkers()
     const PreviewShare& share = PreviewShare::current();
     for (int index = 1; index < share.count(); ++index) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // The toolkit takes "-platform" out of the arguments: the workers draw on the same one.
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QGuiApplication::platformName());
         environment.insert(QString::fromLatin1(PreviewShare::variable), share.worker(index).text());
         auto worker = std::make_unique<QProcess>();
         worker->setProcessEnvironment(environment);
