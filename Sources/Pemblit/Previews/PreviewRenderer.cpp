@@ -25,8 +25,11 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -381,6 +384,9 @@ void run(AppModel& model, const QString& folder)
     PreviewShare& share = PreviewShare::current();
     const std::optional<PreviewShare> given = PreviewShare::parse(qEnvironmentVariable(PreviewShare::variable));
     share = given ? *given : PreviewShare::firstOf(workerCount);
+    // A worker ends with the run that started it, also when that one is killed.
+    if (given)
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (!QDir().mkpath(folder) && share.index() == 0)
         fail(QStringLiteral("could not create the folder %1").arg(folder));
     if (!given)
