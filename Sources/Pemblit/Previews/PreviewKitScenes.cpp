@@ -1,6 +1,7 @@
 // The kit sheet, the pet icon images and the edit-detail scenes of the preview run.
 
 #include "Pemblit/Previews/PreviewRenderer.h"
+#include "Pemblit/Previews/PreviewShare.h"
 
 #include "Pemblit/Core/AppModel.h"
 #include "Pemblit/Previews/KitSheet.h"
@@ -26,9 +27,12 @@ namespace {
 
 const std::string editID = "demo3";
 
-// Encodes the image as PNG into the folder; a failure is reported and fails the run.
+// Encodes the image as PNG into the folder; a failure is reported and fails the run. An image
+// dealt to another worker is left to it.
 bool writePNG(const QImage& image, const QString& name, const QString& folder)
 {
+    if (!PreviewShare::current().takeNext())
+        return true;
     const QString path = QDir(folder).filePath(name);
     const QByteArray png = encodePng(image);
     if (png.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "Pemblit/Core/AppModel.h"
 #include "Pemblit/Previews/ImageWorkers.h"
 #include "Pemblit/Previews/PngEncoder.h"
+#include "Pemblit/Previews/PreviewShare.h"
 #include "Pemblit/Previews/PreviewSteps.h"
 #include "Pemblit/Previews/StagedView.h"
 #include "Pemblit/Theme/Palette.h"
@@ -15,14 +16,20 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -118,8 +125,51 @@ void scene(const char* name, const std::function<void()>& body)
     }
 }
 
+std::vector<std::unique_ptr<QProcess>>& workers()
+{
+    static std::vector<std::unique_ptr<QProcess>> started;
+    return started;
+}
+
+// The other workers: this program again with the same arguments, folder and environment, each
+// told its share. They write to the same standard output and error.
+void startWorkers()
+{
+    const PreviewShare& share = PreviewShare::current();
+    for (int index = 1; index < share.count(); ++index) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // The toolkit takes "-platform" out of the arguments: the workers draw on the same one.
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QGuiApplication::platformName());
+        environment.insert(QString::fromLatin1(PreviewShare::variable), share.worker(index).text());
+        auto worker = std::make_unique<QProcess>();
+        worker->setProcessEnvironment(environment);
+        worker->setProcessChannelMode(QProcess::ForwardedChannels);
+        worker->start(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+        workers().push_back(std::move(worker));
+    }
+}
+
+// A worker that could not start, crashed or failed fails the run; its own failures it has
+// reported itself.
+void awaitWorkers()
+{
+    for (const std::unique_ptr<QProcess>& worker : workers()) {
+        // The run's settles let the event loop run: a worker may have ended already.
+        if (worker->state() != QProcess::NotRunning)
+            worker->waitForFinished(-1);
+        if (worker->error() == QProcess::FailedToStart)
+            fail(QStringLiteral("a worker of the run did not start: %1").arg(worker->errorString()));
+        else if (worker->exitStatus() != QProcess::NormalExit)
+            fail(QStringLiteral("a worker of the run crashed"));
+        else if (worker->exitCode() != 0)
+            runFailed = true;
+    }
+    workers().clear();
+}
+
 [[noreturn]] void end()
 {
+    awaitWorkers();
     std::fflush(nullptr);
     // At once: the application's quit handling has nothing to do for a preview run.
     std::_Exit(failed() ? 1 : 0);
@@ -227,6 +277,8 @@ bool save(std::unique_ptr<QWidget> view, QSizeF size, const QString& name, const
 
 bool save(std::unique_ptr<QWidget> view, QSizeF size, const QString& name, const QString& folder, double wait)
 {
+    if (!PreviewShare::current().takeNext())
+        return true;
     const QString path = QDir(folder).filePath(name);
     const QSize points(int(std::ceil(size.width())), int(std::ceil(size.height())));
     if (!view || points.isEmpty()) {
@@ -328,8 +380,17 @@ void run(AppModel& model, const QString& folder)
         if (type == QtCriticalMsg || type == QtFatalMsg)
             std::fprintf(stderr, "%s\n", qPrintable(message));
     });
-    if (!QDir().mkpath(folder))
+    // Started by another run: one of its workers. Otherwise the first worker of a new run.
+    PreviewShare& share = PreviewShare::current();
+    const std::optional<PreviewShare> given = PreviewShare::parse(qEnvironmentVariable(PreviewShare::variable));
+    share = given ? *given : PreviewShare::firstOf(workerCount);
+    // A worker ends with the run that started it, also when that one is killed.
+    if (given)
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (!QDir().mkpath(folder) && share.index() == 0)
         fail(QStringLiteral("could not create the folder %1").arg(folder));
+    if (!given)
+        startWorkers();
     model.start();
 
     const QStringList arguments = QCoreApplication::arguments();

@@ -2,8 +2,9 @@
 
 // PreviewRenderer: the developer run "Pemblit --demo --render FOLDER". It drives the one demo
 // model through fixed states, draws the application's real views off screen and writes each one
-// as a PNG file into the folder, then ends the process. Everything runs on the main thread, one
-// image after another; each save lets the event loop run for a while so the views settle.
+// as a PNG file into the folder, then ends the process. Each save lets the event loop run for a
+// while so the views settle; to wait for several images at once the run is dealt out over a few
+// worker processes (PreviewShare), each on its own main thread, one image after another.
 //
 // Sizes are in points; images are written at two pixels per point unless a scene fixes pixels.
 // Failures (a folder that cannot be made, a view that yields no image, a file that cannot be
@@ -39,9 +40,11 @@ std::optional<QString> folder(const QStringList& arguments);
 
 // How long each save lets the event loop run before drawing, in seconds.
 inline constexpr double settleSeconds = 1.2;
+// The worker processes of a run, this one included.
+inline constexpr int workerCount = 6;
 
 // Writes `view` (owned from here on) framed at `size` as `name` in `folder`. False on failure,
-// which has then been reported.
+// which has then been reported. An image dealt to another worker is dropped here (true).
 bool save(std::unique_ptr<QWidget> view, QSizeF size, const QString& name, const QString& folder);
 // The same with another settling time (0: only the pending events).
 bool save(std::unique_ptr<QWidget> view, QSizeF size, const QString& name, const QString& folder, double settle);

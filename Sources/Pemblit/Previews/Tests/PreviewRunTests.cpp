@@ -2,7 +2,9 @@
 // files it leaves are checked by name, by pixel size and at a few pixels.
 
 #include "Pemblit/Previews/PreviewRenderer.h"
+#include "Pemblit/Previews/PreviewShare.h"
 #include "Pemblit/Previews/PreviewSteps.h"
+#include "AppSupport/QuietModel.h"
 #include "PreviewKitRig.h"
 
 #include "Support/TemporaryFolder.h"
@@ -23,6 +25,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 
 using pemblit::testsupport::TemporaryFolder;
 namespace PreviewRenderer = Pemblit::PreviewRenderer;
@@ -162,7 +165,8 @@ std::string joined(const std::set<std::string>& names)
 // One start of the program with a private home and data folder, no display, no session bus.
 class PreviewProgram {
 public:
-    PreviewProgram(const QStringList& options, const QString& folder, const std::function<void(const QString& home)>& prepare = {})
+    PreviewProgram(const QStringList& options, const QString& folder, const std::function<void(const QString& home)>& prepare = {},
+                   const std::map<QString, QString>& variables = {})
         : m_folder(folder)
     {
         if (prepare)
@@ -176,6 +180,9 @@ public:
         env.insert("PEMBLIT_DATA_DIR", QString::fromStdString(m_data.path()));
         env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         env.insert("PEMBLIT_TELEMETRY", "0");
+        env.remove(PreviewRenderer::PreviewShare::variable);
+        for (const auto& [name, value] : variables)
+            env.insert(name, value);
         m_process.setProcessEnvironment(env);
         m_process.setWorkingDirectory(QString::fromStdString(m_home.path()));
         m_process.start(QStringLiteral(PEMBLIT_APP_PATH), options);
@@ -249,10 +256,10 @@ std::string describe(QColor c)
     return c.name(QColor::HexArgb).toStdString();
 }
 
-// The three runs go at once: each spends most of its time waiting for views to settle.
+// The runs go at once: each spends most of its time waiting for views to settle.
 class PreviewRun : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
+public:
+    static void start()
     {
         full = std::make_unique<PreviewProgram>(QStringList{"--demo", "--render", "out/previews"}, "out/previews");
         setup = std::make_unique<PreviewProgram>(QStringList{"--render-suggestions", "--demo", "--render-setup", "--render", "setup"},
@@ -265,22 +272,55 @@ protected:
                                             QFile file(home + "/file");
                                             file.open(QIODevice::WriteOnly);
                                         });
+        // The second of two workers of a set-up run, as a run starts it.
+        worker = std::make_unique<PreviewProgram>(
+            QStringList{"--demo", "--render-setup", "--render", "share"}, "share", nullptr,
+            std::map<QString, QString>{{PreviewRenderer::PreviewShare::variable, "1/2"}});
     }
-    static void TearDownTestSuite()
+    static void stop()
     {
         full.reset();
         setup.reset();
         suggestions.reset();
         blocked.reset();
+        worker.reset();
     }
-    static std::unique_ptr<PreviewProgram> full, setup, suggestions, blocked;
+
+protected:
+    static std::unique_ptr<PreviewProgram> full, setup, suggestions, blocked, worker;
 };
 
-std::unique_ptr<PreviewProgram> PreviewRun::full, PreviewRun::setup, PreviewRun::suggestions, PreviewRun::blocked;
+std::unique_ptr<PreviewProgram> PreviewRun::full, PreviewRun::setup, PreviewRun::suggestions, PreviewRun::blocked,
+    PreviewRun::worker;
+
+// The programs start before the first test of the whole program, so that the in-process scenes
+// of every suite draw while they render; only when a test of the run is selected.
+class PreviewPrograms : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
+        for (int i = 0; i < tests.total_test_suite_count(); ++i) {
+            const ::testing::TestSuite& suite = *tests.GetTestSuite(i);
+            if (std::string_view(suite.name()) != "PreviewRun")
+                continue;
+            for (int j = 0; j < suite.total_test_count(); ++j) {
+                if (suite.GetTestInfo(j)->should_run()) {
+                    Pemblit::testsupport::ensureOffscreenApplication();
+                    PreviewRun::start();
+                    return;
+                }
+            }
+        }
+    }
+    void TearDown() override { PreviewRun::stop(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const previewPrograms = ::testing::AddGlobalTestEnvironment(new PreviewPrograms);
 
 } // namespace
 
-// In-process scenes run first, while the programs above are busy rendering.
+// In-process scenes run while the programs above are busy rendering.
 TEST_F(PreviewRun, AgentSetupWithoutProjectsDrawsTheNoProjectState)
 {
     Pemblit::previewtests::PreviewKitRig rig;
@@ -406,6 +446,27 @@ TEST_F(PreviewRun, SuggestionsRunWritesOnlyItsFourImages)
     const QImage menu = suggestions->image("add-menu.png");
     ASSERT_EQ(menu.size(), QSize(600, 636));
     EXPECT_TRUE(near(menu.pixelColor(598, 634), QColor(0x24, 0x24, 0x27))) << describe(menu.pixelColor(598, 634));
+}
+
+// The set-up scene alternates a workspace and a pet image: the second worker gets the pets only,
+// each in the state of its own step, and starts no workers of its own.
+TEST_F(PreviewRun, WorkerWritesOnlyTheImagesDealtToIt)
+{
+    ASSERT_TRUE(worker->finish()) << worker->errors();
+    EXPECT_EQ(worker->status(), 0) << worker->errors();
+    std::set<std::string> pets;
+    for (const std::string& name : setupFiles())
+        if (name.rfind("setup-pet-", 0) == 0)
+            pets.insert(name);
+    ASSERT_EQ(pets.size(), 6u);
+    expectNames(*worker, pets);
+    ASSERT_TRUE(setup->finish());
+    for (const std::string& name : pets) {
+        QFile ours(worker->output().filePath(QString::fromStdString(name)));
+        QFile whole(setup->output().filePath(QString::fromStdString(name)));
+        ASSERT_TRUE(ours.open(QIODevice::ReadOnly) && whole.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(ours.readAll(), whole.readAll()) << name << " differs from the whole run's";
+    }
 }
 
 TEST_F(PreviewRun, UnwritableFolderIsReportedWithStatusOne)
