@@ -183,7 +183,9 @@ bool stackedAbove(unsigned long above, unsigned long below)
     return a != order.end() && b != order.end() && a > b;
 }
 
-// What the screen shows in `area`, read back from the root window (the compositor's output).
+// What the screen shows in `area`, read back from the root window (the compositor's output, the same
+// as Xvfb's frame buffer). Not with xwd -root: it reads each window's own pixels, so the clear padding
+// reads black and a half-transparent window opaque, though the screen shows the page through them.
 QImage screenPixels(const QRect& area)
 {
     Display* display = qtDisplay();
