@@ -19,6 +19,8 @@ public:
     struct Options {
         bool windowManager = false;
         bool compositor = false;
+        // For the compositor, e.g. {"-a"}: the server composes, translucent windows show no alpha.
+        std::vector<std::string> compositorArguments = {};
         int width = 1280;
         int height = 800;
         int depth = 24;

@@ -30,6 +30,9 @@ using namespace Pemblit;
 using pemblit::testsupport::TemporaryFolder;
 using pemblit::testsupport::XTestInput;
 
+// Set by main: whether the compositor of this run blends translucent windows with what is behind.
+extern bool compositorBlends;
+
 namespace {
 
 bool waitFor(const std::function<bool()>& done, int ms = 3000)
@@ -380,7 +383,8 @@ TEST_F(PetPanelOnX, ALateLaunchActivationDoesNotPullTheWindowOverThePersonsPage)
 
 #if PEMBLIT_X_TESTS_VIEWS
 // The panel's padding is clear, at rest as while listening: the page behind shows there, not a
-// dark rectangle round the pill; without a compositor too, where the window is cut to its parts.
+// dark rectangle round the pill; without a compositor, or under one that leaves the composing to the
+// server, too, where the window is cut to its parts.
 TEST_F(PetPanelOnX, ThePaddingShowsThePageBehindAtRestAndWhileListening)
 {
     AppViews views;
@@ -413,6 +417,15 @@ TEST_F(PetPanelOnX, ThePaddingShowsThePageBehindAtRestAndWhileListening)
         }
         const QColor inside = shown.pixelColor(pill.topLeft() + QPoint(pill.width() / 2, 6));
         EXPECT_GT(inside.lightness(), 150) << when << ": the pill's surface is " << inside.name().toStdString();
+        if (compositorBlends) {
+            // Where translucency shows, the window is not cut: the soft shadow under the pill stays.
+            int darkest = 255;
+            for (int dy = 2; dy <= 5; ++dy)
+                darkest =
+                    std::min(darkest, shown.pixelColor(pill.center().x(), pill.bottom() + dy).lightness());
+            EXPECT_TRUE(darkest > 150 && darkest < 235)
+                << when << ": under the pill the lightness is " << darkest;
+        }
     };
     clearPadding("rest");
     delegate.model().showDemoVoice(false, false);
