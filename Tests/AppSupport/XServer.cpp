@@ -80,7 +80,8 @@ XServer::XServer(Options options)
     if (options.windowManager &&
         !startHelper("openbox", {"--sm-disable"}, "_NET_SUPPORTING_WM_CHECK", "the openbox window manager"))
         return;
-    if (options.compositor && !startHelper("xcompmgr", {}, "_NET_WM_CM_S0", "the xcompmgr compositor"))
+    if (options.compositor &&
+        !startHelper("xcompmgr", options.compositorArguments, "_NET_WM_CM_S0", "the xcompmgr compositor"))
         return;
 }
 

@@ -21,6 +21,8 @@ public:
         bool compositor = false;
         // False: the server lacks the Composite extension (then there is no compositor either).
         bool composite = true;
+        // For the compositor, e.g. {"-a"}: the server composes, translucent windows show no alpha.
+        std::vector<std::string> compositorArguments = {};
         int width = 1280;
         int height = 800;
         int depth = 24;

@@ -5,7 +5,6 @@
 #include "Pemblit/App/PointerMotionWatch.h"
 #include "Pemblit/App/WorkspaceWindow.h"
 #include "Pemblit/App/X11Window.h"
-#include "Pemblit/Ink/X11Compositor.h"
 #include "Pemblit/RecordingShortcut/RecordingShortcut.h"
 #include "Pemblit/ScreenCapture/PetPanel.h"
 #include "Pemblit/Theme/Palette.h"
@@ -274,7 +273,8 @@ bool AppDelegate::applicationDidFinishLaunching()
     connect(m_permissionTimer, &QTimer::timeout, this, [this] {
         m_model->refreshPermissions();
         // A compositor that came or went changes what the pet panel's window must be cut to.
-        if (m_pet && m_pet->isVisible() && m_petBoundingShaped && compositorRunning() != !m_petBoundingRegion)
+        if (m_pet && m_pet->isVisible() && m_petBoundingShaped &&
+            X11Window::translucencyShows() != !m_petBoundingRegion)
             schedulePetInputShape();
     });
     m_permissionTimer->start();
@@ -511,10 +511,10 @@ void AppDelegate::updatePetInputShape()
     const QRegion region = petInputRegion();
     if (m_petInputRegion != region && X11Window::setInputShape(m_pet, region))
         m_petInputRegion = region;
-    // Without a compositor the clear padding and the shadows would show black: the window shows
-    // only its parts' opaque pixels then.
+    // Without a compositor that blends, the clear padding and the shadows would show black: the
+    // window shows only its parts' opaque pixels then.
     std::optional<QRegion> bounding;
-    if (!compositorRunning())
+    if (!X11Window::translucencyShows())
         bounding = petVisibleRegion();
     if ((!m_petBoundingShaped || m_petBoundingRegion != bounding) && X11Window::setBoundingShape(m_pet, bounding)) {
         m_petBoundingRegion = bounding;

@@ -5,11 +5,15 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <string>
 #include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
+#if PEMBLIT_HAVE_XCOMPOSITE
+#include <X11/extensions/Xcomposite.h>
+#endif
 
 namespace Pemblit {
 
@@ -61,6 +65,73 @@ void X11Window::makeSticky(QWidget* window)
     event.xclient.data.l[1] = 1;
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(display);
+}
+
+namespace {
+
+#if PEMBLIT_HAVE_XCOMPOSITE
+int redirectError = 0;
+
+int noteRedirectError(Display*, XErrorEvent* error)
+{
+    redirectError = error->error_code;
+    return 0;
+}
+
+// A compositor that composes the screen itself redirects every top-level window by hand, and the
+// server lets only one client do that: a window of our own that may be redirected by hand has no
+// such compositor over it. The probe uses its own connection, so the errors it expects stay there.
+bool composedByHand(const char* displayName)
+{
+    Display* display = XOpenDisplay(displayName);
+    if (!display)
+        return true;
+    int event = 0, error = 0;
+    bool byHand = true;
+    if (XCompositeQueryExtension(display, &event, &error)) {
+        const Window probe =
+            XCreateSimpleWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, 0, 0);
+        XSync(display, False);
+        redirectError = 0;
+        XErrorHandler previous = XSetErrorHandler(noteRedirectError);
+        XCompositeRedirectWindow(display, probe, CompositeRedirectManual);
+        XSync(display, False);
+        byHand = redirectError == BadAccess;
+        if (redirectError == 0)
+            XCompositeUnredirectWindow(display, probe, CompositeRedirectManual);
+        XDestroyWindow(display, probe);
+        XSync(display, False);
+        XSetErrorHandler(previous);
+    }
+    XCloseDisplay(display);
+    return byHand;
+}
+#endif
+
+} // namespace
+
+bool X11Window::translucencyShows()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display)
+        return false;
+    const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
+    const Window owner = XGetSelectionOwner(display, XInternAtom(display, name.c_str(), False));
+    if (owner == None)
+        return false;
+#if PEMBLIT_HAVE_XCOMPOSITE
+    // Asked again only when another compositor has taken the screen.
+    static Window probedOwner = None;
+    static bool byHand = true;
+    if (owner != probedOwner) {
+        byHand = composedByHand(DisplayString(display));
+        probedOwner = owner;
+    }
+    return byHand;
+#else
+    return true;
+#endif
 }
 
 std::optional<unsigned long> X11Window::activeWindow()

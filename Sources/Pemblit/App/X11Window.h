@@ -20,6 +20,10 @@ public:
     // Cuts what the window shows to `pixels` (window coordinates in device pixels); none shows
     // the whole window again. False off X11 or without the shape extension.
     static bool setBoundingShape(QWidget* window, const std::optional<QRegion>& pixels);
+    // Whether translucent windows blend with what is behind them: a compositing manager owns the
+    // screen and composes it itself. One that leaves the composing to the X server (automatic
+    // redirection) shows clear pixels black, as no compositor does. False off X11.
+    static bool translucencyShows();
     // The window the window manager has made active (_NET_ACTIVE_WINDOW), none off X11 or
     // without a manager that says.
     static std::optional<unsigned long> activeWindow();

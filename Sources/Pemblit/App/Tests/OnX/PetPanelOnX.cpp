@@ -31,6 +31,9 @@ using namespace Pemblit;
 using pemblit::testsupport::TemporaryFolder;
 using pemblit::testsupport::XTestInput;
 
+// Set by main: whether the compositor of this run blends translucent windows with what is behind.
+extern bool compositorBlends;
+
 namespace {
 
 bool waitFor(const std::function<bool()>& done, int ms = 3000)
@@ -184,7 +187,9 @@ bool stackedAbove(unsigned long above, unsigned long below)
     return a != order.end() && b != order.end() && a > b;
 }
 
-// What the screen shows in `area`, read back from the root window (the compositor's output).
+// What the screen shows in `area`, read back from the root window (the compositor's output, the same
+// as Xvfb's frame buffer). Not with xwd -root: it reads each window's own pixels, so the clear padding
+// reads black and a half-transparent window opaque, though the screen shows the page through them.
 QImage screenPixels(const QRect& area)
 {
     Display* display = qtDisplay();
@@ -413,7 +418,8 @@ TEST_F(PetPanelOnX, TheChordIsHeardFromKeyEventsWithoutAPoll)
 
 #if PEMBLIT_X_TESTS_VIEWS
 // The panel's padding is clear, at rest as while listening: the page behind shows there, not a
-// dark rectangle round the pill; without a compositor too, where the window is cut to its parts.
+// dark rectangle round the pill; without a compositor, or under one that leaves the composing to the
+// server, too, where the window is cut to its parts.
 TEST_F(PetPanelOnX, ThePaddingShowsThePageBehindAtRestAndWhileListening)
 {
     AppViews views;
@@ -446,6 +452,15 @@ TEST_F(PetPanelOnX, ThePaddingShowsThePageBehindAtRestAndWhileListening)
         }
         const QColor inside = shown.pixelColor(pill.topLeft() + QPoint(pill.width() / 2, 6));
         EXPECT_GT(inside.lightness(), 150) << when << ": the pill's surface is " << inside.name().toStdString();
+        if (compositorBlends) {
+            // Where translucency shows, the window is not cut: the soft shadow under the pill stays.
+            int darkest = 255;
+            for (int dy = 2; dy <= 5; ++dy)
+                darkest =
+                    std::min(darkest, shown.pixelColor(pill.center().x(), pill.bottom() + dy).lightness());
+            EXPECT_TRUE(darkest > 150 && darkest < 235)
+                << when << ": under the pill the lightness is " << darkest;
+        }
     };
     clearPadding("rest");
     delegate.model().showDemoVoice(false, false);

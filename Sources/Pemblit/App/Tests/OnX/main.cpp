@@ -9,13 +9,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+bool compositorBlends = false;
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    // "--no-compositor": a desktop where translucent windows are opaque.
-    const bool plain = argc > 1 && std::strcmp(argv[argc - 1], "--no-compositor") == 0;
-    pemblit::testsupport::XServer server({.windowManager = true, .compositor = !plain});
+    // "--no-compositor": a desktop where translucent windows are opaque; "--server-composes": a
+    // compositor that leaves the composing to the X server, where they are opaque as well.
+    const char* last = argc > 1 ? argv[argc - 1] : "";
+    const bool plain = std::strcmp(last, "--no-compositor") == 0;
+    std::vector<std::string> compositorArguments;
+    if (std::strcmp(last, "--server-composes") == 0)
+        compositorArguments = {"-a"};
+    compositorBlends = !plain && compositorArguments.empty();
+    pemblit::testsupport::XServer server(
+        {.windowManager = true, .compositor = !plain, .compositorArguments = compositorArguments});
     if (!server.running()) {
         std::fprintf(stderr, "No X server: %s\n", server.error().c_str());
         return 0;
