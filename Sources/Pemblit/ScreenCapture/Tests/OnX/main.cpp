@@ -13,11 +13,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
 
 bool serverHasComposite = true;
 
 namespace {
+
+// Calls `then` once, after the watched widget's first paint.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(std::function<void()> then) : m_then(std::move(then)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_then)
+            QTimer::singleShot(0, std::exchange(m_then, nullptr));
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
 
 // The child mode: another application's window showing a line of text in the middle of the screen.
 int showText(int argc, char** argv, const char* text)
@@ -32,11 +51,16 @@ int showText(int argc, char** argv, const char* text)
     label.setWindowFlag(Qt::X11BypassWindowManagerHint);
     const QRect screen = app.primaryScreen()->geometry();
     label.setGeometry(QRect(0, 0, 720, 200).translated(screen.center() - QPoint(360, 100)));
-    label.show();
-    QTimer::singleShot(300, [] {
-        std::puts("shown");
-        std::fflush(stdout);
+    // "shown" only once the label has painted, and a little after: on a loaded machine a fixed
+    // wait from show() could end before the first paint reached the server.
+    FirstPaint painted([] {
+        QTimer::singleShot(300, [] {
+            std::puts("shown");
+            std::fflush(stdout);
+        });
     });
+    label.installEventFilter(&painted);
+    label.show();
     return app.exec();
 }
 
