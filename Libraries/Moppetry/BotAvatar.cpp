@@ -121,10 +121,11 @@ std::function<void(QPainter&)> BotAvatar::frameDrawing() {
 }
 
 void BotAvatar::paintEvent(QPaintEvent*) {
-    if (const auto draw = frameDrawing()) {
-        QPainter painter(this);
-        draw(painter);
-    }
+    const auto draw = frameDrawing();
+    if (!draw) return;
+    QPainter painter(this);
+    if (m_pooled.draw(size(), devicePixelRatioF(), draw)) painter.drawImage(QPointF(0, 0), m_pooled.image());
+    else draw(painter);
 }
 
 void BotAvatar::mousePressEvent(QMouseEvent* event) {
