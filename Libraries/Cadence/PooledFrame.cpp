@@ -28,4 +28,14 @@ bool PooledFrame::draw(QSize size, double dpr, const Drawing& drawing) {
     return true;
 }
 
+void PooledFrame::paint(QPainter& target, QSize size, const Drawing& drawing) {
+    const double dpr = target.device() ? target.device()->devicePixelRatioF() : 1;
+    const QTransform device = target.deviceTransform();
+    const bool onGrid = device.type() <= QTransform::TxScale && device.m11() == dpr && device.m22() == dpr &&
+                        device.dx() == std::round(device.dx()) && device.dy() == std::round(device.dy()) &&
+                        target.compositionMode() == QPainter::CompositionMode_SourceOver && target.opacity() == 1;
+    if (onGrid && draw(size, dpr, drawing)) target.drawImage(QPointF(0, 0), m_image);
+    else if (drawing) drawing(target);
+}
+
 } // namespace Cadence

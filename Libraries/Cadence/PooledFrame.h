@@ -24,6 +24,12 @@ public:
     // The last frame drawn, with `dpr` as its device pixel ratio.
     const QImage& image() const { return m_image; }
 
+    // Draws a view's frame onto `target`, the view's painter at its origin: drawn off this thread
+    // and composited when the painter maps points onto whole pixels at its device's ratio (as a
+    // window's backing store does), else drawn straight with `target`, as when a view is rendered
+    // into an image at another scale.
+    void paint(QPainter& target, QSize size, const Drawing& drawing);
+
 private:
     QImage m_image;
 };

@@ -124,8 +124,7 @@ void BotAvatar::paintEvent(QPaintEvent*) {
     const auto draw = frameDrawing();
     if (!draw) return;
     QPainter painter(this);
-    if (m_pooled.draw(size(), devicePixelRatioF(), draw)) painter.drawImage(QPointF(0, 0), m_pooled.image());
-    else draw(painter);
+    m_pooled.paint(painter, size(), draw);
 }
 
 void BotAvatar::mousePressEvent(QMouseEvent* event) {

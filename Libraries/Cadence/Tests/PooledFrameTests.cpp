@@ -1,8 +1,9 @@
 #include "Cadence/PooledFrame.h"
 
+#include "Support/BusyPool.h"
+
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 
@@ -61,23 +62,62 @@ TEST(PooledFrame, DrawsOnAPoolThreadWhatTheMainThreadWouldDraw) {
     EXPECT_FALSE(frame.draw(QSize(0, 140), 2, scene));
 }
 
+TEST(PooledFrame, PaintsAViewsFrameAsItWouldBeDrawnStraight) {
+    // A painter on whole pixels at its device's ratio gets the pooled frame composited; one that
+    // scales or shifts by part of a pixel is drawn on directly. Either way the pixels are the same
+    // as the drawing made straight onto the target.
+    struct Case {
+        const char* name;
+        double dpr;     // the target image's ratio
+        double scale;   // the painter's own scale on top
+        QPointF offset; // where the view sits, in points
+        bool pooled;
+    } cases[] = {
+        {"backing store at 2", 2, 1, QPointF(10, 4), true},
+        {"backing store at 1", 1, 1, QPointF(3, 7), true},
+        {"rendered at twice its ratio", 1, 2, QPointF(0, 0), false},
+        {"half a pixel off", 1, 1, QPointF(0.5, 0), false},
+    };
+    for (const Case& c : cases) {
+        auto target = [&] {
+            QImage image(QSize(200, 160) * c.dpr * c.scale, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(c.dpr);
+            image.fill(Qt::transparent);
+            return image;
+        };
+        auto place = [&](QPainter& p) {
+            p.scale(c.scale, c.scale);
+            p.translate(c.offset);
+        };
+        QImage viaFrame = target(), straight = target();
+        PooledFrame frame;
+        bool onPool = false;
+        {
+            QPainter p(&viaFrame);
+            place(p);
+            frame.paint(p, QSize(180, 140), [&](QPainter& q) {
+                onPool = QThreadPool::globalInstance()->contains(QThread::currentThread());
+                scene(q);
+            });
+        }
+        {
+            QPainter p(&straight);
+            place(p);
+            scene(p);
+        }
+        EXPECT_EQ(onPool, c.pooled) << c.name;
+        EXPECT_EQ(viaFrame, straight) << c.name;
+    }
+}
+
 TEST(PooledFrame, DeclinesRatherThanQueuesWhenThePoolIsBusy) {
-    QThreadPool* pool = QThreadPool::globalInstance();
-    pool->waitForDone();
-    QSemaphore started, gate;
-    const int threads = pool->maxThreadCount();
-    for (int i = 0; i < threads; ++i)
-        pool->start([&] {
-            started.release();
-            gate.acquire();
-        });
-    started.acquire(threads);
     PooledFrame frame;
     bool drawn = false;
-    EXPECT_FALSE(frame.draw(QSize(50, 50), 2, [&](QPainter&) { drawn = true; }));
-    EXPECT_FALSE(drawn);
-    gate.release(threads);
-    pool->waitForDone();
+    {
+        testsupport::BusyPool busy;
+        EXPECT_FALSE(frame.draw(QSize(50, 50), 2, [&](QPainter&) { drawn = true; }));
+        EXPECT_FALSE(drawn);
+    }
     EXPECT_TRUE(frame.draw(QSize(50, 50), 2, [&](QPainter&) { drawn = true; }));
     EXPECT_TRUE(drawn);
 }
