@@ -21,7 +21,9 @@ BandRaster::BandRaster(QSize pixels, QPointF origin, double ppp)
 BandRaster::Box BandRaster::measure(const std::vector<QPointF>& points, QPointF offset, float reach)
 {
     Box box;
-    m_distance.assign(m_r.size(), reach);
+    // Squared distances while the segments are taken: the root of the least is the least root, so
+    // each pixel needs one root however many segments come near it.
+    m_distance.assign(m_r.size(), reach * reach);
     m_rowFrom.assign(static_cast<std::size_t>(m_height), m_width);
     m_rowTo.assign(static_cast<std::size_t>(m_height), -1);
     std::vector<float> xs, ys;
@@ -69,9 +71,14 @@ BandRaster::Box BandRaster::measure(const std::vector<QPointF>& points, QPointF 
                 const float px = static_cast<float>(x) + 0.5f - ax;
                 const float t = std::min(std::max((px * dx + py * dy) * inverse, 0.0f), 1.0f);
                 const float ex = px - t * dx, ey = py - t * dy;
-                row[x] = std::min(row[x], std::sqrt(ex * ex + ey * ey));
+                row[x] = std::min(row[x], ex * ex + ey * ey);
             }
         }
+    }
+    for (int y = box.y0; y <= box.y1; ++y) {
+        float* __restrict row = m_distance.data() + static_cast<std::ptrdiff_t>(y) * m_width;
+        for (int x = m_rowFrom[static_cast<std::size_t>(y)]; x <= m_rowTo[static_cast<std::size_t>(y)]; ++x)
+            row[x] = std::sqrt(row[x]);
     }
     return box;
 }

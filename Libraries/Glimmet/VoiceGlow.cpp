@@ -148,9 +148,11 @@ void VoiceGlow::advanceFrame()
 
 const VoiceGlowFrame* VoiceGlow::lastFrame() const { return m_state ? &m_state->frame : nullptr; }
 
+bool VoiceGlow::showsGlow() const { return m_state && m_state->frame.presence > 0.002; }
+
 void VoiceGlow::paintGlow(QPainter& painter)
 {
-    if (!m_state || m_state->frame.presence <= 0.002)
+    if (!showsGlow())
         return;
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
     VoiceGlowLayers(m_state->frame, m_state->config, m_state->size)

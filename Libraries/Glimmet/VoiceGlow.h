@@ -98,6 +98,7 @@ private:
     void updateTimer();
     void settingsChanged();
     void watchMeter();
+    bool showsGlow() const;
     void paintGlow(class QPainter& painter);
     bool isDark() const;
 

@@ -15,8 +15,11 @@ VoiceGlowOverlay::VoiceGlowOverlay(VoiceGlow* glow) : QWidget(glow), m_glow(glow
 
 void VoiceGlowOverlay::paintEvent(QPaintEvent*)
 {
+    if (!m_glow->showsGlow())
+        return;
+    const auto draw = [this](QPainter& painter) { m_glow->paintGlow(painter); };
     QPainter painter(this);
-    m_glow->paintGlow(painter);
+    m_pooled.paint(painter, size(), draw);
 }
 
 } // namespace Glimmet

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Cadence/PooledFrame.h"
+
 #include <QWidget>
 
 namespace Glimmet {
@@ -17,6 +19,7 @@ protected:
 
 private:
     VoiceGlow* m_glow;
+    Cadence::PooledFrame m_pooled; // each frame, drawn off the main thread when a pool thread is free
 };
 
 } // namespace Glimmet

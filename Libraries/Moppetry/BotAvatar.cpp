@@ -121,10 +121,10 @@ std::function<void(QPainter&)> BotAvatar::frameDrawing() {
 }
 
 void BotAvatar::paintEvent(QPaintEvent*) {
-    if (const auto draw = frameDrawing()) {
-        QPainter painter(this);
-        draw(painter);
-    }
+    const auto draw = frameDrawing();
+    if (!draw) return;
+    QPainter painter(this);
+    m_pooled.paint(painter, size(), draw);
 }
 
 void BotAvatar::mousePressEvent(QMouseEvent* event) {

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,28 @@ TEST(BotAvatarView, StillAvatarsRunNothingAndPausedOnesIgnoreTaps) {
         tap(avatar);
         // Only a paused avatar ignores taps; the others take the poke but stay still.
         EXPECT_EQ(avatar.model().sim.jumping(), std::string(c.name) != "paused") << c.name;
+    }
+}
+
+TEST(BotAvatarView, PaintsTheFrameItsDrawingMakes) {
+    // The widget draws its frame off the main thread and composites it; the pixels are those of
+    // the frame drawn straight onto the widget's own device.
+    MoppetryTests::testApp();
+    for (BotAvatarShading shading : {BotAvatarShading::plastic, BotAvatarShading::flat}) {
+        BotAvatarSettings s = flatSettings();
+        s.shading = shading;
+        s.paused = true;
+        BotAvatar avatar(s);
+        avatar.show();
+        const QImage painted = avatar.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage direct(painted.size(), QImage::Format_ARGB32_Premultiplied);
+        direct.setDevicePixelRatio(painted.devicePixelRatio());
+        direct.fill(Qt::transparent);
+        QPainter p(&direct);
+        avatar.frameDrawing()(p);
+        p.end();
+        EXPECT_EQ(painted, direct) << int(shading);
+        EXPECT_GT(qAlpha(painted.pixel(painted.width() / 2, painted.height() / 2)), 200) << int(shading);
     }
 }
 

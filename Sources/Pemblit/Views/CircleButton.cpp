@@ -49,17 +49,20 @@ bool CircleButton::hitButton(const QPoint& pos) const
 
 void CircleButton::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle(0, 0, m_diameter, m_diameter);
-    if (m_filled) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(Palette::accent());
-        p.drawEllipse(circle);
-    } else {
-        ViewPaint::strokeInside(p, circle, m_diameter / 2, ViewPaint::outline());
-    }
-    Symbol::paint(p, m_symbol, circle, m_points, m_filled ? Palette::onAccent() : Palette::text(), true);
+    // Drawn once: the button lies under the pill's glow, which repaints what it covers every frame.
+    QPainter painter(this);
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(m_symbol).arg(m_filled).arg(m_diameter).arg(m_points);
+    m_cache.draw(painter, *this, key, [this](QPainter& p) {
+        const QRectF circle(0, 0, m_diameter, m_diameter);
+        if (m_filled) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(Palette::accent());
+            p.drawEllipse(circle);
+        } else {
+            ViewPaint::strokeInside(p, circle, m_diameter / 2, ViewPaint::outline());
+        }
+        Symbol::paint(p, m_symbol, circle, m_points, m_filled ? Palette::onAccent() : Palette::text(), true);
+    });
 }
 
 } // namespace Pemblit

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Pemblit/Views/PaintCache.h"
+
 #include <QAbstractButton>
 #include <QColor>
 
@@ -29,6 +31,7 @@ private:
     double m_diameter;
     double m_points;
     bool m_filled;
+    PaintCache m_cache;
 };
 
 } // namespace Pemblit
