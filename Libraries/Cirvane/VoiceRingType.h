@@ -1,6 +1,7 @@
 #pragma once
 
-#include <array>
+#include "Namesake/RawNames.h"
+
 #include <optional>
 #include <string_view>
 
@@ -9,9 +10,16 @@ namespace Cirvane {
 // ring: thin tilted rings lit by a spectral light; mono: two rings drawn as a shaded tube.
 enum class VoiceRingType { ring, mono };
 
-inline constexpr std::array<VoiceRingType, 2> allVoiceRingTypes{VoiceRingType::ring, VoiceRingType::mono};
+inline constexpr auto voiceRingTypeNames = Namesake::rawNames<VoiceRingType>("ring", "mono");
+inline constexpr auto allVoiceRingTypes = voiceRingTypeNames.cases();
 
-std::string_view rawValue(VoiceRingType type);
-std::optional<VoiceRingType> voiceRingTypeFromRaw(std::string_view raw);
+inline std::string_view rawValue(VoiceRingType type)
+{
+    return voiceRingTypeNames.of(type);
+}
+inline std::optional<VoiceRingType> voiceRingTypeFromRaw(std::string_view raw)
+{
+    return voiceRingTypeNames.find(raw);
+}
 
 } // namespace Cirvane

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <array>
+#include "Namesake/RawNames.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,11 +10,17 @@ namespace Glimmet {
 
 enum class VoiceGlowColorVariant { colorful, mono, ocean, sunset, forest, candy, ice, gold };
 
-std::optional<VoiceGlowColorVariant> voiceGlowColorVariantFromRaw(std::string_view raw);
-std::string rawValue(VoiceGlowColorVariant variant);
-inline constexpr std::array<VoiceGlowColorVariant, 8> allVoiceGlowColorVariants{
-    VoiceGlowColorVariant::colorful, VoiceGlowColorVariant::mono,   VoiceGlowColorVariant::ocean,
-    VoiceGlowColorVariant::sunset,   VoiceGlowColorVariant::forest, VoiceGlowColorVariant::candy,
-    VoiceGlowColorVariant::ice,      VoiceGlowColorVariant::gold};
+inline constexpr auto voiceGlowColorVariantNames = Namesake::rawNames<VoiceGlowColorVariant>(
+    "colorful", "mono", "ocean", "sunset", "forest", "candy", "ice", "gold");
+inline constexpr auto allVoiceGlowColorVariants = voiceGlowColorVariantNames.cases();
+
+inline std::optional<VoiceGlowColorVariant> voiceGlowColorVariantFromRaw(std::string_view raw)
+{
+    return voiceGlowColorVariantNames.find(raw);
+}
+inline std::string rawValue(VoiceGlowColorVariant variant)
+{
+    return std::string(voiceGlowColorVariantNames.of(variant));
+}
 
 } // namespace Glimmet

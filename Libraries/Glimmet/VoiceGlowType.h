@@ -1,6 +1,7 @@
 #pragma once
 
-#include <array>
+#include "Namesake/RawNames.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,9 +10,16 @@ namespace Glimmet {
 
 enum class VoiceGlowType { standard, pill, mobile };
 
-std::optional<VoiceGlowType> voiceGlowTypeFromRaw(std::string_view raw);
-std::string rawValue(VoiceGlowType type);
-inline constexpr std::array<VoiceGlowType, 3> allVoiceGlowTypes{VoiceGlowType::standard, VoiceGlowType::pill,
-                                                                VoiceGlowType::mobile};
+inline constexpr auto voiceGlowTypeNames = Namesake::rawNames<VoiceGlowType>("standard", "pill", "mobile");
+inline constexpr auto allVoiceGlowTypes = voiceGlowTypeNames.cases();
+
+inline std::optional<VoiceGlowType> voiceGlowTypeFromRaw(std::string_view raw)
+{
+    return voiceGlowTypeNames.find(raw);
+}
+inline std::string rawValue(VoiceGlowType type)
+{
+    return std::string(voiceGlowTypeNames.of(type));
+}
 
 } // namespace Glimmet

@@ -7,6 +7,7 @@
 #include "Moppetry/BotAvatarType.h"
 #include "Moppetry/BotAvatarWhirl.h"
 #include "Moppetry/BotColor.h"
+#include "Namesake/RawNames.h"
 
 #include <optional>
 #include <string>
@@ -18,14 +19,11 @@ namespace Moppetry {
 // equally coloured slices into one fill. `auto_` carries the raw value "auto".
 enum class BotAvatarSides { auto_, vector, merged };
 
-inline constexpr std::string_view rawValue(BotAvatarSides sides) {
-    return sides == BotAvatarSides::auto_ ? "auto" : sides == BotAvatarSides::vector ? "vector" : "merged";
-}
+inline constexpr auto botAvatarSidesNames = Namesake::rawNames<BotAvatarSides>("auto", "vector", "merged");
+
+inline constexpr std::string_view rawValue(BotAvatarSides sides) { return botAvatarSidesNames.of(sides); }
 inline constexpr std::optional<BotAvatarSides> botAvatarSidesFromRawValue(std::string_view text) {
-    if (text == "auto") return BotAvatarSides::auto_;
-    if (text == "vector") return BotAvatarSides::vector;
-    if (text == "merged") return BotAvatarSides::merged;
-    return std::nullopt;
+    return botAvatarSidesNames.find(text);
 }
 
 // Everything one frame of drawing needs besides the pose. The outline serves both as the filled

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "Moppetry/RawValues.h"
+#include "Namesake/RawNames.h"
 
-#include <array>
 #include <optional>
 #include <string_view>
 
@@ -11,16 +10,15 @@ namespace Moppetry {
 // Surface finish: the baked plastic, or one of three drawn finishes.
 enum class BotAvatarShading { plastic, crisp, smooth, flat };
 
-inline constexpr std::array<BotAvatarShading, 4> allBotAvatarShadings = {
-    BotAvatarShading::plastic, BotAvatarShading::crisp, BotAvatarShading::smooth, BotAvatarShading::flat};
+inline constexpr auto botAvatarShadingNames =
+    Namesake::rawNames<BotAvatarShading>("plastic", "crisp", "smooth", "flat");
+inline constexpr auto allBotAvatarShadings = botAvatarShadingNames.cases();
 
 inline constexpr std::string_view rawValue(BotAvatarShading shading) {
-    constexpr std::array<std::string_view, 4> names = {"plastic", "crisp", "smooth", "flat"};
-    return names[static_cast<size_t>(shading)];
+    return botAvatarShadingNames.of(shading);
 }
-
 inline constexpr std::optional<BotAvatarShading> botAvatarShadingFromRawValue(std::string_view text) {
-    return caseFromRawValue(allBotAvatarShadings, text);
+    return botAvatarShadingNames.find(text);
 }
 
 } // namespace Moppetry

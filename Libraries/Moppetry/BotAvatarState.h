@@ -1,6 +1,7 @@
 #pragma once
 
-#include <array>
+#include "Namesake/RawNames.h"
+
 #include <optional>
 #include <string_view>
 
@@ -9,17 +10,11 @@ namespace Moppetry {
 // The avatar's mood. `default_` carries the raw value "default" (a reserved word in C++).
 enum class BotAvatarState { default_, working, sleeping };
 
-inline constexpr std::array<BotAvatarState, 3> allBotAvatarStates = {
-    BotAvatarState::default_, BotAvatarState::working, BotAvatarState::sleeping};
+inline constexpr auto botAvatarStateNames =
+    Namesake::rawNames<BotAvatarState>("default", "working", "sleeping");
+inline constexpr auto allBotAvatarStates = botAvatarStateNames.cases();
 
-inline constexpr std::string_view rawValue(BotAvatarState state) {
-    switch (state) {
-    case BotAvatarState::default_: return "default";
-    case BotAvatarState::working: return "working";
-    case BotAvatarState::sleeping: return "sleeping";
-    }
-    return "default";
-}
+inline constexpr std::string_view rawValue(BotAvatarState state) { return botAvatarStateNames.of(state); }
 
 // The word people see.
 inline constexpr std::string_view label(BotAvatarState state) {
@@ -27,10 +22,7 @@ inline constexpr std::string_view label(BotAvatarState state) {
 }
 
 inline constexpr std::optional<BotAvatarState> botAvatarStateFromRawValue(std::string_view text) {
-    for (BotAvatarState state : allBotAvatarStates) {
-        if (rawValue(state) == text) return state;
-    }
-    return std::nullopt;
+    return botAvatarStateNames.find(text);
 }
 
 } // namespace Moppetry

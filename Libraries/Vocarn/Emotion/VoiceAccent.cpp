@@ -2,24 +2,6 @@
 
 namespace Vocarn {
 
-std::string_view rawValue(VoiceAccent accent)
-{
-    switch (accent) {
-    case VoiceAccent::green: return "green";
-    case VoiceAccent::red: return "red";
-    case VoiceAccent::blue: return "blue";
-    }
-    return "green";
-}
-
-std::optional<VoiceAccent> voiceAccentFromRaw(std::string_view raw)
-{
-    for (auto a : allVoiceAccents)
-        if (rawValue(a) == raw)
-            return a;
-    return std::nullopt;
-}
-
 RGB colorOf(VoiceAccent accent)
 {
     switch (accent) {

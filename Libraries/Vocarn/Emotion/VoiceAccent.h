@@ -2,7 +2,8 @@
 
 #include "Vocarn/Emotion/RGB.h"
 
-#include <array>
+#include "Namesake/RawNames.h"
+
 #include <optional>
 #include <string_view>
 
@@ -11,10 +12,17 @@ namespace Vocarn {
 // A fixed accent colour of the orb.
 enum class VoiceAccent { green, red, blue };
 
-inline constexpr std::array<VoiceAccent, 3> allVoiceAccents{VoiceAccent::green, VoiceAccent::red, VoiceAccent::blue};
+inline constexpr auto voiceAccentNames = Namesake::rawNames<VoiceAccent>("green", "red", "blue");
+inline constexpr auto allVoiceAccents = voiceAccentNames.cases();
 
-std::string_view rawValue(VoiceAccent accent);
-std::optional<VoiceAccent> voiceAccentFromRaw(std::string_view raw);
+inline std::string_view rawValue(VoiceAccent accent)
+{
+    return voiceAccentNames.of(accent);
+}
+inline std::optional<VoiceAccent> voiceAccentFromRaw(std::string_view raw)
+{
+    return voiceAccentNames.find(raw);
+}
 RGB colorOf(VoiceAccent accent);
 
 } // namespace Vocarn

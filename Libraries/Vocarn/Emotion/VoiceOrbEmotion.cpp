@@ -1,24 +1,8 @@
 #include "Vocarn/Emotion/VoiceOrbEmotion.h"
 
+#include "Vocarn/Emotion/VoiceAccent.h"
+
 namespace Vocarn {
-
-std::string_view rawValue(VoiceOrbEmotion emotion)
-{
-    switch (emotion) {
-    case VoiceOrbEmotion::positive: return "positive";
-    case VoiceOrbEmotion::negative: return "negative";
-    case VoiceOrbEmotion::calm: return "calm";
-    }
-    return "positive";
-}
-
-std::optional<VoiceOrbEmotion> voiceOrbEmotionFromRaw(std::string_view raw)
-{
-    for (auto e : allVoiceOrbEmotions)
-        if (rawValue(e) == raw)
-            return e;
-    return std::nullopt;
-}
 
 VoiceMood moodOf(VoiceOrbEmotion emotion)
 {
@@ -30,12 +14,13 @@ VoiceMood moodOf(VoiceOrbEmotion emotion)
     return VoiceMood::neutral;
 }
 
+// Each emotion wears one of the accent colours.
 RGB colorOf(VoiceOrbEmotion emotion)
 {
     switch (emotion) {
-    case VoiceOrbEmotion::positive: return {92, 224, 150};
-    case VoiceOrbEmotion::negative: return {255, 104, 104};
-    case VoiceOrbEmotion::calm: return {104, 162, 255};
+    case VoiceOrbEmotion::positive: return colorOf(VoiceAccent::green);
+    case VoiceOrbEmotion::negative: return colorOf(VoiceAccent::red);
+    case VoiceOrbEmotion::calm: return colorOf(VoiceAccent::blue);
     }
     return {};
 }

@@ -3,7 +3,8 @@
 #include "Vocarn/Emotion/RGB.h"
 #include "Vocarn/Emotion/VoiceMood.h"
 
-#include <array>
+#include "Namesake/RawNames.h"
+
 #include <optional>
 #include <string_view>
 
@@ -12,11 +13,18 @@ namespace Vocarn {
 // A coarse emotion a caller can pass instead of a mood.
 enum class VoiceOrbEmotion { positive, negative, calm };
 
-inline constexpr std::array<VoiceOrbEmotion, 3> allVoiceOrbEmotions{VoiceOrbEmotion::positive, VoiceOrbEmotion::negative,
-                                                                   VoiceOrbEmotion::calm};
+inline constexpr auto voiceOrbEmotionNames =
+    Namesake::rawNames<VoiceOrbEmotion>("positive", "negative", "calm");
+inline constexpr auto allVoiceOrbEmotions = voiceOrbEmotionNames.cases();
 
-std::string_view rawValue(VoiceOrbEmotion emotion);
-std::optional<VoiceOrbEmotion> voiceOrbEmotionFromRaw(std::string_view raw);
+inline std::string_view rawValue(VoiceOrbEmotion emotion)
+{
+    return voiceOrbEmotionNames.of(emotion);
+}
+inline std::optional<VoiceOrbEmotion> voiceOrbEmotionFromRaw(std::string_view raw)
+{
+    return voiceOrbEmotionNames.find(raw);
+}
 VoiceMood moodOf(VoiceOrbEmotion emotion);
 RGB colorOf(VoiceOrbEmotion emotion);
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <array>
+#include "Namesake/RawNames.h"
+
 #include <optional>
 #include <string_view>
 
@@ -8,11 +9,18 @@ namespace Vocarn {
 
 enum class VoiceState { idle, listening, speaking, processing };
 
-inline constexpr std::array<VoiceState, 4> allVoiceStates{VoiceState::idle, VoiceState::listening,
-                                                         VoiceState::speaking, VoiceState::processing};
+inline constexpr auto voiceStateNames =
+    Namesake::rawNames<VoiceState>("idle", "listening", "speaking", "processing");
+inline constexpr auto allVoiceStates = voiceStateNames.cases();
 
-std::string_view rawValue(VoiceState state);
-std::optional<VoiceState> voiceStateFromRaw(std::string_view raw);
+inline std::string_view rawValue(VoiceState state)
+{
+    return voiceStateNames.of(state);
+}
+inline std::optional<VoiceState> voiceStateFromRaw(std::string_view raw)
+{
+    return voiceStateNames.find(raw);
+}
 // The accessibility label: "Waiting", "Listening", "Speaking" or "Thinking".
 std::string_view label(VoiceState state);
 
