@@ -3,7 +3,8 @@
 #include "Glimmet/VoiceGlowLayers.h"
 #include "Glimmet/VoiceGlowShader.h"
 
-#include <QGuiApplication>
+#include "OffscreenBenchmarks.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -80,9 +81,5 @@ BENCHMARK(glowEngineStep);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runOffscreenBenchmarks(argc, argv);
 }

@@ -5,7 +5,8 @@
 #include "Moppetry/BotAvatarShapes.h"
 #include "Moppetry/BotAvatarSim.h"
 
-#include <QGuiApplication>
+#include "OffscreenBenchmarks.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -15,18 +16,8 @@ using namespace Moppetry;
 
 namespace {
 
-QGuiApplication& app() {
-    static int argc = 1;
-    static char name[] = "avatar_frame_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication* instance = new QGuiApplication(argc, argv);
-    return *instance;
-}
-
 void frame(benchmark::State& state, BotAvatarShading shading, bool animated,
            BotAvatarType type = BotAvatarType::droid) {
-    app();
     const double box = 96;
     BotAvatarDrawConfig cfg(type);
     cfg.shading = shading;
@@ -50,7 +41,6 @@ void frame(benchmark::State& state, BotAvatarShading shading, bool animated,
 }
 
 void bake(benchmark::State& state) {
-    app();
     const int N = int(state.range(0));
     const QPainterPath& path = *shapePath(BotAvatarType::cat);
     for (auto _ : state) {
@@ -71,4 +61,6 @@ BENCHMARK_CAPTURE(frame, plastic_still, BotAvatarShading::plastic, false)->Unit(
 BENCHMARK_CAPTURE(frame, plastic_animated, BotAvatarShading::plastic, true)->Unit(benchmark::kMillisecond);
 BENCHMARK(bake)->Arg(64)->Arg(96)->Arg(128)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return runOffscreenBenchmarks(argc, argv);
+}
