@@ -182,36 +182,17 @@ void VoiceMeter::receive(const float* interleaved, long long frames, int channel
             m_right.write(m_scratch.data(), n);
         }
     }
-    dispatch(AudioBuffer{interleaved, frames, channels, m_rate});
-}
-
-void VoiceMeter::dispatch(const AudioBuffer& buffer)
-{
-    std::vector<BufferHandler> handlers;
-    {
-        std::lock_guard guard(m_handlersLock);
-        if (m_handlers.empty())
-            return;
-        handlers.reserve(m_handlers.size());
-        for (const auto& [id, handler] : m_handlers)
-            handlers.push_back(handler);
-    }
-    for (const auto& handler : handlers)
-        handler(buffer);
+    m_handlers.dispatch(AudioBuffer{interleaved, frames, channels, m_rate});
 }
 
 QUuid VoiceMeter::addBufferHandler(BufferHandler handler)
 {
-    const QUuid id = QUuid::createUuid();
-    std::lock_guard guard(m_handlersLock);
-    m_handlers.emplace(id, std::move(handler));
-    return id;
+    return m_handlers.add(std::move(handler));
 }
 
 void VoiceMeter::removeBufferHandler(const QUuid& id)
 {
-    std::lock_guard guard(m_handlersLock);
-    m_handlers.erase(id);
+    m_handlers.remove(id);
 }
 
 std::optional<MeterReading> VoiceMeter::read()

@@ -4,15 +4,14 @@
 #include "Vocarn/Audio/SampleRing.h"
 #include "Vocarn/Audio/SpectrumAnalyser.h"
 #include "Vocarn/Audio/StereoFrame.h"
+#include "Relay/HandlerTable.h"
 
 #include <QObject>
 #include <QString>
 #include <QUuid>
 
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 class QAudioSource;
@@ -38,7 +37,7 @@ class VoiceMeter : public QObject {
 
 public:
     enum class MeterError { permissionDenied, noInput, engineFailed };
-    using BufferHandler = std::function<void(const AudioBuffer&)>;
+    using BufferHandler = Relay::HandlerTable<AudioBuffer>::Handler;
 
     explicit VoiceMeter(QObject* parent = nullptr);
     ~VoiceMeter() override;
@@ -88,7 +87,6 @@ signals:
 private:
     void setRunning(bool value);
     void setStereo(bool value);
-    void dispatch(const AudioBuffer& buffer);
 
     bool m_isRunning = false;
     bool m_isStereo = false;
@@ -97,8 +95,7 @@ private:
     SampleRing m_left;
     SampleRing m_right;
     SpectrumAnalyser m_analyser{1024};
-    std::mutex m_handlersLock;
-    std::map<QUuid, BufferHandler> m_handlers;
+    Relay::HandlerTable<AudioBuffer> m_handlers;
     bool m_stereoFlag = false;
     int m_channels = 1;
     double m_rate = 0;
