@@ -92,6 +92,18 @@ int litPixels(const QImage& image, QColor bg, int tolerance = 12)
     return count;
 }
 
+// The band alone, at device pixel ratio 2 on a clear image.
+QImage bandAlone(const VoiceGlowFrame& frame, const VoiceGlowConfig& config, QSizeF size)
+{
+    QImage image((size * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    VoiceGlowBand(frame, config, size).paint(painter, 2);
+    painter.end();
+    return image;
+}
+
 // Cells laid out in rows, in the order they were added (no text: the font database leaks at exit).
 class ContactSheet {
 public:
@@ -281,13 +293,7 @@ TEST(GlowRender, BandIsOnlyDrawnWithBend)
         frame = engine.step(i / 60.0, in, config, {300, 100});
     EXPECT_EQ(frame.bendA, 0);
     EXPECT_EQ(VoiceGlowBand(frame, config, size).bandAmount(), 0);
-    QImage image(600, 200, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    VoiceGlowBand(frame, config, size).paint(painter, 2);
-    painter.end();
-    EXPECT_EQ(litPixels(image, QColor(0, 0, 0, 0), 0), 0);
+    EXPECT_EQ(litPixels(bandAlone(frame, config, size), Qt::transparent, 0), 0);
 }
 
 TEST(GlowRender, BandOutlineSpansTheViewAndStaysFinite)
@@ -336,13 +342,7 @@ TEST(GlowRender, CoreWashOnlyInLightThemeAndWithCoincidentStops)
     // coreLight 1 puts the first two gradient stops on the same offset.
     config.g.coreLight = 1;
     config.g.bandStrength = 0; // the wash alone
-    QImage image(600, 200, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    VoiceGlowBand(frame, config, size).paint(painter, 2);
-    painter.end();
-    EXPECT_GT(litPixels(image, QColor(0, 0, 0, 0), 0), 1000);
+    EXPECT_GT(litPixels(bandAlone(frame, config, size), Qt::transparent, 0), 1000);
 }
 
 TEST(GlowRender, ExtremeOptionsStayFiniteAndDrawable)

@@ -39,6 +39,35 @@ QImage render(const BotAvatarDrawConfig& cfg, const BotAvatarPose& pose, BotAvat
     return image;
 }
 
+// MOPPETRY_KEEP_RENDERS names a folder that also keeps the drawings, for people to look at.
+void keep(const QImage& image, const QString& file) {
+    const QByteArray folder = qgetenv("MOPPETRY_KEEP_RENDERS");
+    if (!folder.isEmpty()) image.save(QString::fromUtf8(folder) + "/" + file);
+}
+
+// Renders laid out pixel for pixel in square cells on a dark sheet.
+class Sheet {
+public:
+    static constexpr int cell = int(kBox * BOT_AVATAR_OVERSCAN * 2);
+
+    Sheet(int columns, int rows) : m_image(cell * columns, cell * rows, QImage::Format_ARGB32_Premultiplied) {
+        m_image.fill(QColor(40, 40, 48));
+        m_painter.begin(&m_image);
+    }
+    void put(int column, int row, QImage image) {
+        image.setDevicePixelRatio(1);
+        m_painter.drawImage(column * cell, row * cell, image);
+    }
+    const QImage& finished() {
+        m_painter.end();
+        return m_image;
+    }
+
+private:
+    QImage m_image;
+    QPainter m_painter;
+};
+
 struct Coverage {
     int opaque = 0;
     int edgePixels = 0; // drawn pixels on the image border
@@ -97,10 +126,7 @@ Difference difference(const QImage& a, const QImage& b) {
 TEST(BotAvatarDrawing, EveryTypeInEveryFinishDrawsInsideItsCanvas) {
     MoppetryTests::testApp();
     pemblit::testsupport::TemporaryFolder folder("moppetry-render");
-    const int cell = int(kBox * BOT_AVATAR_OVERSCAN * 2);
-    QImage sheet(cell * 18, cell * 4, QImage::Format_ARGB32_Premultiplied);
-    sheet.fill(QColor(40, 40, 48));
-    QPainter sheetPainter(&sheet);
+    Sheet sheet(18, 4);
     for (size_t f = 0; f < allBotAvatarShadings.size(); ++f) {
         for (size_t t = 0; t < allBotAvatarTypes.size(); ++t) {
             const BotAvatarType type = allBotAvatarTypes[t];
@@ -115,19 +141,15 @@ TEST(BotAvatarDrawing, EveryTypeInEveryFinishDrawsInsideItsCanvas) {
             EXPECT_EQ(report.plasticBody, shading == BotAvatarShading::plastic) << name;
             EXPECT_TRUE(report.faceDrawn) << name;
             image.save(QString::fromStdString(folder / (name + ".png")));
-            if (!qgetenv("MOPPETRY_KEEP_RENDERS").isEmpty())
-                image.save(QString::fromUtf8(qgetenv("MOPPETRY_KEEP_RENDERS")) + "/" + QString::fromStdString(name) + ".png");
-            QImage flat = image;
-            flat.setDevicePixelRatio(1);
-            sheetPainter.drawImage(int(t) * cell, int(f) * cell, flat);
+            keep(image, QString::fromStdString(name) + ".png");
+            sheet.put(int(t), int(f), image);
         }
     }
-    sheetPainter.end();
     // The sheet of all 72 (rows: plastic, crisp, smooth, flat) stays in the build folder for people
-    // to look at; MOPPETRY_KEEP_RENDERS names a folder that also keeps every single image.
-    ASSERT_TRUE(sheet.save(QStringLiteral(PEMBLIT_BINARY_DIR "/moppetry-contact-sheet.png")));
-    const QByteArray keep = qgetenv("MOPPETRY_KEEP_RENDERS");
-    if (!keep.isEmpty()) sheet.save(QString::fromUtf8(keep) + "/contact-sheet.png");
+    // to look at.
+    const QImage& all = sheet.finished();
+    ASSERT_TRUE(all.save(QStringLiteral(PEMBLIT_BINARY_DIR "/moppetry-contact-sheet.png")));
+    keep(all, "contact-sheet.png");
 }
 
 TEST(BotAvatarDrawing, MergedRunsDrawTheSamePictureWithFewerFills) {
@@ -400,10 +422,7 @@ TEST(BotAvatarInk, SwirlDrawsOnlyWhenAskedAndOnTheRequestedSide) {
 TEST(BotAvatarDrawing, AnimatedStripForLooking) {
     MoppetryTests::testApp();
     pemblit::testsupport::TemporaryFolder folder("moppetry-strip");
-    const int cell = int(kBox * BOT_AVATAR_OVERSCAN * 2);
-    QImage strip(cell * 12, cell * 3, QImage::Format_ARGB32_Premultiplied);
-    strip.fill(QColor(40, 40, 48));
-    QPainter sp(&strip);
+    Sheet strip(12, 3);
     const BotAvatarType types[2] = {BotAvatarType::droid, BotAvatarType::cloud};
     for (int row = 0; row < 2; ++row) {
         BotAvatarSim sim(0.77, BotAvatarState::default_);
@@ -414,10 +433,9 @@ TEST(BotAvatarDrawing, AnimatedStripForLooking) {
         sim.poke();
         for (int i = 0; i < 12; ++i) {
             for (int k = 0; k < 8; ++k) sim.update(1 / 60.0);
-            QImage image = render(cfg, sim.pose(), state);
+            const QImage image = render(cfg, sim.pose(), state);
             EXPECT_EQ(coverage(image).edgePixels, 0) << i;
-            image.setDevicePixelRatio(1);
-            sp.drawImage(i * cell, row * cell, image);
+            strip.put(i, row, image);
         }
     }
     // Third row: each mood at rest and while its behaviour runs (laugh, blink, nod), eyes and mouth.
@@ -428,14 +446,12 @@ TEST(BotAvatarDrawing, AnimatedStripForLooking) {
         cfg.face = BotAvatarFace::mouth;
         BotAvatarRenderState state;
         for (int i = 0; i < 4; ++i) {
-            QImage image = render(cfg, i == 0 ? BotAvatarPose::rest(mood) : sim.pose(), state);
+            const QImage image = render(cfg, i == 0 ? BotAvatarPose::rest(mood) : sim.pose(), state);
             for (int k = 0; k < 45; ++k) sim.update(1 / 60.0);
-            image.setDevicePixelRatio(1);
-            sp.drawImage(column++ * cell, 2 * cell, image);
+            strip.put(column++, 2, image);
         }
     }
-    sp.end();
-    ASSERT_TRUE(strip.save(QString::fromStdString(folder / "jump-strip.png")));
-    if (!qgetenv("MOPPETRY_KEEP_RENDERS").isEmpty())
-        strip.save(QString::fromUtf8(qgetenv("MOPPETRY_KEEP_RENDERS")) + "/jump-strip.png");
+    const QImage& all = strip.finished();
+    ASSERT_TRUE(all.save(QString::fromStdString(folder / "jump-strip.png")));
+    keep(all, "jump-strip.png");
 }

@@ -75,42 +75,34 @@ TEST(SVGPathParser, TokenizesNumbersTheWayThePathGrammarSplitsThem) {
 }
 
 TEST(SVGPathParser, CommandsRepeatAndRelativeCoordinatesAdd) {
-    auto lines = elements(SVGPathParser::parse("M10 10 20 20 30 10"));
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[1].type, QPainterPath::LineToElement);
-    EXPECT_EQ(lines[2].x, 30);
-
-    auto rel = elements(SVGPathParser::parse("m10 10 5 0"));
-    ASSERT_EQ(rel.size(), 2u);
-    EXPECT_EQ(rel[1].x, 15);
-    EXPECT_EQ(rel[1].y, 10);
-
-    auto hv = elements(SVGPathParser::parse("M1 2h3v4H0V0"));
-    ASSERT_EQ(hv.size(), 5u);
-    EXPECT_EQ(hv[1].x, 4);
-    EXPECT_EQ(hv[2].y, 6);
-
-    // S reflects the previous cubic's second control about the current point...
-    auto s = elements(SVGPathParser::parse("M0 0 C0 10 10 10 10 0 S 20 -10 20 0"));
-    ASSERT_EQ(s.size(), 7u);
-    EXPECT_EQ(s[4].x, 10);
-    EXPECT_EQ(s[4].y, -10);
-    // ...but after a line its first control is the current point.
-    auto sl = elements(SVGPathParser::parse("M0 0 L10 0 S 20 10 30 0"));
-    ASSERT_EQ(sl.size(), 5u);
-    EXPECT_EQ(sl[2].x, 10);
-    EXPECT_EQ(sl[2].y, 0);
-
-    // T reflects the previous quadratic control (10, 10) about (20, 0) to (30, -10); Qt keeps
-    // quadratics as cubics whose first control lies two thirds of the way to it.
-    auto t = elements(SVGPathParser::parse("M0 0 Q10 10 20 0 T40 0"));
-    ASSERT_EQ(t.size(), 7u);
-    EXPECT_NEAR(t[4].x, 20 + 2.0 / 3 * 10, 1e-9);
-    EXPECT_NEAR(t[4].y, 2.0 / 3 * -10, 1e-9);
-
-    auto unknown = elements(SVGPathParser::parse("M0 0 X 5 5 L 10 10"));
-    ASSERT_EQ(unknown.size(), 2u);
-    EXPECT_EQ(unknown[1].x, 10);
+    struct Case {
+        const char* path;
+        size_t count;
+        size_t index; // the element checked
+        double x, y;
+        double tolerance = 0;
+    } cases[] = {
+        {"M10 10 20 20 30 10", 3, 2, 30, 10},
+        {"m10 10 5 0", 2, 1, 15, 10},
+        {"M1 2h3v4H0V0", 5, 1, 4, 2},
+        {"M1 2h3v4H0V0", 5, 2, 4, 6},
+        // S reflects the previous cubic's second control about the current point...
+        {"M0 0 C0 10 10 10 10 0 S 20 -10 20 0", 7, 4, 10, -10},
+        // ...but after a line its first control is the current point.
+        {"M0 0 L10 0 S 20 10 30 0", 5, 2, 10, 0},
+        // T reflects the previous quadratic control (10, 10) about (20, 0) to (30, -10); Qt keeps
+        // quadratics as cubics whose first control lies two thirds of the way to it.
+        {"M0 0 Q10 10 20 0 T40 0", 7, 4, 20 + 2.0 / 3 * 10, 2.0 / 3 * -10, 1e-9},
+        {"M0 0 X 5 5 L 10 10", 2, 1, 10, 10},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = elements(SVGPathParser::parse(c.path));
+        ASSERT_EQ(parsed.size(), c.count) << c.path;
+        EXPECT_NEAR(parsed[c.index].x, c.x, c.tolerance) << c.path;
+        EXPECT_NEAR(parsed[c.index].y, c.y, c.tolerance) << c.path;
+    }
+    // Coordinates after the first pair repeat the command as a line.
+    EXPECT_EQ(elements(SVGPathParser::parse(cases[0].path))[1].type, QPainterPath::LineToElement);
 }
 
 TEST(SVGPathParser, ArcsBecomeQuarterCubicsAndDegenerateArcsFallBack) {
