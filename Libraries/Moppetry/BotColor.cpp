@@ -153,21 +153,22 @@ BotColor BotColor::mix(const BotColor& other, double t) const {
     return fromHSL(round1(a.h + (o.h - a.h) * t), round1(a.s + (o.s - a.s) * t), round1(a.l + (o.l - a.l) * t));
 }
 
+namespace {
+// A colour written into the program: failing to read it is a fault of the program.
+BotColor builtIn(std::string_view text) {
+    auto parsed = BotColor::fromText(text);
+    if (!parsed) std::abort();
+    return *parsed;
+}
+} // namespace
+
 const BotColor& BotColor::darkInk() {
-    static const BotColor ink = [] {
-        auto parsed = fromText("#1E1A33");
-        if (!parsed) std::abort();
-        return *parsed;
-    }();
+    static const BotColor ink = builtIn("#1E1A33");
     return ink;
 }
 
 const BotColor& BotColor::lightInk() {
-    static const BotColor ink = [] {
-        auto parsed = fromText("#F7F5F2");
-        if (!parsed) std::abort();
-        return *parsed;
-    }();
+    static const BotColor ink = builtIn("#F7F5F2");
     return ink;
 }
 
