@@ -52,4 +52,20 @@ void expectTables(ToLab toLabOf, ToRGB toRGBOf)
         expect(c, toRGBOf(c.from));
 }
 
+// A library's OKLab type (fields l, a, b; built from its colour or from l, a, b) against both tables;
+// `colourOf` gives the colour (fields r, g, b) of one of its values.
+template<typename Lab, typename Colour, typename ColourOf>
+void expectLibraryTables(ColourOf colourOf)
+{
+    expectTables(
+        [](const Channels& c) {
+            const Lab lab(Colour(c[0], c[1], c[2]));
+            return Channels{lab.l, lab.a, lab.b};
+        },
+        [&](const Channels& c) {
+            const Colour colour = colourOf(Lab(c[0], c[1], c[2]));
+            return Channels{colour.r, colour.g, colour.b};
+        });
+}
+
 } // namespace Tintwell::Cases
