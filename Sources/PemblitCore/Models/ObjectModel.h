@@ -219,6 +219,14 @@ public:
         ::pemblit::Members::write<Type>(this->object, PEMBLIT_MODEL_KEY(name), value);                       \
     }
 
+// The case of Enum that the string member `name` names, compared by canonical equivalence;
+// none for any other text or kind.
+#define PEMBLIT_CASE_MEMBER(Enum, name, reader)                                                              \
+    std::optional<Enum> reader() const                                                                       \
+    {                                                                                                        \
+        return ::pemblit::Members::raw<Enum>(this->object, PEMBLIT_MODEL_KEY(name));                         \
+    }
+
 // A property that reads the member as it is (undefined when absent) and writes any value.
 #define PEMBLIT_VALUE_MEMBER(name, setter)                                                                   \
     ::pemblit::JSValue name() const                                                                          \
