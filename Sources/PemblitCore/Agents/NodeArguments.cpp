@@ -25,6 +25,20 @@ void appendHex(std::u16string& out, unsigned value, int digits, bool upper)
         out.push_back(static_cast<char16_t>(table[(value >> shift) & 0xF]));
 }
 
+// The two-character escape util.inspect writes for a unit, if it has one.
+const char16_t* shortEscape(char16_t unit)
+{
+    switch (unit) {
+    case u'\b': return u"\\b";
+    case u'\t': return u"\\t";
+    case u'\n': return u"\\n";
+    case u'\f': return u"\\f";
+    case u'\r': return u"\\r";
+    case u'\\': return u"\\\\";
+    default: return nullptr;
+    }
+}
+
 } // namespace
 
 std::optional<JSError> NodeArguments::spawnError(const std::vector<JSString>& args, const JSString& cwd)
@@ -95,29 +109,9 @@ JSString NodeArguments::quoted(const JSString& text)
     out.push_back(quote);
     for (size_t i = 0; i < units.size(); ++i) {
         char16_t unit = units[i];
-        switch (unit) {
-        case u'\b':
-            out += u"\\b";
-            continue;
-        case u'\t':
-            out += u"\\t";
-            continue;
-        case u'\n':
-            out += u"\\n";
-            continue;
-        case u'\f':
-            out += u"\\f";
-            continue;
-        case u'\r':
-            out += u"\\r";
-            continue;
-        case u'\\':
-            out += u"\\\\";
-            continue;
-        default:
-            break;
-        }
-        if (unit == u'\'' && quote == u'\'') {
+        if (const char16_t* escape = shortEscape(unit)) {
+            out += escape;
+        } else if (unit == u'\'' && quote == u'\'') {
             out += u"\\'";
         } else if (unit < 0x20 || (unit >= 0x7F && unit <= 0x9F)) {
             out += u"\\x";

@@ -9,28 +9,31 @@
 
 namespace pemblit {
 
+namespace {
+
+struct ErrorText {
+    int32_t error;
+    const char* text;
+};
+
+// Where libuv's wording differs from the C library's.
+constexpr ErrorText libuvTexts[] = {
+    {EPERM, "operation not permitted"},
+    {ENOENT, "no such file or directory"},
+    {EACCES, "permission denied"},
+    {ENOTDIR, "not a directory"},
+    {ENFILE, "file table overflow"},
+    {EMFILE, "too many open files"},
+    {ELOOP, "too many symbolic links encountered"},
+    {ENAMETOOLONG, "name too long"},
+};
+
+} // namespace
+
 JSString NodeFS::description(int32_t error)
 {
-    switch (error) {
-    case EPERM:
-        return JSString("operation not permitted");
-    case ENOENT:
-        return JSString("no such file or directory");
-    case EACCES:
-        return JSString("permission denied");
-    case ENOTDIR:
-        return JSString("not a directory");
-    case ENFILE:
-        return JSString("file table overflow");
-    case EMFILE:
-        return JSString("too many open files");
-    case ELOOP:
-        return JSString("too many symbolic links encountered");
-    case ENAMETOOLONG:
-        return JSString("name too long");
-    default:
-        break;
-    }
+    for (const ErrorText& known : libuvTexts)
+        if (known.error == error) return JSString(known.text);
     return JSString(std::strerror(error)).toLowerCase();
 }
 

@@ -366,6 +366,8 @@ private:
     bool sessionKept = false;
 
     JSString capturesFolder() const;
+    // The files the undo windows of canceled tasks and the screens and marks not yet sent hold.
+    std::vector<JSString> heldCaptures() const;
     bool acceptsRequest(const JSValue& requestId) const;
     void trimList(std::vector<Context> list, size_t limit, bool screens);
     JSPromise<void> writeSession(const Ref& configBox, const std::vector<Ref>& projectBoxes,

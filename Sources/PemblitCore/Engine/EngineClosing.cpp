@@ -42,12 +42,7 @@ JSPromise<void> Engine::close()
 
     std::vector<JSString> leftovers = std::move(removedCaptures);
     removedCaptures.clear();
-    for (const Canceled& entry : canceled.values())
-        for (const JSString& path : capturePaths(entry.task->value()))
-            leftovers.push_back(path);
-    for (const JSString& path : capturePaths(contextList))
-        leftovers.push_back(path);
-    for (const JSString& path : capturePaths(markList))
+    for (const JSString& path : heldCaptures())
         leftovers.push_back(path);
     loop.clearTimeout(stallTimer);
     stallTimer.reset();

@@ -136,12 +136,7 @@ JSPromise<void> Engine::deleteCaptures(const std::vector<JSString>& paths, size_
             kept.insert(path);
     }
     if (!closing) {
-        for (const Canceled& entry : canceled.values())
-            for (const JSString& path : capturePaths(entry.task->value()))
-                kept.insert(path);
-        for (const JSString& path : capturePaths(contextList))
-            kept.insert(path);
-        for (const JSString& path : capturePaths(markList))
+        for (const JSString& path : heldCaptures())
             kept.insert(path);
     }
     const JSString folder = capturesFolder();
@@ -163,5 +158,17 @@ JSPromise<void> Engine::deleteCaptures(const std::vector<JSString>& paths, size_
 }
 
 JSString Engine::capturesFolder() const { return JSPath::join(directory, "captures"); }
+
+std::vector<JSString> Engine::heldCaptures() const
+{
+    std::vector<JSString> paths;
+    for (const Canceled& entry : canceled.values())
+        for (const JSString& path : capturePaths(entry.task->value()))
+            paths.push_back(path);
+    for (const std::vector<Context>* list : {&contextList, &markList})
+        for (const JSString& path : capturePaths(*list))
+            paths.push_back(path);
+    return paths;
+}
 
 } // namespace pemblit

@@ -4,8 +4,7 @@
 // node; the first write through a shared box gives the writer a copy of its own. Reference
 // counts are atomic, so copies may travel between threads.
 
-#include <atomic>
-#include <cstdint>
+#include "PemblitCore/JS/HolderCount.h"
 
 namespace pemblit::detail {
 
@@ -45,7 +44,7 @@ public:
     {
         if (!m_node) {
             m_node = new Node{T{}};
-        } else if (m_node->refs.load(std::memory_order_acquire) != 1) {
+        } else if (!m_node->holders.sole()) {
             Node* copy = new Node{T(m_node->value)};
             release();
             m_node = copy;
@@ -57,20 +56,16 @@ public:
 private:
     struct Node {
         T value;
-        std::atomic<uint32_t> refs{1};
+        HolderCount holders{};
     };
     void retain() const noexcept
     {
         if (m_node)
-            m_node->refs.fetch_add(1, std::memory_order_relaxed);
+            m_node->holders.retain();
     }
     void release() noexcept
     {
-        if (!m_node)
-            return;
-        // A count of one means no other holder exists, so no other thread can be touching it.
-        if (m_node->refs.load(std::memory_order_acquire) == 1 ||
-            m_node->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (m_node && m_node->holders.releaseLast())
             delete m_node;
         m_node = nullptr;
     }

@@ -241,23 +241,11 @@ JSValue JSValue::optionalProperty(const JSString& key) const
 
 bool JSValue::strictEquals(const JSValue& other) const
 {
-    if (m_kind != other.m_kind)
-        return false;
-    switch (m_kind) {
-    case Kind::Bool:
-        return m_bool == other.m_bool;
-    case Kind::Number:
-        return m_number == other.m_number;
-    case Kind::String:
-        return m_string == other.m_string;
-    case Kind::Undefined:
-    case Kind::Null:
-        return true;
-    case Kind::Array:
-    case Kind::Object:
+    if (m_kind == Kind::Array || m_kind == Kind::Object)
         return false; // values have no identity
-    }
-    return false;
+    if (m_kind == Kind::Number)
+        return other.m_kind == Kind::Number && m_number == other.m_number; // NaN is unequal
+    return *this == other;
 }
 
 bool JSValue::sameValueZero(const JSValue& other) const

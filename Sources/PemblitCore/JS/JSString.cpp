@@ -32,7 +32,7 @@ JSString::Buffer* JSString::allocate(size_t length)
     if (!memory)
         throw std::bad_alloc();
     auto* buffer = static_cast<Buffer*>(memory);
-    new (&buffer->refs) std::atomic<uint32_t>(1);
+    new (&buffer->holders) detail::HolderCount();
     buffer->length = static_cast<uint32_t>(length);
     new (&buffer->hash) std::atomic<uint32_t>(0);
     buffer->units[length] = 0;

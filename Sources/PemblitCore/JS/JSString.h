@@ -8,6 +8,8 @@
 // allocation), so copies are cheap and may cross threads. Building text piece by
 // piece goes through std::u16string (or JSStringBuilder) and ends in one JSString.
 
+#include "PemblitCore/JS/HolderCount.h"
+
 #include <atomic>
 #include <compare>
 #include <cstddef>
@@ -111,7 +113,7 @@ public:
 
 private:
     struct Buffer {
-        std::atomic<uint32_t> refs;
+        detail::HolderCount holders;
         uint32_t length;
         mutable std::atomic<uint32_t> hash; // 0 until computed
         Unit units[1];
@@ -121,15 +123,11 @@ private:
     void retain() const noexcept
     {
         if (m_buffer)
-            m_buffer->refs.fetch_add(1, std::memory_order_relaxed);
+            m_buffer->holders.retain();
     }
     void release() noexcept
     {
-        if (!m_buffer)
-            return;
-        // A count of one means no other holder exists, so no other thread can be touching it.
-        if (m_buffer->refs.load(std::memory_order_acquire) == 1 ||
-            m_buffer->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (m_buffer && m_buffer->holders.releaseLast())
             std::free(m_buffer);
         m_buffer = nullptr;
     }

@@ -42,34 +42,28 @@ std::vector<uint32_t> codePoints(const JSString& s)
     return result;
 }
 
-bool isLetter(uint32_t c)
+namespace {
+
+// Whether the code point's general category is among `categories` (U_GC_*_MASK bits).
+bool inCategories(uint32_t c, uint32_t categories)
 {
     if (c > 0x10FFFF || JSString::isSurrogate(c))
         return false;
-    switch (u_charType(static_cast<UChar32>(c))) {
-    case U_UPPERCASE_LETTER:
-    case U_LOWERCASE_LETTER:
-    case U_TITLECASE_LETTER:
-    case U_MODIFIER_LETTER:
-    case U_OTHER_LETTER:
-        return true;
-    default:
-        return false;
-    }
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & categories) != 0;
 }
 
+} // namespace
+
+// Lu, Ll, Lt, Lm and Lo.
+bool isLetter(uint32_t c)
+{
+    return inCategories(c, U_GC_L_MASK);
+}
+
+// Nd, Nl and No.
 bool isNumber(uint32_t c)
 {
-    if (c > 0x10FFFF || JSString::isSurrogate(c))
-        return false;
-    switch (u_charType(static_cast<UChar32>(c))) {
-    case U_DECIMAL_DIGIT_NUMBER:
-    case U_LETTER_NUMBER:
-    case U_OTHER_NUMBER:
-        return true;
-    default:
-        return false;
-    }
+    return inCategories(c, U_GC_N_MASK);
 }
 
 size_t countLetters(const JSString& s, bool numbers)

@@ -93,48 +93,60 @@ JSString Locator::collapsed(const JSString& text)
     return JSString(out);
 }
 
-std::vector<JSString> Locator::splitAroundNumbers(const JSString& text)
+namespace {
+
+using Span = std::pair<size_t, size_t>;
+
+// The pieces of the text between the separators `next` finds: next(units, from) is the
+// first separator's [begin, end) at or after `from`, none past the last one.
+template <class Next> std::vector<JSString> splitAround(std::u16string_view units, Next next)
 {
-    const std::u16string_view units = text.view();
     std::vector<JSString> pieces;
     size_t start = 0;
-    size_t i = 0;
-    while (i < units.size()) {
-        if (isSpace(units[i])) {
-            ++i;
-            continue;
-        }
-        size_t e = i;
-        while (e < units.size() && !isSpace(units[e]))
-            ++e;
-        if (holdsDigit(units.substr(i, e - i))) {
-            pieces.emplace_back(units.substr(start, i - start));
-            start = e;
-        }
-        i = e;
+    while (std::optional<Span> separator = next(units, start)) {
+        pieces.emplace_back(units.substr(start, separator->first - start));
+        start = separator->second;
     }
     pieces.emplace_back(units.substr(start));
     return pieces;
 }
 
+// Where the run of units from `at` for which `inRun` holds ends.
+template <class Test> size_t runEnd(std::u16string_view units, size_t at, Test inRun)
+{
+    while (at < units.size() && inRun(units[at]))
+        ++at;
+    return at;
+}
+
+bool isNotSpace(char16_t u)
+{
+    return !isSpace(u);
+}
+
+} // namespace
+
+std::vector<JSString> Locator::splitAroundNumbers(const JSString& text)
+{
+    // The separators are the words that hold a digit.
+    return splitAround(text.view(), [](std::u16string_view units, size_t from) -> std::optional<Span> {
+        size_t i = runEnd(units, from, isSpace);
+        while (i < units.size()) {
+            const size_t e = runEnd(units, i, isNotSpace);
+            if (holdsDigit(units.substr(i, e - i))) return Span{i, e};
+            i = runEnd(units, e, isSpace);
+        }
+        return std::nullopt;
+    });
+}
+
 std::vector<JSString> Locator::splitSpaces(const JSString& text)
 {
-    const std::u16string_view units = text.view();
-    std::vector<JSString> words;
-    size_t start = 0;
-    size_t i = 0;
-    while (i < units.size()) {
-        if (!isSpace(units[i])) {
-            ++i;
-            continue;
-        }
-        words.emplace_back(units.substr(start, i - start));
-        while (i < units.size() && isSpace(units[i]))
-            ++i;
-        start = i;
-    }
-    words.emplace_back(units.substr(start));
-    return words;
+    return splitAround(text.view(), [](std::u16string_view units, size_t from) -> std::optional<Span> {
+        const size_t i = runEnd(units, from, isNotSpace);
+        if (i == units.size()) return std::nullopt;
+        return Span{i, runEnd(units, i, isSpace)};
+    });
 }
 
 std::vector<JSString> Locator::fragments(const JSString& phrase)

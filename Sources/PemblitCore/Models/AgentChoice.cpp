@@ -11,9 +11,4 @@ AgentChoice::AgentChoice(AgentName agent, std::optional<JSString> model, std::op
     if (fast) setFast(fast);
 }
 
-std::optional<AgentName> AgentChoice::knownAgent() const
-{
-    return Members::raw<AgentName>(object, PEMBLIT_MODEL_KEY(agent));
-}
-
 } // namespace pemblit

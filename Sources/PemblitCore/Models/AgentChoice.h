@@ -21,7 +21,7 @@ public:
     PEMBLIT_MEMBER(JSString, effort, setEffort)
     PEMBLIT_MEMBER(bool, fast, setFast)
 
-    std::optional<AgentName> knownAgent() const;
+    PEMBLIT_CASE_MEMBER(AgentName, agent, knownAgent)
 };
 
 } // namespace pemblit

@@ -21,10 +21,7 @@ public:
     PEMBLIT_VALUE_MEMBER(fast, setFast)
     PEMBLIT_MEMBER(bool, isDefault, setIsDefault)
 
-    std::optional<AgentName> knownAgent() const
-    {
-        return Members::raw<AgentName>(object, PEMBLIT_MODEL_KEY(agent));
-    }
+    PEMBLIT_CASE_MEMBER(AgentName, agent, knownAgent)
 };
 
 } // namespace pemblit

@@ -6,11 +6,7 @@
 
 namespace pemblit {
 
-enum class AgentName { codex, claude };
-
-template <> struct EnumTexts<AgentName> {
-    static constexpr std::array<std::string_view, 2> values{"codex", "claude"};
-};
+PEMBLIT_TEXT_ENUM(AgentName, codex, claude);
 
 } // namespace pemblit
 

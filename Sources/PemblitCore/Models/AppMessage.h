@@ -9,38 +9,15 @@
 
 namespace pemblit {
 
+// Message kinds, in the order of the protocol's message table.
+PEMBLIT_TEXT_ENUM(AppMessageKind, configure, setKey, addProject, removeProject, clearEdits, selectProject,
+                  taskDetails, deleteTask, approveTask, cancelTask, restoreTask, pauseTask, resumeTask,
+                  setReview, connect, models, dismissError, setProjectAgent, listen, stop, speechStart, audio,
+                  speechEnd, screen, mark, checkAgents, suggestProjects);
+
 class AppMessage : public ObjectModel<AppMessage> {
 public:
-    // Message kinds, in the order of the protocol's message table.
-    enum class Kind {
-        configure,
-        setKey,
-        addProject,
-        removeProject,
-        clearEdits,
-        selectProject,
-        taskDetails,
-        deleteTask,
-        approveTask,
-        cancelTask,
-        restoreTask,
-        pauseTask,
-        resumeTask,
-        setReview,
-        connect,
-        models,
-        dismissError,
-        setProjectAgent,
-        listen,
-        stop,
-        speechStart,
-        audio,
-        speechEnd,
-        screen,
-        mark,
-        checkAgents,
-        suggestProjects,
-    };
+    using Kind = AppMessageKind;
 
     using ObjectModel::ObjectModel;
 
@@ -78,16 +55,6 @@ public:
         return Members::number(object, PEMBLIT_MODEL_KEY(lastVoicedAt));
     }
     std::optional<JSString> data() const { return Members::string(object, PEMBLIT_MODEL_KEY(data)); }
-};
-
-template <> struct EnumTexts<AppMessage::Kind> {
-    static constexpr std::array<std::string_view, 27> values{
-        "configure",   "setKey",      "addProject",      "removeProject", "clearEdits",   "selectProject",
-        "taskDetails", "deleteTask",  "approveTask",     "cancelTask",    "restoreTask",  "pauseTask",
-        "resumeTask",  "setReview",   "connect",         "models",        "dismissError", "setProjectAgent",
-        "listen",      "stop",        "speechStart",     "audio",         "speechEnd",    "screen",
-        "mark",        "checkAgents", "suggestProjects",
-    };
 };
 
 } // namespace pemblit

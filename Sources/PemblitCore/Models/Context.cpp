@@ -23,14 +23,4 @@ bool Context::isScreen() const
     return kindIs(object, rawValue(ContextKind::screen));
 }
 
-std::optional<ContextKind> Context::knownKind() const
-{
-    return Members::raw<ContextKind>(object, PEMBLIT_MODEL_KEY(kind));
-}
-
-std::optional<MarkShape> Context::knownShape() const
-{
-    return Members::raw<MarkShape>(object, PEMBLIT_MODEL_KEY(shape));
-}
-
 } // namespace pemblit

@@ -50,8 +50,8 @@ public:
     // Exact code-unit comparison, unlike the canonical reads below.
     bool isMark() const;
     bool isScreen() const;
-    std::optional<ContextKind> knownKind() const;
-    std::optional<MarkShape> knownShape() const;
+    PEMBLIT_CASE_MEMBER(ContextKind, kind, knownKind)
+    PEMBLIT_CASE_MEMBER(MarkShape, shape, knownShape)
 };
 
 } // namespace pemblit

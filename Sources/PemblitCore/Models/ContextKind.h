@@ -7,11 +7,7 @@
 
 namespace pemblit {
 
-enum class ContextKind { screen, mark, point, clip, browser };
-
-template <> struct EnumTexts<ContextKind> {
-    static constexpr std::array<std::string_view, 5> values{"screen", "mark", "point", "clip", "browser"};
-};
+PEMBLIT_TEXT_ENUM(ContextKind, screen, mark, point, clip, browser);
 
 } // namespace pemblit
 

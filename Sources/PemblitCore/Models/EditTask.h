@@ -47,18 +47,9 @@ public:
     PEMBLIT_MEMBER(std::vector<JSString>, agentFiles, setAgentFiles)
     PEMBLIT_MEMBER(std::vector<JSString>, changedFiles, setChangedFiles)
 
-    std::optional<TaskStatus> knownStatus() const
-    {
-        return Members::raw<TaskStatus>(object, PEMBLIT_MODEL_KEY(status));
-    }
-    std::optional<SourceKind> knownSourceKind() const
-    {
-        return Members::raw<SourceKind>(object, PEMBLIT_MODEL_KEY(sourceKind));
-    }
-    std::optional<Outcome> knownOutcome() const
-    {
-        return Members::raw<Outcome>(object, PEMBLIT_MODEL_KEY(outcome));
-    }
+    PEMBLIT_CASE_MEMBER(TaskStatus, status, knownStatus)
+    PEMBLIT_CASE_MEMBER(SourceKind, sourceKind, knownSourceKind)
+    PEMBLIT_CASE_MEMBER(Outcome, outcome, knownOutcome)
 };
 
 } // namespace pemblit

@@ -12,20 +12,12 @@
 
 namespace pemblit {
 
+PEMBLIT_TEXT_ENUM(HelperEventKind, state, audioStart, audioStop, marksSettled, marksPending, projectConnected,
+                  taskDetails, agents, suggestions, projectConnectionFailed);
+
 class HelperEvent {
 public:
-    enum class Kind {
-        state,
-        audioStart,
-        audioStop,
-        marksSettled,
-        marksPending,
-        projectConnected,
-        taskDetails,
-        agents,
-        suggestions,
-        projectConnectionFailed,
-    };
+    using Kind = HelperEventKind;
 
     struct State {
         JSObject state;
@@ -141,16 +133,6 @@ private:
     {}
 
     Payload m_payload;
-};
-
-template <> struct EnumTexts<HelperEvent::Kind> {
-    static constexpr std::array<std::string_view, 10> values{
-        "state",        "audioStart",
-        "audioStop",    "marksSettled",
-        "marksPending", "projectConnected",
-        "taskDetails",  "agents",
-        "suggestions",  "projectConnectionFailed",
-    };
 };
 
 } // namespace pemblit

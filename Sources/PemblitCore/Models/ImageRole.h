@@ -6,13 +6,7 @@
 
 namespace pemblit {
 
-enum class ImageRole { start, end, screenshot, fullScreen, closeUp, withoutInk };
-
-template <> struct EnumTexts<ImageRole> {
-    static constexpr std::array<std::string_view, 6> values{
-        "start", "end", "screenshot", "fullScreen", "closeUp", "withoutInk",
-    };
-};
+PEMBLIT_TEXT_ENUM(ImageRole, start, end, screenshot, fullScreen, closeUp, withoutInk);
 
 } // namespace pemblit
 

@@ -6,13 +6,7 @@
 
 namespace pemblit {
 
-enum class MarkShape { strike, cross, underline, loop, arrow, other };
-
-template <> struct EnumTexts<MarkShape> {
-    static constexpr std::array<std::string_view, 6> values{
-        "strike", "cross", "underline", "loop", "arrow", "other",
-    };
-};
+PEMBLIT_TEXT_ENUM(MarkShape, strike, cross, underline, loop, arrow, other);
 
 } // namespace pemblit
 

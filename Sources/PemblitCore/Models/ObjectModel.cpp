@@ -2,53 +2,57 @@
 
 namespace pemblit::Members {
 
-std::optional<JSString> string(const JSObject& object, const JSString& key)
+namespace {
+
+template <class T> std::optional<T> taken(std::optional<T> found)
+{
+    return found;
+}
+template <class T> std::optional<T> taken(const T* found)
+{
+    if (found == nullptr) return std::nullopt;
+    return *found;
+}
+
+// The member as `get` (a JSValue accessor) reads it; absent when there is no member.
+template <auto get> auto held(const JSObject& object, const JSString& key)
 {
     const JSValue* member = object.find(key);
-    if (member == nullptr) return std::nullopt;
-    if (const JSString* found = member->stringValue()) return *found;
-    return std::nullopt;
+    using Read = decltype(taken((member->*get)()));
+    if (member == nullptr) return Read();
+    return taken((member->*get)());
+}
+
+} // namespace
+
+std::optional<JSString> string(const JSObject& object, const JSString& key)
+{
+    return held<&JSValue::stringValue>(object, key);
 }
 
 std::optional<double> number(const JSObject& object, const JSString& key)
 {
-    const JSValue* member = object.find(key);
-    if (member == nullptr) return std::nullopt;
-    return member->numberValue();
+    return held<&JSValue::numberValue>(object, key);
 }
 
 std::optional<bool> boolean(const JSObject& object, const JSString& key)
 {
-    const JSValue* member = object.find(key);
-    if (member == nullptr) return std::nullopt;
-    return member->boolValue();
+    return held<&JSValue::boolValue>(object, key);
 }
 
 std::optional<JSObject> object(const JSObject& object, const JSString& key)
 {
-    const JSValue* member = object.find(key);
-    if (member == nullptr) return std::nullopt;
-    if (const JSObject* found = member->objectValue()) return *found;
-    return std::nullopt;
+    return held<&JSValue::objectValue>(object, key);
 }
 
 std::optional<JSArray> array(const JSObject& object, const JSString& key)
 {
-    const JSValue* member = object.find(key);
-    if (member == nullptr) return std::nullopt;
-    if (const JSArray* found = member->arrayValue()) return *found;
-    return std::nullopt;
+    return held<&JSValue::arrayValue>(object, key);
 }
 
 std::optional<std::vector<JSString>> strings(const JSObject& object, const JSString& key)
 {
-    const JSValue* member = object.find(key);
-    if (member == nullptr || !member->isArray()) return std::nullopt;
-    std::vector<JSString> result;
-    for (const JSValue& element : *member->arrayValue()) {
-        if (const JSString* text = element.stringValue()) result.push_back(*text);
-    }
-    return result;
+    return detail::readList<JSString>(object, key, &JSValue::stringValue);
 }
 
 void setString(JSObject& object, const JSString& key, std::optional<JSString> value)
@@ -68,15 +72,7 @@ void setBool(JSObject& object, const JSString& key, std::optional<bool> value)
 
 void setStrings(JSObject& object, const JSString& key, const std::optional<std::vector<JSString>>& value)
 {
-    if (!value) {
-        object.set(key, JSValue());
-        return;
-    }
-    std::vector<JSValue> elements;
-    elements.reserve(value->size());
-    for (const JSString& text : *value)
-        elements.emplace_back(text);
-    object.set(key, JSValue(std::move(elements)));
+    detail::writeList(object, key, value, [](const JSString& text) { return JSValue(text); });
 }
 
 } // namespace pemblit::Members

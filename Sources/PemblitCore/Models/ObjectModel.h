@@ -35,6 +35,37 @@ concept Model = std::derived_from<T, ObjectModel<T>> && std::constructible_from<
 namespace detail {
 template <class T> struct IsModelList : std::false_type {};
 template <Model T> struct IsModelList<std::vector<T>> : std::true_type {};
+
+// The elements that `pick` (a JSValue accessor) finds, each made a T, in order; absent
+// when the member is not an array.
+template <class T, class Part>
+std::optional<std::vector<T>> readList(const JSObject& object, const JSString& key,
+                                       const Part* (JSValue::*pick)() const)
+{
+    const JSValue* member = object.find(key);
+    if (member == nullptr || !member->isArray()) return std::nullopt;
+    std::vector<T> result;
+    for (const JSValue& element : *member->arrayValue()) {
+        if (const Part* found = (element.*pick)()) result.emplace_back(*found);
+    }
+    return result;
+}
+
+// Stores the list as an array of `toValue` of each element; absent stores undefined.
+template <class T, class ToValue>
+void writeList(JSObject& object, const JSString& key, const std::optional<std::vector<T>>& value,
+               ToValue toValue)
+{
+    if (!value) {
+        object.set(key, JSValue());
+        return;
+    }
+    std::vector<JSValue> elements;
+    elements.reserve(value->size());
+    for (const T& element : *value)
+        elements.push_back(toValue(element));
+    object.set(key, JSValue(std::move(elements)));
+}
 } // namespace detail
 
 // Typed member reads and writes on a JSObject.
@@ -59,13 +90,7 @@ template <Model T> std::optional<T> model(const JSObject& object, const JSString
 // One model per object element, in order; other elements are skipped.
 template <Model T> std::optional<std::vector<T>> models(const JSObject& object, const JSString& key)
 {
-    const JSValue* member = object.find(key);
-    if (member == nullptr || !member->isArray()) return std::nullopt;
-    std::vector<T> result;
-    for (const JSValue& element : *member->arrayValue()) {
-        if (const JSObject* found = element.objectValue()) result.emplace_back(*found);
-    }
-    return result;
+    return detail::readList<T>(object, key, &JSValue::objectValue);
 }
 
 // The case named by a string member, compared by canonical equivalence.
@@ -91,15 +116,7 @@ template <Model T> void setModel(JSObject& object, const JSString& key, const st
 template <Model T>
 void setModels(JSObject& object, const JSString& key, const std::optional<std::vector<T>>& value)
 {
-    if (!value) {
-        object.set(key, JSValue());
-        return;
-    }
-    std::vector<JSValue> elements;
-    elements.reserve(value->size());
-    for (const T& model : *value)
-        elements.push_back(model.value());
-    object.set(key, JSValue(std::move(elements)));
+    detail::writeList(object, key, value, [](const T& model) { return model.value(); });
 }
 
 template <TextEnum E> void setRaw(JSObject& object, const JSString& key, std::optional<E> value)
@@ -200,6 +217,14 @@ public:
     void setter(const std::optional<Type>& value)                                                            \
     {                                                                                                        \
         ::pemblit::Members::write<Type>(this->object, PEMBLIT_MODEL_KEY(name), value);                       \
+    }
+
+// The case of Enum that the string member `name` names, compared by canonical equivalence;
+// none for any other text or kind.
+#define PEMBLIT_CASE_MEMBER(Enum, name, reader)                                                              \
+    std::optional<Enum> reader() const                                                                       \
+    {                                                                                                        \
+        return ::pemblit::Members::raw<Enum>(this->object, PEMBLIT_MODEL_KEY(name));                         \
     }
 
 // A property that reads the member as it is (undefined when absent) and writes any value.

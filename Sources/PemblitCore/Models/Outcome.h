@@ -6,11 +6,7 @@
 
 namespace pemblit {
 
-enum class Outcome { applied, noChange, needsInput };
-
-template <> struct EnumTexts<Outcome> {
-    static constexpr std::array<std::string_view, 3> values{"applied", "noChange", "needsInput"};
-};
+PEMBLIT_TEXT_ENUM(Outcome, applied, noChange, needsInput);
 
 } // namespace pemblit
 

@@ -11,9 +11,4 @@ PromptImage::PromptImage(std::optional<JSString> group, std::optional<ImageRole>
     setPath(path);
 }
 
-std::optional<ImageRole> PromptImage::knownRole() const
-{
-    return Members::raw<ImageRole>(object, PEMBLIT_MODEL_KEY(role));
-}
-
 } // namespace pemblit

@@ -20,7 +20,7 @@ public:
     PEMBLIT_MEMBER(JSString, label, setLabel)
     PEMBLIT_MEMBER(JSString, path, setPath)
 
-    std::optional<ImageRole> knownRole() const;
+    PEMBLIT_CASE_MEMBER(ImageRole, role, knownRole)
 };
 
 } // namespace pemblit

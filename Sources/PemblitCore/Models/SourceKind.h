@@ -6,11 +6,7 @@
 
 namespace pemblit {
 
-enum class SourceKind { pushToTalk, transcript };
-
-template <> struct EnumTexts<SourceKind> {
-    static constexpr std::array<std::string_view, 2> values{"pushToTalk", "transcript"};
-};
+PEMBLIT_TEXT_ENUM(SourceKind, pushToTalk, transcript);
 
 } // namespace pemblit
 

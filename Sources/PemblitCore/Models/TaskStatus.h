@@ -7,24 +7,8 @@
 
 namespace pemblit {
 
-enum class TaskStatus {
-    pending,
-    queued,
-    editing,
-    verifying,
-    done,
-    failed,
-    interrupted,
-    cancelled,
-    needsInput,
-};
-
-template <> struct EnumTexts<TaskStatus> {
-    static constexpr std::array<std::string_view, 9> values{
-        "pending", "queued",      "editing",   "verifying",  "done",
-        "failed",  "interrupted", "cancelled", "needsInput",
-    };
-};
+PEMBLIT_TEXT_ENUM(TaskStatus, pending, queued, editing, verifying, done, failed, interrupted, cancelled,
+                  needsInput);
 
 } // namespace pemblit
 

@@ -8,10 +8,13 @@
 //         static constexpr std::array<std::string_view, 2> values{"apple", "pear"};
 //     };
 //
-// Text values are ASCII, so they are already in every Unicode normal form.
+// or, where every text is the name of its case, by declaring it with
+// PEMBLIT_TEXT_ENUM(Fruit, apple, pear), which writes both. Text values are ASCII, so they
+// are already in every Unicode normal form.
 
 #include "PemblitCore/JS/JSString.h"
 
+#include <algorithm>
 #include <array>
 #include <concepts>
 #include <cstddef>
@@ -50,6 +53,32 @@ template <TextEnum E> constexpr bool textsAreASCII()
         if (!allASCII(text)) return false;
     }
     return true;
+}
+
+// The names of a comma-separated list as the preprocessor spells it ("a, b, c").
+template <size_t count> constexpr std::array<std::string_view, count> listedNames(std::string_view list)
+{
+    std::array<std::string_view, count> names{};
+    size_t at = 0;
+    for (std::string_view& name : names) {
+        while (at < list.size() && list[at] == ' ')
+            ++at;
+        const size_t end = std::min(list.find(',', at), list.size());
+        name = list.substr(at, end - at);
+        while (!name.empty() && name.back() == ' ')
+            name.remove_suffix(1);
+        if (name.empty()) throw "an empty case name"; // stops the compilation
+        at = end + 1;
+    }
+    return names;
+}
+
+constexpr size_t listedCount(std::string_view list)
+{
+    size_t count = 1;
+    for (char c : list)
+        count += c == ',';
+    return count;
 }
 
 template <TextEnum E> const std::vector<JSString>& enumJSTexts()
@@ -122,6 +151,15 @@ template <TextEnum E> struct TextEnumHash {
 };
 
 } // namespace pemblit
+
+// Declares `enum class Name { cases... }` with the name of each case as its text value. Used
+// in namespace pemblit.
+#define PEMBLIT_TEXT_ENUM(Name, ...)                                                                         \
+    enum class Name { __VA_ARGS__ };                                                                         \
+    template <> struct EnumTexts<Name> {                                                                     \
+        static constexpr auto values =                                                                       \
+            ::pemblit::detail::listedNames<::pemblit::detail::listedCount(#__VA_ARGS__)>(#__VA_ARGS__);       \
+    }
 
 // Gives std::hash<E> the hash of the case's text value.
 #define PEMBLIT_TEXT_ENUM_HASH(E)                                                                            \

@@ -11,22 +11,14 @@
 
 namespace pemblit::CurlHandles {
 
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+// Frees a handle with libcurl's own function for its kind.
+template <auto release> struct Releaser {
+    template <class Handle> void operator()(Handle* handle) const { release(handle); }
 };
-struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct URLDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
-using Multi = std::unique_ptr<CURLM, MultiDeleter>;
-using List = std::unique_ptr<curl_slist, ListDeleter>;
-using Url = std::unique_ptr<CURLU, URLDeleter>;
+using Easy = std::unique_ptr<CURL, Releaser<curl_easy_cleanup>>;
+using Multi = std::unique_ptr<CURLM, Releaser<curl_multi_cleanup>>;
+using List = std::unique_ptr<curl_slist, Releaser<curl_slist_free_all>>;
+using Url = std::unique_ptr<CURLU, Releaser<curl_url_cleanup>>;
 
 // Adds the certificates of the file at `path` on top of the ones curl has loaded.
 inline CURLcode addTrustedFile(CURL*, void* context, void* path)

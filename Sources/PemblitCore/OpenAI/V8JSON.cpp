@@ -160,6 +160,22 @@ void V8JSON::Parser::parse()
 {
     enum class Container : uint8_t { array, object };
     std::vector<Container> stack;
+    // Past an opening bracket or brace: whether `closing` follows at once and was taken too.
+    auto closedAtOnce = [&](char16_t closing) {
+        ++position;
+        skipWhitespace();
+        if (peek() != closing) return false;
+        ++position;
+        return true;
+    };
+    // A member's name and its colon.
+    auto memberName = [&](const char* nameMessage, const char* colonMessage) {
+        skipWhitespace();
+        expect(Token::string, nameMessage);
+        scanString();
+        skipWhitespace();
+        expect(Token::colon, colonMessage);
+    };
     position = 0;
     for (;;) {
         // A value.
@@ -177,27 +193,15 @@ void V8JSON::Parser::parse()
         case Token::falseLiteral: scanLiteral("false"); break;
         case Token::nullLiteral: scanLiteral("null"); break;
         case Token::leftBracket:
-            ++position;
-            skipWhitespace();
-            if (peek() == u']') {
-                ++position;
-            } else {
+            if (!closedAtOnce(u']')) {
                 stack.push_back(Container::array);
                 complete = false;
             }
             break;
         case Token::leftBrace:
-            ++position;
-            skipWhitespace();
-            if (peek() == u'}') {
-                ++position;
-            } else {
+            if (!closedAtOnce(u'}')) {
                 stack.push_back(Container::object);
-                skipWhitespace();
-                expect(Token::string, "Expected property name or '}' in JSON");
-                scanString();
-                skipWhitespace();
-                expect(Token::colon, "Expected ':' after property name in JSON");
+                memberName("Expected property name or '}' in JSON", "Expected ':' after property name in JSON");
                 complete = false;
             }
             break;
@@ -213,15 +217,9 @@ void V8JSON::Parser::parse()
             bool inArray = stack.back() == Container::array;
             if (after == u',') {
                 ++position;
-                if (!inArray) {
-                    skipWhitespace();
-                    expect(Token::string, "Expected double-quoted property name in JSON");
-                    scanString();
-                    skipWhitespace();
-                    // V8 words only the first member's missing colon; later ones get the
-                    // plain unexpected-token message.
-                    expect(Token::colon, nullptr);
-                }
+                // V8 words only the first member's missing colon; later ones get the plain
+                // unexpected-token message.
+                if (!inArray) memberName("Expected double-quoted property name in JSON", nullptr);
                 next = true;
             } else if ((inArray && after == u']') || (!inArray && after == u'}')) {
                 ++position;

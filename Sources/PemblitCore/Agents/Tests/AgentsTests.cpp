@@ -3,6 +3,7 @@
 #include "PemblitCore/Agents/Agents.h"
 #include "PemblitCore/Agents/JSAdd.h"
 #include "PemblitCore/JS/JSON.h"
+#include "Support/PlainText.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,7 @@ using namespace pemblit::testing;
 
 namespace {
 
-std::string json(const JSValue& value)
-{
-    return JSON::stringifyUTF8(value);
-}
+using testsupport::json;
 
 TEST(AgentsSchemaTest, ResultSchemasKeepTheirKeyOrder)
 {

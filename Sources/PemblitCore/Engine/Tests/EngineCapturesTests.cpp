@@ -1,5 +1,6 @@
 #include "PemblitCore/Engine/EngineRules.h"
 #include "PemblitCore/JS/JSON.h"
+#include "Support/PlainText.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +8,7 @@ using namespace pemblit;
 
 namespace {
 
-std::vector<std::string> texts(const std::vector<JSString>& list)
-{
-    std::vector<std::string> out;
-    for (const JSString& text : list)
-        out.push_back(text.utf8());
-    return out;
-}
+using testsupport::utf8;
 
 JSValue parsed(const char* json)
 {
@@ -38,7 +33,7 @@ TEST(EngineCaptures, CapturePathsOfATask)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.task);
-        EXPECT_EQ(texts(EngineRules::capturePaths(parsed(c.task))), c.paths);
+        EXPECT_EQ(utf8(EngineRules::capturePaths(parsed(c.task))), c.paths);
     }
 }
 
@@ -46,12 +41,12 @@ TEST(EngineCaptures, CapturePathsOfContextLists)
 {
     const JSValue list =
         parsed(R"([{"imagePath":"i","plainPath":"p"},{"framePath":"f"},{"imagePath":["x"]}])");
-    EXPECT_EQ(texts(EngineRules::capturePaths(list.arrayValue()->elements())),
+    EXPECT_EQ(utf8(EngineRules::capturePaths(list.arrayValue()->elements())),
               (std::vector<std::string>{"i", "p", "f"}));
     std::vector<Context> contexts;
     for (const JSValue& element : *list.arrayValue())
         contexts.emplace_back(*element.objectValue());
-    EXPECT_EQ(texts(EngineRules::capturePaths(contexts)), (std::vector<std::string>{"i", "p", "f"}));
+    EXPECT_EQ(utf8(EngineRules::capturePaths(contexts)), (std::vector<std::string>{"i", "p", "f"}));
 }
 
 TEST(EngineCaptures, MarkRequestsInOrderOfFirstAppearance)

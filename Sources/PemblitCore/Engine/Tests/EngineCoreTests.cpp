@@ -1,6 +1,7 @@
 #include "EngineTestSupport.h"
 
 #include "PemblitCore/Clients/FetchError.h"
+#include "Support/PlainText.h"
 
 #include <cmath>
 #include <functional>
@@ -9,11 +10,7 @@
 using namespace pemblit;
 using namespace pemblit::testing;
 
-namespace {
-
-std::string json(const JSValue& value) { return JSON::stringifyUTF8(value); }
-
-} // namespace
+using testsupport::json;
 
 class EngineCore : public EngineFixture {};
 

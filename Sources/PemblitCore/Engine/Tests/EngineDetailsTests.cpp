@@ -1,11 +1,12 @@
 #include "EngineTestSupport.h"
+#include "Support/PlainText.h"
 
 using namespace pemblit;
 using namespace pemblit::testing;
 
 namespace {
 
-std::string json(const JSValue& value) { return JSON::stringifyUTF8(value); }
+using testsupport::json;
 
 JSValue at(const JSValue& list, size_t index) { return (*list.arrayValue())[index]; }
 

@@ -106,26 +106,25 @@ TEST(JSRegexOracle, MatchesSplitsAndTestsAgreeWithNode)
     PEMBLIT_SKIP_WITHOUT_NODE();
     std::vector<std::string> requests;
     std::vector<std::string> ours;
-    auto request = [](const char* op, const Pattern& p, const JSString& s) {
+    // One question for node and our own answer to it.
+    auto ask = [&](const char* op, const Pattern& p, const JSString& s, std::string answer) {
         std::string flags = p.caseInsensitive ? "i" : "";
-        return std::string(op) + " " + hex(JSString(p.js)) + " " + flags + " " + hex(s);
+        requests.push_back(std::string(op) + " " + hex(JSString(p.js)) + " " + flags + " " + hex(s));
+        ours.push_back(std::move(answer));
     };
     for (const auto& p : matchTable()) {
         JSRegex regex(p.icu, p.caseInsensitive);
         for (const auto& input : p.inputs) {
             JSString s(input);
-            requests.push_back(request("match", p, s));
-            ours.push_back(matchesJSON(regex.matches(s)));
-            requests.push_back(request("test", p, s));
-            ours.push_back(regex.test(s) ? "true" : "false");
+            ask("match", p, s, matchesJSON(regex.matches(s)));
+            ask("test", p, s, regex.test(s) ? "true" : "false");
         }
     }
     for (const auto& p : splitTable()) {
         JSRegex regex(p.icu, p.caseInsensitive);
         for (const auto& input : p.inputs) {
             JSString s(input);
-            requests.push_back(request("rsplit", p, s));
-            ours.push_back(hexList(regex.split(s)));
+            ask("rsplit", p, s, hexList(regex.split(s)));
         }
     }
     // Random ASCII texts through patterns that can match empty, at boundaries or by
@@ -151,10 +150,8 @@ TEST(JSRegexOracle, MatchesSplitsAndTestsAgreeWithNode)
         JSString s(text);
         for (const auto& p : random) {
             JSRegex regex(p.icu, p.caseInsensitive);
-            requests.push_back(request("rsplit", p, s));
-            ours.push_back(hexList(regex.split(s)));
-            requests.push_back(request("match", p, s));
-            ours.push_back(matchesJSON(regex.matches(s)));
+            ask("rsplit", p, s, hexList(regex.split(s)));
+            ask("match", p, s, matchesJSON(regex.matches(s)));
         }
     }
     auto answers = askNode(requests);

@@ -27,7 +27,15 @@ protected:
         return JSString(path);
     }
 
+    // A search for "grep" in the project with `git` standing in for git, seen by `observer`.
+    std::shared_ptr<GitSearch> grep(const JSString& git, GitSearch::KillTimer killTimer = {})
+    {
+        return GitSearch::start(project.root(), {JSString("grep")}, std::nullopt, git, observer,
+                                std::move(killTimer));
+    }
+
     TempProject project;
+    std::shared_ptr<RecordingObserver> observer = std::make_shared<RecordingObserver>();
 
 private:
     int m_scripts = 0;
@@ -35,9 +43,7 @@ private:
 
 TEST_F(GitSearchTest, PathsAreTheNulSeparatedOutputWhateverTheExitCode)
 {
-    auto observer = std::make_shared<RecordingObserver>();
-    auto search = GitSearch::start(project.root(), {JSString("grep")}, std::nullopt,
-                                   fakeGit("printf 'a.txt\\0\\0dir/b \\303\\244.txt\\0'; exit 1"), observer);
+    auto search = grep(fakeGit("printf 'a.txt\\0\\0dir/b \\303\\244.txt\\0'; exit 1"));
     EXPECT_EQ(utf8(search->result()), (Strings{"a.txt", "dir/b \u00e4.txt"}));
     auto run = observer->runs().at(0);
     EXPECT_EQ(run->timeout, 1500);
@@ -65,9 +71,7 @@ TEST_F(GitSearchTest, ChildStartsInTheRootWithOnlyTheStandardDescriptors)
 
 TEST_F(GitSearchTest, AMissingExecutableGivesAnEmptyListAndIsReportedFailed)
 {
-    auto observer = std::make_shared<RecordingObserver>();
-    auto search = GitSearch::start(project.root(), {JSString("grep")}, std::nullopt,
-                                   JSString("/nonexistent/git"), observer);
+    auto search = grep(JSString("/nonexistent/git"));
     EXPECT_TRUE(search->result().empty());
     EXPECT_TRUE(observer->runs().at(0)->wasFailed);
     // A missing working folder fails the same way.
@@ -78,7 +82,6 @@ TEST_F(GitSearchTest, AMissingExecutableGivesAnEmptyListAndIsReportedFailed)
 
 TEST_F(GitSearchTest, ANulIsRefusedBeforeAnythingStarts)
 {
-    auto observer = std::make_shared<RecordingObserver>();
     const JSString nul(std::u16string_view(u"a\0b", 3));
     try {
         GitSearch::start(nul, {JSString("grep")}, std::nullopt, fakeGit("exit 0"), observer);
@@ -93,7 +96,6 @@ TEST_F(GitSearchTest, ANulIsRefusedBeforeAnythingStarts)
 
 TEST_F(GitSearchTest, AHangingGitIsTerminatedByItsKillJobAndFindsNothing)
 {
-    auto observer = std::make_shared<RecordingObserver>();
     std::mutex lock;
     std::vector<double> delays;
     std::function<void()> killJob;
@@ -108,8 +110,7 @@ TEST_F(GitSearchTest, AHangingGitIsTerminatedByItsKillJobAndFindsNothing)
         });
     };
     // It prints a path first: a run killed by the signal still gives the empty list.
-    auto search = GitSearch::start(project.root(), {JSString("grep")}, std::nullopt,
-                                   fakeGit("printf 'found.txt\\0'; exec sleep 30"), observer, timer);
+    auto search = grep(fakeGit("printf 'found.txt\\0'; exec sleep 30"), timer);
     {
         std::lock_guard<std::mutex> hold(lock);
         ASSERT_EQ(delays, std::vector<double>{1500});
@@ -126,14 +127,12 @@ TEST_F(GitSearchTest, AHangingGitIsTerminatedByItsKillJobAndFindsNothing)
 
 TEST_F(GitSearchTest, AKillJobAfterTheReapDoesNothing)
 {
-    auto observer = std::make_shared<RecordingObserver>();
     std::function<void()> killJob;
     GitSearch::KillTimer timer = [&](double, std::function<void()> job) {
         killJob = std::move(job);
         return std::function<void()>();
     };
-    auto search = GitSearch::start(project.root(), {JSString("grep")}, std::nullopt, fakeGit("printf 'x\\0'"),
-                                   observer, timer);
+    auto search = grep(fakeGit("printf 'x\\0'"), timer);
     EXPECT_EQ(utf8(search->result()), (Strings{"x"}));
     killJob();
     EXPECT_FALSE(observer->runs().at(0)->wasKilled);
@@ -141,9 +140,7 @@ TEST_F(GitSearchTest, AKillJobAfterTheReapDoesNothing)
 
 TEST_F(GitSearchTest, TheRealTimerEndsAHangingRun)
 {
-    auto observer = std::make_shared<RecordingObserver>();
-    auto search = GitSearch::start(project.root(), {JSString("grep")}, std::nullopt,
-                                   fakeGit("printf 'found.txt\\0'; exec sleep 30"), observer);
+    auto search = grep(fakeGit("printf 'found.txt\\0'; exec sleep 30"));
     EXPECT_TRUE(search->result().empty());
     EXPECT_TRUE(observer->runs().at(0)->wasKilled);
 }

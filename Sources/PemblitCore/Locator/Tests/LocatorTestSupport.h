@@ -6,6 +6,7 @@
 #include "PemblitCore/Engine/Shell/GitObserver.h"
 #include "PemblitCore/Locator/GitSearch.h"
 #include "PemblitCore/Models/Context.h"
+#include "Support/PlainText.h"
 #include "Support/TemporaryFolder.h"
 
 #include <cstdlib>
@@ -177,12 +178,6 @@ inline std::vector<std::string> searchedTexts(const std::vector<JSString>& args)
     return out;
 }
 
-inline std::vector<std::string> utf8(const std::vector<JSString>& list)
-{
-    std::vector<std::string> out;
-    for (const JSString& text : list)
-        out.push_back(text.utf8());
-    return out;
-}
+using testsupport::utf8;
 
 } // namespace pemblit::testing

@@ -2,19 +2,14 @@
 
 #include "PemblitCore/JS/JSRuntime.h"
 #include "PemblitCore/Prompts/Queue.h"
+#include "Support/PlainText.h"
 
 #include <gtest/gtest.h>
 
 namespace pemblit {
 namespace {
 
-std::vector<std::string> utf8(const std::vector<JSString>& texts)
-{
-    std::vector<std::string> out;
-    for (const JSString& text : texts)
-        out.push_back(text.utf8());
-    return out;
-}
+using testsupport::utf8;
 
 TEST(QueueAmbientSpeech, TellsGreetingsAndFillerFromRequests)
 {

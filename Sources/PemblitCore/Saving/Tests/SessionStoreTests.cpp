@@ -2,6 +2,7 @@
 #include "PemblitCore/JS/JSON.h"
 #include "PemblitCore/Saving/SessionStore.h"
 #include "SavingTestSupport.h"
+#include "Support/PlainText.h"
 
 #include <memory>
 
@@ -10,10 +11,7 @@ using namespace pemblit::saving;
 
 namespace {
 
-std::string json(const JSValue& value)
-{
-    return JSON::stringifyUTF8(value);
-}
+using testsupport::json;
 
 TEST(SessionStorePaths, NamesAreDerivedFromTheFolder)
 {

@@ -1,6 +1,7 @@
 #include "PemblitCore/Suggestions/ProjectSuggestions.h"
 
 #include "Support/TemporaryFolder.h"
+#include "Support/PlainText.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -82,13 +83,7 @@ public:
     std::string home = root + "/home";
 };
 
-std::vector<std::string> strings(const std::vector<JSString>& texts)
-{
-    std::vector<std::string> out;
-    for (const JSString& text : texts)
-        out.push_back(text.utf8());
-    return out;
-}
+using testsupport::utf8;
 
 TEST(ProjectSuggestionsFind, NothingWithoutSourcesOrHome)
 {
@@ -99,7 +94,7 @@ TEST(ProjectSuggestionsFind, NothingWithoutSourcesOrHome)
     auto environment = world.environment();
     environment["HOME"] = "";
     EXPECT_TRUE(ProjectSuggestions::find({Source::codex, Source::claude}, environment, {}, 5).empty());
-    EXPECT_EQ(strings(ProjectSuggestions::find({Source::codex}, world.environment(), {}, 5)),
+    EXPECT_EQ(utf8(ProjectSuggestions::find({Source::codex}, world.environment(), {}, 5)),
               std::vector<std::string>{world.home + "/site"});
 }
 
@@ -149,7 +144,7 @@ TEST(ProjectSuggestionsFind, RootsFromBothAgentsNewestFirst)
     const std::vector<JSString> existing{JSString(home + "/code/existing/"),
                                          JSString(home + "/mono/packages/a")};
     const auto found = [&](size_t limit) {
-        return strings(
+        return utf8(
             ProjectSuggestions::find({Source::claude, Source::codex}, world.environment(), existing, limit));
     };
     EXPECT_EQ(found(5), (std::vector<std::string>{home + "/code/app", home + "/code/main",

@@ -12,18 +12,7 @@
 "use strict";
 const fs = require("fs");
 
-const decode = (hex) => {
-    const units = [];
-    for (let i = 0; i < hex.length; i += 4) units.push(parseInt(hex.slice(i, i + 4), 16));
-    let text = "";
-    for (let i = 0; i < units.length; i += 4096) text += String.fromCharCode(...units.slice(i, i + 4096));
-    return text;
-};
-const encode = (text) => {
-    let out = "";
-    for (let i = 0; i < text.length; i++) out += text.charCodeAt(i).toString(16).padStart(4, "0");
-    return out;
-};
+const { decode, encode } = require("./hexunits");
 
 const describe = (text, error) => {
     const message = error.message;

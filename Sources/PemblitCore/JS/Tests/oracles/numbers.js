@@ -6,16 +6,7 @@
 const fs = require("fs");
 
 const view = new DataView(new ArrayBuffer(8));
-const fromHex = (body) => {
-    const units = [];
-    for (let i = 0; i < body.length; i += 4) units.push(parseInt(body.slice(i, i + 4), 16));
-    return String.fromCharCode(...units);
-};
-const toHex = (text) => {
-    let out = "";
-    for (let i = 0; i < text.length; i++) out += text.charCodeAt(i).toString(16).padStart(4, "0");
-    return out;
-};
+const { decode: fromHex, encode: toHex } = require("./hexunits");
 
 const out = [];
 for (const line of fs.readFileSync(process.argv[2], "latin1").split("\n")) {

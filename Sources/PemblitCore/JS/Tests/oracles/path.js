@@ -7,16 +7,7 @@
 const fs = require('fs');
 const path = require('path').posix;
 
-const decode = (hex) => {
-  let s = '';
-  for (let i = 0; i < hex.length; i += 4) s += String.fromCharCode(parseInt(hex.slice(i, i + 4), 16));
-  return s;
-};
-const encode = (s) => {
-  let hex = '';
-  for (let i = 0; i < s.length; i++) hex += s.charCodeAt(i).toString(16).padStart(4, '0');
-  return hex;
-};
+const { decode, encode } = require('./hexunits');
 
 const out = [];
 for (const line of fs.readFileSync(process.argv[2], 'utf8').split('\n')) {

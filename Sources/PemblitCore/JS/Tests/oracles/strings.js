@@ -20,18 +20,7 @@
 "use strict";
 const fs = require("fs");
 
-const unhex = (text) => {
-    const units = [];
-    for (let i = 0; i + 4 <= text.length; i += 4) units.push(parseInt(text.slice(i, i + 4), 16));
-    let s = "";
-    for (let i = 0; i < units.length; i += 4096) s += String.fromCharCode(...units.slice(i, i + 4096));
-    return s;
-};
-const hex = (s) => {
-    let out = "";
-    for (let i = 0; i < s.length; i++) out += s.charCodeAt(i).toString(16).padStart(4, "0");
-    return out;
-};
+const { decode: unhex, encode: hex } = require("./hexunits");
 
 // Canonicalize (RegExp, no u flag) as ECMAScript defines it.
 const canonicalize = (unit) => {
