@@ -49,7 +49,7 @@ protected:
 } // namespace
 
 SetupCard::SetupCard(AppModel& model, AgentSetup setup, QWidget* parent)
-    : QWidget(parent), m_model(&model), m_setup(std::move(setup))
+    : CardSurface(parent), m_model(&model), m_setup(std::move(setup))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
@@ -211,13 +211,6 @@ void SetupCard::refresh()
     m_alternative->setVisible(m_setup.alternative.has_value());
     m_copy->update();
     update();
-}
-
-void SetupCard::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    ViewPaint::card(p, QRectF(rect()), 16);
 }
 
 } // namespace Pemblit

@@ -46,7 +46,7 @@ private:
 
 } // namespace
 
-TalkCard::TalkCard(AppModel& model, QWidget* parent) : QWidget(parent), m_model(&model)
+TalkCard::TalkCard(AppModel& model, QWidget* parent) : CardSurface(parent), m_model(&model)
 {
     m_frames = new FrameTimer(this, [this] {
         m_status->update();
@@ -196,13 +196,6 @@ void TalkCard::refresh()
     m_transcript->setText(text);
     m_transcript->setVisible(!text.isEmpty());
     update();
-}
-
-void TalkCard::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    ViewPaint::card(p, QRectF(rect()), 16);
 }
 
 } // namespace Pemblit
