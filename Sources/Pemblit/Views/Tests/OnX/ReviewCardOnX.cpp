@@ -59,9 +59,7 @@ TEST(ReviewCardOnX, ClickedButtonsReachTheModel)
 {
     ViewRig rig;
     rig.state([&](PetState& s) {
-        PetTask t = task("r1", "pending", 1);
-        t.sendsAt = rig.now + 3000;
-        s.tasks = {t};
+        s.tasks = {pendingTask("r1", rig.now + 3000)};
         s.canceled = CanceledEdit{"old", rig.now + 4000};
     });
     pemblit::testsupport::XTestInput input;
