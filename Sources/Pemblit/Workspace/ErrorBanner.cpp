@@ -70,9 +70,7 @@ void ErrorBanner::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(rect());
-    p.setPen(Qt::NoPen);
-    p.setBrush(Palette::surface());
-    p.drawPath(ViewPaint::continuous(r, 10));
+    ViewPaint::fillContinuous(p, r, 10, Palette::surface());
     ViewPaint::strokeInside(p, r, 10, ViewPaint::alpha(Palette::error(), 0.4));
 }
 

@@ -220,9 +220,7 @@ void ModelPicker::rebuild()
             const double descH = QFontMetricsF(descFont).height();
             auto* row = new PaintedButton([=](QPainter& p, const QRectF& r, bool) {
                 if (selected) {
-                    p.setPen(Qt::NoPen);
-                    p.setBrush(ViewPaint::alpha(Palette::text(), 0.08));
-                    p.drawPath(ViewPaint::continuous(r, 8));
+                    ViewPaint::fillContinuous(p, r, 8, ViewPaint::alpha(Palette::text(), 0.08));
                 }
                 const QRectF inner = r.adjusted(10, 7, -10, -7);
                 AgentLogo::paint(p, QString::fromStdString(option.agent), QRectF(inner.left(), inner.top() + 2, 13, 13), 13,

@@ -38,9 +38,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r(rect());
-        p.setPen(Qt::NoPen);
-        p.setBrush(Palette::background());
-        p.drawPath(ViewPaint::continuous(r, 8));
+        ViewPaint::fillContinuous(p, r, 8, Palette::background());
         ViewPaint::strokeInside(p, r, 8, ViewPaint::hairline());
     }
 };
