@@ -4,6 +4,7 @@
 #include "Pemblit/Theme/AgentLogo.h"
 #include "Pemblit/Theme/Palette.h"
 #include "Pemblit/Views/ViewPaint.h"
+#include "Pemblit/Workspace/Hairline.h"
 #include "Pemblit/Workspace/ModelChoices.h"
 #include "Pemblit/Workspace/PaintedButton.h"
 #include "Pemblit/Workspace/WorkspaceSymbol.h"
@@ -21,18 +22,6 @@
 namespace Pemblit {
 
 namespace {
-
-class Hairline : public QWidget {
-public:
-    explicit Hairline(QWidget* parent) : QWidget(parent)
-    {
-        setFixedHeight(1);
-        ViewPaint::followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), ViewPaint::hairline()); }
-};
 
 QLabel* text(const QString& t, const QFont& font, const QColor& color, QWidget* parent)
 {
