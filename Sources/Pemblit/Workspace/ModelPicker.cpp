@@ -93,11 +93,9 @@ ModelPicker::ModelPicker(AppModel& model, Project project, QWidget* parent)
     auto* searchLayout = new QHBoxLayout(searchRow);
     searchLayout->setContentsMargins(12, 12, 12, 12);
     searchLayout->setSpacing(7);
-    auto* glass = new PaintedButton([](QPainter& p, const QRectF& r, bool) {
+    auto* glass = PaintedButton::decoration([](QPainter& p, const QRectF& r, bool) {
         WorkspaceSymbol::paint(p, "magnifyingglass", r, 12, Palette::secondary());
     }, QSize(14, 14), searchRow);
-    glass->setAttribute(Qt::WA_TransparentForMouseEvents);
-    glass->setFocusPolicy(Qt::NoFocus);
     searchLayout->addWidget(glass);
     m_search = new QLineEdit(searchRow);
     m_search->setFrame(false);
