@@ -15,6 +15,7 @@
 #include "Pemblit/Workspace/WorkspaceSidebar.h"
 #include "Pemblit/Workspace/WorkspaceView.h"
 
+#include "AppSupport/EventLoopWait.h"
 #include "Support/TemporaryFolder.h"
 #include "WorkspaceRig.h"
 
@@ -22,7 +23,6 @@
 
 #include <QCoreApplication>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 
 using namespace Pemblit;
@@ -35,17 +35,7 @@ namespace {
 using testsupport::NoScreen;
 using testsupport::SilentInput;
 
-bool waitFor(const std::function<bool()>& done, int ms = 15000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+bool waitFor(const std::function<bool()>& done) { return testsupport::runLoopUntil(done, std::chrono::seconds(15)); }
 
 // Whether any file the helper wrote under `folder` mentions `text`.
 bool folderMentions(const QString& folder, const QByteArray& text)
