@@ -6,6 +6,7 @@
 #include "Pemblit/Audio/AudioCapture.h"
 #include "Pemblit/Audio/AudioInput.h"
 #include "Pemblit/Core/AppModel.h"
+#include "Pemblit/Permissions/AllowedPermissions.h"
 #include "Pemblit/Permissions/PermissionStatus.h"
 #include "Pemblit/ScreenCapture/ScreenCapture.h"
 #include "Pemblit/ScreenCapture/ScreenSource.h"
@@ -99,6 +100,18 @@ inline std::unique_ptr<AppModel> quietModel(const std::string& folder, std::shar
     else
         model->refreshPermissions();
     return model;
+}
+
+// A benchmark's model with its settings in `folder`, every permission granted. Nothing is ever
+// scheduled (a timer would fire inside the measured event processing) and the lines for the
+// helper are dropped unread.
+inline std::unique_ptr<AppModel> benchModel(const std::string& folder, bool demo, const double& now)
+{
+    std::vector<pemblit::JSObject> unread;
+    AppModel::Options options = quietOptions(demo, now, unread);
+    options.writer = [](const std::string&) {}; // in place of the one that keeps `unread`
+    options.scheduler = [](double, std::function<void()>) {};
+    return quietModel(folder, std::make_shared<AllowedPermissions>(), std::move(options), demo);
 }
 
 // The "type" of each message, in order.

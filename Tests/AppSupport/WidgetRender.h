@@ -10,6 +10,32 @@
 
 namespace Pemblit::testsupport {
 
+// Shows the widget at `size` without putting it on a screen.
+inline void showOffscreen(QWidget& widget, QSize size)
+{
+    widget.setAttribute(Qt::WA_DontShowOnScreen);
+    widget.resize(size);
+    widget.show();
+}
+
+// Draws the widget over transparency into `image`, whose size and device pixel ratio the caller
+// chose (a benchmark keeps one image for all its frames).
+inline void paintInto(QImage& image, QWidget& widget, QWidget::RenderFlags flags = QWidget::DrawChildren)
+{
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    widget.render(&p, QPoint(), QRegion(), flags);
+}
+
+// The widget as it is now, drawn at device pixel ratio 2.
+inline QImage drawnAt2x(QWidget& widget, QWidget::RenderFlags flags = QWidget::DrawChildren)
+{
+    QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    paintInto(image, widget, flags);
+    return image;
+}
+
 // Draws the widget (shown off screen first when hidden) at device pixel ratio 2 into an image and
 // writes it as `folder`/`name`.png.
 inline QImage renderAt2x(QWidget& widget, QWidget::RenderFlags flags, const QString& folder, const QString& name)
@@ -19,13 +45,7 @@ inline QImage renderAt2x(QWidget& widget, QWidget::RenderFlags flags, const QStr
         widget.show();
     }
     QCoreApplication::processEvents();
-    QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        widget.render(&p, QPoint(), QRegion(), flags);
-    }
+    const QImage image = drawnAt2x(widget, flags);
     QDir().mkpath(folder);
     image.save(folder + "/" + name + ".png");
     return image;

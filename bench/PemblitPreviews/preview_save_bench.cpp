@@ -8,12 +8,14 @@
 #include "Pemblit/Views/PetOverlay.h"
 #include "Pemblit/Workspace/WorkspaceView.h"
 #include "AppSupport/QuietModel.h"
+#include "AppSupport/WidgetRender.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QPainter>
+
+#include <functional>
 
 using namespace Pemblit;
 
@@ -24,27 +26,25 @@ std::vector<pemblit::JSObject> sent;
 
 std::unique_ptr<AppModel> demoModel()
 {
-    auto model = std::make_unique<AppModel>("", LocalSettings(QDir::tempPath().toStdString() + "/pemblit-previews-bench"),
-                                            nullptr, std::make_shared<AllowedPermissions>(),
-                                            testsupport::quietOptions(true, clockNow, sent));
-    model->start();
-    return model;
+    return testsupport::quietModel(QDir::tempPath().toStdString() + "/pemblit-previews-bench",
+                                   std::make_shared<AllowedPermissions>(), testsupport::quietOptions(true, clockNow, sent),
+                                   true);
 }
 
-QString outputFolder()
+// Saves the view `make` builds as `name`, once each iteration.
+void saveEach(benchmark::State& state, QSizeF size, const QString& name,
+              const std::function<std::unique_ptr<QWidget>()>& make)
 {
     const QString folder = QDir::tempPath() + "/pemblit-previews-bench-out";
     QDir().mkpath(folder);
-    return folder;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PreviewRenderer::save(make(), size, name, folder, 0));
 }
 
 void BM_SaveWorkspace(benchmark::State& state)
 {
     auto model = demoModel();
-    const QString folder = outputFolder();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(PreviewRenderer::save(std::make_unique<WorkspaceView>(*model), PreviewRenderer::canvas,
-                                                       "workspace.png", folder, 0));
+    saveEach(state, PreviewRenderer::canvas, "workspace.png", [&] { return std::make_unique<WorkspaceView>(*model); });
 }
 BENCHMARK(BM_SaveWorkspace)->Unit(benchmark::kMillisecond);
 
@@ -52,32 +52,23 @@ void BM_SaveWorkspaceWithDetails(benchmark::State& state)
 {
     auto model = demoModel();
     model->setSelectedTaskID(model->state().tasks.front().id);
-    const QString folder = outputFolder();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(PreviewRenderer::save(std::make_unique<WorkspaceView>(*model), PreviewRenderer::canvas,
-                                                       "details.png", folder, 0));
+    saveEach(state, PreviewRenderer::canvas, "details.png", [&] { return std::make_unique<WorkspaceView>(*model); });
 }
 BENCHMARK(BM_SaveWorkspaceWithDetails)->Unit(benchmark::kMillisecond);
 
 void BM_SavePet(benchmark::State& state)
 {
     auto model = demoModel();
-    const QString folder = outputFolder();
-    const QSize size = PetOverlay::panelSize(*model, 3) + QSize(28, 28);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(
-            PreviewRenderer::save(std::make_unique<PetOverlay>(*model, false), size, "pet.png", folder, 0));
+    saveEach(state, PetOverlay::panelSize(*model, 3) + QSize(28, 28), "pet.png",
+             [&] { return std::make_unique<PetOverlay>(*model, false); });
 }
 BENCHMARK(BM_SavePet)->Unit(benchmark::kMillisecond);
 
-QImage drawn(QWidget& view)
+// The workspace shown off screen at the run's canvas, laid out and drawn once.
+void showWorkspace(WorkspaceView& view)
 {
-    QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    view.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
+    testsupport::showOffscreen(view, PreviewRenderer::canvas.toSize());
+    QCoreApplication::processEvents();
 }
 
 void BM_BuildAndShowWorkspace(benchmark::State& state)
@@ -85,10 +76,7 @@ void BM_BuildAndShowWorkspace(benchmark::State& state)
     auto model = demoModel();
     for (auto _ : state) {
         WorkspaceView view(*model);
-        view.setAttribute(Qt::WA_DontShowOnScreen);
-        view.resize(1040, 760);
-        view.show();
-        QCoreApplication::processEvents();
+        showWorkspace(view);
     }
 }
 BENCHMARK(BM_BuildAndShowWorkspace)->Unit(benchmark::kMillisecond);
@@ -97,12 +85,9 @@ void BM_DrawWorkspace(benchmark::State& state)
 {
     auto model = demoModel();
     WorkspaceView view(*model);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(1040, 760);
-    view.show();
-    QCoreApplication::processEvents();
+    showWorkspace(view);
     for (auto _ : state)
-        benchmark::DoNotOptimize(drawn(view).constBits());
+        benchmark::DoNotOptimize(testsupport::drawnAt2x(view).constBits());
 }
 BENCHMARK(BM_DrawWorkspace)->Unit(benchmark::kMillisecond);
 
@@ -110,11 +95,8 @@ void BM_EncodeWorkspace(benchmark::State& state)
 {
     auto model = demoModel();
     WorkspaceView view(*model);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(1040, 760);
-    view.show();
-    QCoreApplication::processEvents();
-    const QImage image = drawn(view);
+    showWorkspace(view);
+    const QImage image = testsupport::drawnAt2x(view);
     for (auto _ : state)
         benchmark::DoNotOptimize(PreviewRenderer::encodePng(image).data());
 }

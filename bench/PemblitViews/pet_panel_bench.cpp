@@ -3,12 +3,8 @@
 // change costs the panel shown on screen.
 
 #include "AppSupport/QuietModel.h"
-#include "Pemblit/Audio/AudioCapture.h"
-#include "Pemblit/Audio/AudioInput.h"
+#include "AppSupport/WidgetRender.h"
 #include "Pemblit/Core/AppModel.h"
-#include "Pemblit/Permissions/AllowedPermissions.h"
-#include "Pemblit/ScreenCapture/ScreenCapture.h"
-#include "Pemblit/ScreenCapture/ScreenSource.h"
 #include "Pemblit/Theme/AppFont.h"
 #include "Pemblit/Views/PetOverlay.h"
 #include "Pemblit/Views/PetPill.h"
@@ -17,32 +13,17 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QPainter>
 #include <QScrollArea>
 
 using namespace Pemblit;
 
 namespace {
 
-using testsupport::NoScreen;
-using testsupport::SilentInput;
-
 double clockNow = 1'700'000'000'000.0;
 
 std::unique_ptr<AppModel> demoModel()
 {
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit", "--demo"};
-    options.clock = [] { return clockNow; };
-    options.scheduler = [](double, std::function<void()>) {};
-    options.audio = std::make_unique<AudioCapture>(std::make_unique<SilentInput>(), [] { return clockNow; });
-    options.screen = std::make_unique<ScreenCapture>(std::make_shared<NoScreen>());
-    options.helperPath = "/nonexistent";
-    options.writer = [](const std::string&) {};
-    auto model = std::make_unique<AppModel>("", LocalSettings(QDir::tempPath().toStdString() + "/pemblit-bench"),
-                                            nullptr, std::make_shared<AllowedPermissions>(), std::move(options));
-    model->start();
-    return model;
+    return testsupport::benchModel(QDir::tempPath().toStdString() + "/pemblit-bench", true, clockNow);
 }
 
 std::unique_ptr<AppModel> makeModel()
@@ -89,15 +70,23 @@ void PetPanelFrame(benchmark::State& state)
         model->setState(std::move(s));
         const QSize size = PetOverlay::panelSize(*model, panel.pill()->transcriptLines());
         panel.resize(size);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        panel.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-        p.end();
+        testsupport::paintInto(image, panel);
         benchmark::DoNotOptimize(image.constBits());
     }
     state.counters["cards"] = double(PetOverlay::stack(*model).size());
 }
 BENCHMARK(PetPanelFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Paints `part` at device pixel ratio 2 once each iteration.
+void paintEach(benchmark::State& state, QWidget* part)
+{
+    QImage image(part->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    for (auto _ : state) {
+        testsupport::paintInto(image, *part);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
 
 // The parts alone, to see where a frame goes.
 void PetPanelPart(benchmark::State& state)
@@ -111,38 +100,17 @@ void PetPanelPart(benchmark::State& state)
         model->setState(std::move(s));
     }
     PetOverlay panel(*model, false);
-    panel.setAttribute(Qt::WA_DontShowOnScreen);
-    panel.resize(PetOverlay::panelSize(*model, 3));
-    panel.show();
-    QWidget* part = state.range(0) == 0 ? static_cast<QWidget*>(panel.pill()) : panel.cardList();
-    QImage image(part->size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    for (auto _ : state) {
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        part->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-        p.end();
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    testsupport::showOffscreen(panel, PetOverlay::panelSize(*model, 3));
+    paintEach(state, state.range(0) == 0 ? static_cast<QWidget*>(panel.pill()) : panel.cardList());
 }
 void SingleCard(benchmark::State& state)
 {
     auto model = makeModel();
     PetOverlay panel(*model, false);
-    panel.setAttribute(Qt::WA_DontShowOnScreen);
-    panel.resize(PetOverlay::panelSize(*model, 3));
-    panel.show();
+    testsupport::showOffscreen(panel, PetOverlay::panelSize(*model, 3));
     QWidget* list = panel.cardList()->widget();
     QWidget* part = list->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).value(int(state.range(0)));
-    QImage image(part->size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    for (auto _ : state) {
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        part->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-        p.end();
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    paintEach(state, part);
     state.SetLabel(part->metaObject()->className());
 }
 BENCHMARK(SingleCard)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 // painted, as a window's backing store paints it.
 
 #include "AppSupport/QuietModel.h"
+#include "AppSupport/WidgetRender.h"
 #include "Glimmet/VoiceGlow.h"
 #include "Moppetry/BotAvatar.h"
 #include "Moppetry/BotAvatarModel.h"
@@ -15,7 +16,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QPainter>
 
 using namespace Pemblit;
 
@@ -31,9 +31,7 @@ void PetPanelSpeaking(benchmark::State& state)
     model.start();
 
     PetOverlay panel(model, false);
-    panel.setAttribute(Qt::WA_DontShowOnScreen);
-    panel.resize(PetOverlay::panelSize(model, 3));
-    panel.show();
+    testsupport::showOffscreen(panel, PetOverlay::panelSize(model, 3));
     const auto glows = panel.findChildren<Glimmet::VoiceGlow*>();
     const auto avatars = panel.findChildren<Moppetry::BotAvatar*>();
     for (Glimmet::VoiceGlow* glow : glows)
@@ -50,10 +48,7 @@ void PetPanelSpeaking(benchmark::State& state)
             glow->advanceFrame();
         for (Moppetry::BotAvatar* avatar : avatars)
             avatar->model().tick(1 / 60.0);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        panel.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-        p.end();
+        testsupport::paintInto(image, panel);
         benchmark::DoNotOptimize(image.constBits());
     }
     state.counters["dpr"] = dpr;

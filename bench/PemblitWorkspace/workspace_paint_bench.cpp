@@ -4,12 +4,8 @@
 // them or takes it away again; both should grow with the number of edits, not with its square.
 
 #include "AppSupport/QuietModel.h"
-#include "Pemblit/Audio/AudioCapture.h"
-#include "Pemblit/Audio/AudioInput.h"
+#include "AppSupport/WidgetRender.h"
 #include "Pemblit/Core/AppModel.h"
-#include "Pemblit/Permissions/AllowedPermissions.h"
-#include "Pemblit/ScreenCapture/ScreenCapture.h"
-#include "Pemblit/ScreenCapture/ScreenSource.h"
 #include "Pemblit/Theme/AppFont.h"
 #include "Pemblit/Workspace/EditsList.h"
 #include "Pemblit/Workspace/PetIcon.h"
@@ -19,15 +15,11 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QPainter>
 #include <QScrollBar>
 
 using namespace Pemblit;
 
 namespace {
-
-using testsupport::NoScreen;
-using testsupport::SilentInput;
 
 double clockNow = 1'700'000'000'000.0;
 
@@ -46,19 +38,7 @@ PetTask edit(int i)
 
 std::unique_ptr<AppModel> makeModel(int edits = 200)
 {
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit"};
-    options.clock = [] { return clockNow; };
-    options.scheduler = [](double, std::function<void()>) {};
-    options.audio = std::make_unique<AudioCapture>(std::make_unique<SilentInput>(), [] { return clockNow; });
-    options.screen = std::make_unique<ScreenCapture>(std::make_shared<NoScreen>());
-    options.helperPath = "/nonexistent";
-    options.writer = [](const std::string&) {};
-    options.shortcutHeld = [] { return false; };
-    options.microphoneAuthorised = [] { return true; };
-    auto model = std::make_unique<AppModel>("", LocalSettings(QDir::tempPath().toStdString() + "/pemblit-workspace-bench"),
-                                            nullptr, std::make_shared<AllowedPermissions>(), std::move(options));
-    model->refreshPermissions();
+    auto model = testsupport::benchModel(QDir::tempPath().toStdString() + "/pemblit-workspace-bench", false, clockNow);
     PetState s = model->state();
     s.connected = true;
     for (int i = 0; i < 20; ++i)
@@ -71,24 +51,13 @@ std::unique_ptr<AppModel> makeModel(int edits = 200)
     return model;
 }
 
-QImage paint(QWidget& view)
-{
-    QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    QPainter p(&image);
-    view.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
-
 void BM_WorkspaceFirstPaint(benchmark::State& state)
 {
     auto model = makeModel();
     for (auto _ : state) {
         WorkspaceView view(*model);
-        view.setAttribute(Qt::WA_DontShowOnScreen);
-        view.resize(940, 710);
-        view.show();
-        QImage image = paint(view);
+        testsupport::showOffscreen(view, QSize(940, 710));
+        QImage image = testsupport::drawnAt2x(view);
         benchmark::DoNotOptimize(image.constBits());
     }
 }
@@ -98,15 +67,13 @@ void BM_WorkspaceScrollPaint(benchmark::State& state)
 {
     auto model = makeModel();
     WorkspaceView view(*model);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(940, 710);
-    view.show();
-    paint(view);
+    testsupport::showOffscreen(view, QSize(940, 710));
+    testsupport::drawnAt2x(view);
     QScrollBar* bar = view.edits()->verticalScrollBar();
     int step = 0;
     for (auto _ : state) {
         bar->setValue((step++ * 37) % std::max(1, bar->maximum()));
-        QImage image = paint(*view.edits());
+        QImage image = testsupport::drawnAt2x(*view.edits());
         benchmark::DoNotOptimize(image.constBits());
     }
 }

@@ -1,6 +1,7 @@
 // Demo mode: a canned state without the helper, animated by the timed "--demo-…" options.
 
 #include "Pemblit/Core/AppModel.h"
+#include "Pemblit/Core/DemoReviewEdits.h"
 
 #include <QUuid>
 
@@ -130,28 +131,11 @@ void AppModel::addDemoReview()
     PetState s = m_state;
     s.reviewDelay = *seconds * 1000;
     double t = now();
-    PetTask first;
-    first.id = "review1";
-    first.title = "Make this button a softer green";
-    first.previewTitle = "Soften the button and match the title";
-    first.source = "Make this button a softer green, and give this title the same green.";
-    first.sourceKind = "pushToTalk";
-    first.status = "pending";
-    first.projectId = "web";
-    first.createdAt = 100;
+    auto [first, second] = demoReviewEdits();
     first.sendsAt = t + *seconds * 1000;
     first.review = PendingReview{{PendingReview::Mark{1, "loop", "Mark 1 circles “Get started”", std::nullopt},
                                   PendingReview::Mark{2, "underline", "Mark 2 underlines “Pricing”", std::nullopt}},
                                  2};
-    PetTask second;
-    second.id = "review2";
-    second.title = "Tighten the space under the headline";
-    second.previewTitle = second.title;
-    second.source = "Tighten up the space under the headline a bit.";
-    second.sourceKind = "pushToTalk";
-    second.status = "pending";
-    second.projectId = "web";
-    second.createdAt = 200;
     second.sendsAt = t + *seconds * 1000 + 1000;
     second.review = PendingReview{{}, 2};
     s.tasks.push_back(first);

@@ -33,26 +33,18 @@ BotAvatarState Presence::mood(const PetState& state)
 Moppetry::BotAvatarSettings Presence::settings(Moppetry::BotAvatarType pet, const PetState& state, double size,
                                                bool interactive)
 {
+    Moppetry::BotAvatarSettings s = look(pet, size, interactive);
+    s.state = mood(state);
+    return s;
+}
+
+Moppetry::BotAvatarSettings Presence::look(Moppetry::BotAvatarType pet, double size, bool interactive)
+{
     Moppetry::BotAvatarSettings s;
     s.type = pet;
-    s.state = mood(state);
     s.size = size;
-    s.brightness = 1.0;
-    s.saturation = 1.5;
-    s.speed = 1.0;
-    s.paused = false;
     s.seed = 0.37;
-    s.shading = Moppetry::BotAvatarShading::plastic;
-    s.shadow = 0.35;
-    s.highlight = 1.3;
-    s.depth = 0.65;
-    s.light = 265;
-    s.rim = 0.5;
-    s.spread = 1.55;
     s.interactive = interactive;
-    s.theme = std::nullopt;
-    s.whirl = Moppetry::BotAvatarWhirl::off();
-    s.jump = Moppetry::BotAvatarJumpConfig::defaults();
     s.jump.every = 0; // no idle jumps here
     return s;
 }

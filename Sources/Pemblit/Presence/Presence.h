@@ -24,6 +24,8 @@ public:
     static Moppetry::BotAvatarState mood(const PetState& state);
     static Moppetry::BotAvatarSettings settings(Moppetry::BotAvatarType pet, const PetState& state, double size,
                                                 bool interactive);
+    // The pet as the application draws it: the avatar's own default look, one seed, no idle jumps.
+    static Moppetry::BotAvatarSettings look(Moppetry::BotAvatarType pet, double size, bool interactive);
 
     Moppetry::BotAvatar* avatar() const { return m_avatar; }
     // The square the pet occupies, in this widget's coordinates.

@@ -84,9 +84,7 @@ void MarkFixture::paintEvent(QPaintEvent*)
     // Button: a green capsule of 200 × 48 centred on (220, 228).
     {
         const QRectF capsule(220 - 100, 228 - 24, 200, 48);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgbF(0.16f, 0.45f, 0.30f, 1));
-        p.drawPath(ViewPaint::continuous(capsule, 24));
+        ViewPaint::fillContinuous(p, capsule, 24, QColor::fromRgbF(0.16f, 0.45f, 0.30f, 1));
         const QFont font = ViewPaint::font(17, QFont::DemiBold);
         const QFontMetricsF m(font);
         const QString text = QString::fromUtf8(button);
@@ -96,9 +94,7 @@ void MarkFixture::paintEvent(QPaintEvent*)
     // Cards of 220 × 120 centred on (135 + 245 i, 380): number, title, line, 16 points in.
     for (size_t i = 0; i < cardTitles().size(); ++i) {
         const QRectF card(135 + 245.0 * double(i) - 110, 380 - 60, 220, 120);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        p.drawPath(ViewPaint::continuous(card, 10));
+        ViewPaint::fillContinuous(p, card, 10, Qt::white);
         // Content wider than the card wraps, as in a fixed frame; what runs past its foot is cut.
         p.save();
         p.setClipPath(ViewPaint::continuous(card, 10));

@@ -2,6 +2,7 @@
 // every voice state, review cards, a card leaving the stack and every task state at once.
 
 #include "Pemblit/Core/AppModel.h"
+#include "Pemblit/Core/DemoReviewEdits.h"
 #include "Pemblit/Previews/PreviewRenderer.h"
 #include "Pemblit/Previews/PreviewSteps.h"
 #include "Pemblit/Theme/Palette.h"
@@ -227,29 +228,12 @@ void renderReview(AppModel& model, const std::vector<PetTask>& edits, QSizeF siz
     stateStep(model, [](PetState& s) { s.reviewDelay = 3000; });
 
     const std::string dir = QDir(folder).absolutePath().toStdString();
-    PetTask first;
-    first.id = "review1";
-    first.title = "Make this button a softer green";
-    first.status = "pending";
-    first.source = "Make this button a softer green, and give this title the same green.";
-    first.sourceKind = "pushToTalk";
-    first.previewTitle = "Soften the button and match the title";
-    first.createdAt = 100;
-    first.projectId = "web";
+    auto [first, second] = demoReviewEdits();
     first.sendsAt = (now + 1.7) * 1000;
     first.review = PendingReview{{PendingReview::Mark{1, "loop", "Mark 1: loop \"Find your flow ↗\"", dir + "/mark-1.jpg"},
                                   PendingReview::Mark{2, "underline", "Mark 2: underline \"See how far you've come.\"",
                                                       dir + "/mark-2.jpg"}},
                                  2};
-    PetTask second;
-    second.id = "review2";
-    second.title = "Tighten the space under the headline";
-    second.previewTitle = second.title;
-    second.status = "pending";
-    second.source = "Tighten up the space under the headline a bit.";
-    second.sourceKind = "pushToTalk";
-    second.createdAt = 200;
-    second.projectId = "web";
     second.sendsAt = (now + 2.6) * 1000;
     second.review = PendingReview{{}, 1};
 

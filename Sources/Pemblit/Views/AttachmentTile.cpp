@@ -31,9 +31,7 @@ void AttachmentTile::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Palette::background());
-    p.drawPath(ViewPaint::continuous(QRectF(rect()), 7));
+    ViewPaint::fillContinuous(p, QRectF(rect()), 7, Palette::background());
     // The caption line under the picture, with the mark's pencil or the screenshot's photo.
     const QRectF line(8, height() - 8 - 14, pictureWidth, 14);
     Symbol::paint(p, symbol(), QRectF(line.left(), line.top() + 1, 12, 12), 11, Palette::text());

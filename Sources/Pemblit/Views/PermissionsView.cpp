@@ -70,9 +70,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Palette::surface());
-        p.drawPath(ViewPaint::continuous(QRectF(rect()), 16));
+        ViewPaint::fillContinuous(p, QRectF(rect()), 16, Palette::surface());
         ViewPaint::strokeInside(p, QRectF(rect()), 16, ViewPaint::hairline());
     }
 };

@@ -51,9 +51,7 @@ void PictureButton::paintEvent(QPaintEvent*)
     const QRectF r(rect());
     std::optional<QImage> image = m_path ? ImageCache::shared().image(QString::fromStdString(*m_path)) : std::nullopt;
     if (image || m_boxed) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(Palette::surface());
-        p.drawPath(ViewPaint::continuous(r, 4));
+        ViewPaint::fillContinuous(p, r, 4, Palette::surface());
     }
     if (image) {
         const QSizeF fit = QSizeF(image->size()).scaled(r.size(), Qt::KeepAspectRatio);

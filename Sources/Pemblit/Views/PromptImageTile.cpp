@@ -42,9 +42,7 @@ void PromptImageTile::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Palette::background());
-    p.drawPath(ViewPaint::continuous(QRectF(rect()), 7));
+    ViewPaint::fillContinuous(p, QRectF(rect()), 7, Palette::background());
 }
 
 } // namespace Pemblit

@@ -151,9 +151,7 @@ void TaskRow::paintRow(QPainter& p)
 {
     m_referenceArea = QRectF();
     const QRectF r(rect());
-    p.setPen(Qt::NoPen);
-    p.setBrush(Palette::surface());
-    p.drawPath(ViewPaint::continuous(r, 12));
+    ViewPaint::fillContinuous(p, r, 12, Palette::surface());
     ViewPaint::strokeInside(p, r, 12, outlineColor());
 
     const QRectF content = r.adjusted(padding(), padding(), -padding(), -padding());

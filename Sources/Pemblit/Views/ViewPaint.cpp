@@ -265,11 +265,16 @@ void ViewPaint::clearScrollBackground(QAbstractScrollArea* area)
     area->setFrameShape(QFrame::NoFrame);
 }
 
-void ViewPaint::card(QPainter& painter, const QRectF& rect, double radius)
+void ViewPaint::fillContinuous(QPainter& painter, const QRectF& rect, double radius, const QColor& color)
 {
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Palette::surface());
+    painter.setBrush(color);
     painter.drawPath(continuous(rect, radius));
+}
+
+void ViewPaint::card(QPainter& painter, const QRectF& rect, double radius)
+{
+    fillContinuous(painter, rect, radius, Palette::surface());
     strokeInside(painter, rect, radius, hairline());
 }
 

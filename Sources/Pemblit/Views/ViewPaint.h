@@ -34,6 +34,8 @@ public:
     // A rounded rectangle whose corners ease into the sides.
     static QPainterPath continuous(const QRectF& rect, double radius);
     static QPainterPath capsule(const QRectF& rect);
+    // The continuous rectangle filled with `color`, without an edge; the painter keeps that pen and brush.
+    static void fillContinuous(QPainter& painter, const QRectF& rect, double radius, const QColor& color);
     // A card of the window: the surface colour in continuous corners, with a hairline edge.
     static void card(QPainter& painter, const QRectF& rect, double radius);
     // A 1-point line drawn inside the shape's edge.

@@ -4,6 +4,7 @@
 #include "Pemblit/Theme/Palette.h"
 #include "Pemblit/Views/ViewPaint.h"
 #include "Pemblit/Workspace/AddProjectRow.h"
+#include "Pemblit/Workspace/Hairline.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,26 +13,6 @@
 #include <QVBoxLayout>
 
 namespace Pemblit {
-
-namespace {
-
-class Divider : public QWidget {
-public:
-    explicit Divider(QWidget* parent) : QWidget(parent)
-    {
-        setFixedHeight(9);
-        ViewPaint::followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(QRectF(0, 4, width(), 1), ViewPaint::hairline());
-    }
-};
-
-} // namespace
 
 AddProjectList::AddProjectList(AppModel& model, std::function<void()> chosen, QWidget* parent)
     : QWidget(parent), m_model(&model), m_chosen(std::move(chosen)), m_layout(new QVBoxLayout(this))
@@ -86,7 +67,7 @@ void AddProjectList::refresh()
         m_layout->addWidget(row);
     }
     if (!suggestions.empty()) {
-        m_divider = new Divider(this);
+        m_divider = new Hairline(this, Qt::Horizontal, 9);
         m_layout->addWidget(m_divider);
     }
     auto* add = new AddProjectRow("folder.badge.plus", QStringLiteral("Add project…"), std::nullopt, [this, model] {

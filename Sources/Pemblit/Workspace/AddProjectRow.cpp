@@ -22,9 +22,7 @@ AddProjectRow::AddProjectRow(QString icon, QString title, std::optional<QString>
 void AddProjectRow::draw(QPainter& p, const QRectF& r, bool hovering) const
 {
     if (hovering) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(ViewPaint::alpha(Palette::text(), 0.06));
-        p.drawPath(ViewPaint::continuous(r, 8));
+        ViewPaint::fillContinuous(p, r, 8, ViewPaint::alpha(Palette::text(), 0.06));
     }
     const QRectF inner = r.adjusted(10, 7, -10, -7);
     WorkspaceSymbol::paint(p, m_icon, QRectF(inner.left(), inner.center().y() - 8, 16, 16), 12, Palette::secondary());

@@ -18,11 +18,9 @@ ErrorBanner::ErrorBanner(AppModel& model, QWidget* parent) : QWidget(parent), m_
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(9);
-    auto* icon = new PaintedButton([](QPainter& p, const QRectF& r, bool) {
+    auto* icon = PaintedButton::decoration([](QPainter& p, const QRectF& r, bool) {
         WorkspaceSymbol::paint(p, "exclamationmark.circle", r, 13, Palette::error());
     }, QSize(15, 15), this);
-    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    icon->setFocusPolicy(Qt::NoFocus);
     row->addWidget(icon, 0, Qt::AlignTop);
     m_text = new QLabel(this);
     m_text->setFont(ViewPaint::font(12));
@@ -70,9 +68,7 @@ void ErrorBanner::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(rect());
-    p.setPen(Qt::NoPen);
-    p.setBrush(Palette::surface());
-    p.drawPath(ViewPaint::continuous(r, 10));
+    ViewPaint::fillContinuous(p, r, 10, Palette::surface());
     ViewPaint::strokeInside(p, r, 10, ViewPaint::alpha(Palette::error(), 0.4));
 }
 

@@ -4,6 +4,7 @@
 #include "Pemblit/Theme/AgentLogo.h"
 #include "Pemblit/Theme/Palette.h"
 #include "Pemblit/Views/ViewPaint.h"
+#include "Pemblit/Workspace/Hairline.h"
 #include "Pemblit/Workspace/ModelChoices.h"
 #include "Pemblit/Workspace/PaintedButton.h"
 #include "Pemblit/Workspace/WorkspaceSymbol.h"
@@ -21,18 +22,6 @@
 namespace Pemblit {
 
 namespace {
-
-class Hairline : public QWidget {
-public:
-    explicit Hairline(QWidget* parent) : QWidget(parent)
-    {
-        setFixedHeight(1);
-        ViewPaint::followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), ViewPaint::hairline()); }
-};
 
 QLabel* text(const QString& t, const QFont& font, const QColor& color, QWidget* parent)
 {
@@ -104,11 +93,9 @@ ModelPicker::ModelPicker(AppModel& model, Project project, QWidget* parent)
     auto* searchLayout = new QHBoxLayout(searchRow);
     searchLayout->setContentsMargins(12, 12, 12, 12);
     searchLayout->setSpacing(7);
-    auto* glass = new PaintedButton([](QPainter& p, const QRectF& r, bool) {
+    auto* glass = PaintedButton::decoration([](QPainter& p, const QRectF& r, bool) {
         WorkspaceSymbol::paint(p, "magnifyingglass", r, 12, Palette::secondary());
     }, QSize(14, 14), searchRow);
-    glass->setAttribute(Qt::WA_TransparentForMouseEvents);
-    glass->setFocusPolicy(Qt::NoFocus);
     searchLayout->addWidget(glass);
     m_search = new QLineEdit(searchRow);
     m_search->setFrame(false);
@@ -220,9 +207,7 @@ void ModelPicker::rebuild()
             const double descH = QFontMetricsF(descFont).height();
             auto* row = new PaintedButton([=](QPainter& p, const QRectF& r, bool) {
                 if (selected) {
-                    p.setPen(Qt::NoPen);
-                    p.setBrush(ViewPaint::alpha(Palette::text(), 0.08));
-                    p.drawPath(ViewPaint::continuous(r, 8));
+                    ViewPaint::fillContinuous(p, r, 8, ViewPaint::alpha(Palette::text(), 0.08));
                 }
                 const QRectF inner = r.adjusted(10, 7, -10, -7);
                 AgentLogo::paint(p, QString::fromStdString(option.agent), QRectF(inner.left(), inner.top() + 2, 13, 13), 13,

@@ -14,6 +14,14 @@ PaintedButton::PaintedButton(Painter paint, QSize size, QWidget* parent)
     ViewPaint::followTheme(this);
 }
 
+PaintedButton* PaintedButton::decoration(Painter paint, QSize size, QWidget* parent)
+{
+    auto* button = new PaintedButton(std::move(paint), size, parent);
+    button->setAttribute(Qt::WA_TransparentForMouseEvents);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
 void PaintedButton::setPainter(Painter paint)
 {
     m_paint = std::move(paint);

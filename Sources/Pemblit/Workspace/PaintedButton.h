@@ -14,6 +14,8 @@ public:
     using Painter = std::function<void(QPainter& painter, const QRectF& rect, bool hovering)>;
 
     PaintedButton(Painter paint, QSize size, QWidget* parent = nullptr);
+    // A picture only: clicks pass through it and it takes no focus.
+    static PaintedButton* decoration(Painter paint, QSize size, QWidget* parent);
     void setPainter(Painter paint);
     void setHint(QSize size);
     bool hovering() const { return m_hovering; }

@@ -1,6 +1,7 @@
 #include "Pemblit/Workspace/PetTile.h"
 
 #include "Moppetry/BotAvatar.h"
+#include "Pemblit/Presence/Presence.h"
 #include "Pemblit/Theme/Palette.h"
 #include "Pemblit/Views/ViewPaint.h"
 
@@ -49,34 +50,8 @@ PetTile::PetTile(Theme theme, double size, QWidget* parent)
 
 Moppetry::BotAvatarSettings PetTile::avatarSettings(Moppetry::BotAvatarType pet, double size, bool selected)
 {
-    Moppetry::BotAvatarSettings s;
-    s.type = pet;
-    s.size = size;
-    s.brightness = 1.0;
-    s.saturation = 1.5;
-    s.speed = 1.0;
-    s.paused = !selected;
-    s.seed = 0.37;
-    s.shading = Moppetry::BotAvatarShading::plastic;
-    s.shadow = 0.35;
-    s.highlight = 1.3;
-    s.depth = 0.65;
-    s.light = 265;
-    s.rim = 0.5;
-    s.spread = 1.55;
-    s.interactive = false;
-    s.whirl = Moppetry::BotAvatarWhirl::off();
-    s.jump.height = 26;
-    s.jump.time = 0.68;
-    s.jump.stretch = 1.0;
-    s.jump.squash = 1.15;
-    s.jump.squashTime = 0.37;
-    s.jump.squashEase = Moppetry::BotAvatarSquashEase::pulse;
-    s.jump.clickSquashTime = 0.24;
-    s.jump.spin = 1.0;
-    s.jump.lean = 6;
-    s.jump.every = 0;
-    s.jump.land = 0;
+    Moppetry::BotAvatarSettings s = Presence::look(pet, size, false);
+    s.paused = !selected; // only the chosen pet moves
     return s;
 }
 

@@ -172,9 +172,7 @@ void ProjectRow::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(rect());
-    p.setPen(Qt::NoPen);
-    p.setBrush(ViewPaint::alpha(Palette::text(), 0.06));
-    p.drawPath(ViewPaint::continuous(r, 7));
+    ViewPaint::fillContinuous(p, r, 7, ViewPaint::alpha(Palette::text(), 0.06));
     ViewPaint::strokeInside(p, r, 7, ViewPaint::hairline());
 }
 

@@ -4,6 +4,7 @@
 #include "Pemblit/Theme/Palette.h"
 #include "Pemblit/Views/SectionLabel.h"
 #include "Pemblit/Views/ViewPaint.h"
+#include "Pemblit/Workspace/Hairline.h"
 #include "Pemblit/Workspace/PaintedButton.h"
 #include "Pemblit/Workspace/PetPicker.h"
 #include "Pemblit/Workspace/ServiceKeyRow.h"
@@ -20,18 +21,6 @@
 namespace Pemblit {
 
 namespace {
-
-class Divider : public QWidget {
-public:
-    explicit Divider(QWidget* parent) : QWidget(parent)
-    {
-        setFixedHeight(1);
-        ViewPaint::followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), ViewPaint::hairline()); }
-};
 
 class Title : public QLabel {
 public:
@@ -100,7 +89,7 @@ QWidget* SettingsView::build(AppModel& model, const std::function<void()>& dismi
     m_picker = new PetPicker(model, 32, content);
     pet->addWidget(m_picker);
     column->addLayout(pet);
-    column->addWidget(new Divider(content));
+    column->addWidget(new Hairline(content));
 
     m_shortcut = new TalkShortcutRow(model, content);
     column->addWidget(m_shortcut);
@@ -125,7 +114,7 @@ QWidget* SettingsView::build(AppModel& model, const std::function<void()>& dismi
     for (SwitchRow* s : {m_keepPet, m_review, m_usage})
         column->addWidget(s);
     // The service key is never built in: it is entered here (or given in the environment).
-    column->addWidget(new Divider(content));
+    column->addWidget(new Hairline(content));
     m_key = new ServiceKeyRow(model, content);
     column->addWidget(m_key);
     for (auto signal : {&AppModel::petOnlyDuringTalkChanged, &AppModel::reviewEditsChanged, &AppModel::shareUsageChanged})

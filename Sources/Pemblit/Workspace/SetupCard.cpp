@@ -1,7 +1,6 @@
 #include "Pemblit/Workspace/SetupCard.h"
 
 #include "Pemblit/Core/AppModel.h"
-#include "Pemblit/Presence/Presence.h"
 #include "Pemblit/Theme/AgentLogo.h"
 #include "Pemblit/Theme/Palette.h"
 #include "Pemblit/Views/GhostButtonStyle.h"
@@ -39,9 +38,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r(rect());
-        p.setPen(Qt::NoPen);
-        p.setBrush(Palette::background());
-        p.drawPath(ViewPaint::continuous(r, 8));
+        ViewPaint::fillContinuous(p, r, 8, Palette::background());
         ViewPaint::strokeInside(p, r, 8, ViewPaint::hairline());
     }
 };
@@ -49,26 +46,11 @@ protected:
 } // namespace
 
 SetupCard::SetupCard(AppModel& model, AgentSetup setup, QWidget* parent)
-    : QWidget(parent), m_model(&model), m_setup(std::move(setup))
+    : CardSurface(parent), m_model(&model), m_setup(std::move(setup))
 {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(20, 20, 20, 20);
-    row->setSpacing(22);
+    auto* row = petRow(model);
     row->setAlignment(Qt::AlignTop);
-
-    // The slot keeps the pet's place in the row, 16 points shorter than the pet; the pet itself
-    // belongs to the card so that it can overhang the slot (and its canvas the square).
-    auto* slot = new QWidget(this);
-    slot->setFixedSize(72, 56);
-    row->addWidget(slot, 0, Qt::AlignTop);
-    auto* presence = new Presence(model, 72, true, this);
-    presence->moveSquareTo(QPoint(20, 20 - 8));
-    presence->lower();
-
-    auto* column = new QVBoxLayout;
-    column->setSpacing(10);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto* column = contentColumn();
     row->addLayout(column, 1);
 
     auto* header = new QHBoxLayout;
@@ -211,13 +193,6 @@ void SetupCard::refresh()
     m_alternative->setVisible(m_setup.alternative.has_value());
     m_copy->update();
     update();
-}
-
-void SetupCard::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    ViewPaint::card(p, QRectF(rect()), 16);
 }
 
 } // namespace Pemblit

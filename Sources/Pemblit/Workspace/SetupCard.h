@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Pemblit/State/AgentSetup.h"
+#include "Pemblit/Workspace/CardSurface.h"
 
 #include <QPointer>
-#include <QWidget>
 
 class QLabel;
 class QLineEdit;
@@ -19,7 +19,7 @@ class StyledButton;
 // In place of the talk card while the active project's agent is missing, signed out or failing:
 // the problem, the one command that fixes it (copy, or run in a terminal), a new check, and a
 // switch to the other agent when that one is ready.
-class SetupCard : public QWidget {
+class SetupCard : public CardSurface {
     Q_OBJECT
 public:
     SetupCard(AppModel& model, AgentSetup setup, QWidget* parent = nullptr);
@@ -35,9 +35,6 @@ public:
     StyledButton* checkButton() const { return m_check; }
     // Present while the other agent is ready.
     StyledButton* alternativeButton() const { return m_alternative; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void refresh();

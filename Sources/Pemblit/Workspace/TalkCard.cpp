@@ -1,7 +1,6 @@
 #include "Pemblit/Workspace/TalkCard.h"
 
 #include "Pemblit/Core/AppModel.h"
-#include "Pemblit/Presence/Presence.h"
 #include "Pemblit/Theme/Palette.h"
 #include "Pemblit/Views/PenButtonStyle.h"
 #include "Pemblit/Views/PetOverlay.h"
@@ -46,28 +45,14 @@ private:
 
 } // namespace
 
-TalkCard::TalkCard(AppModel& model, QWidget* parent) : QWidget(parent), m_model(&model)
+TalkCard::TalkCard(AppModel& model, QWidget* parent) : CardSurface(parent), m_model(&model)
 {
     m_frames = new FrameTimer(this, [this] {
         m_status->update();
         return m_model && m_statusFade.running(m_model->now());
     });
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(20, 20, 20, 20);
-    row->setSpacing(22);
-    // The slot keeps the pet's place in the row, 16 points shorter than the pet; the pet itself
-    // belongs to the card so that it can overhang the slot (and its canvas the square).
-    auto* slot = new QWidget(this);
-    slot->setFixedSize(72, 56);
-    row->addWidget(slot, 0, Qt::AlignTop);
-    auto* presence = new Presence(model, 72, true, this);
-    presence->moveSquareTo(QPoint(20, 20 - 8));
-    presence->lower();
-
-    auto* column = new QVBoxLayout;
-    column->setSpacing(10);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto* row = petRow(model);
+    auto* column = contentColumn();
     auto* statusRow = new QHBoxLayout;
     statusRow->setSpacing(8);
     m_status = new StatusText(this);
@@ -196,13 +181,6 @@ void TalkCard::refresh()
     m_transcript->setText(text);
     m_transcript->setVisible(!text.isEmpty());
     update();
-}
-
-void TalkCard::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    ViewPaint::card(p, QRectF(rect()), 16);
 }
 
 } // namespace Pemblit

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Pemblit/Workspace/CardSurface.h"
 #include "Pemblit/Workspace/Fade.h"
 
 #include <QColor>
 #include <QPointer>
-#include <QWidget>
 
 #include <optional>
 #include <vector>
@@ -18,7 +18,7 @@ class StyledButton;
 
 // The workspace's talk card: the pet, whether it listens, the pen and Start/Stop, and the live
 // transcript or the push-to-talk hint.
-class TalkCard : public QWidget {
+class TalkCard : public CardSurface {
     Q_OBJECT
 public:
     explicit TalkCard(AppModel& model, QWidget* parent = nullptr);
@@ -41,9 +41,6 @@ public:
     StyledButton* penButton() const { return m_pen; }
     StyledButton* talkButton() const { return m_talk; }
     LimitedText* transcriptLine() const { return m_transcript; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void refresh();

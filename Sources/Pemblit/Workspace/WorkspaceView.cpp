@@ -10,6 +10,7 @@
 #include "Pemblit/Workspace/EditsList.h"
 #include "Pemblit/Workspace/ErrorBanner.h"
 #include "Pemblit/Workspace/FrameTimer.h"
+#include "Pemblit/Workspace/Hairline.h"
 #include "Pemblit/Workspace/InertPane.h"
 #include "Pemblit/Workspace/ModelButton.h"
 #include "Pemblit/Workspace/SettingsView.h"
@@ -56,18 +57,6 @@ protected:
 
 private:
     WorkspaceView* m_view;
-};
-
-class Hairline : public QWidget {
-public:
-    explicit Hairline(QWidget* parent) : QWidget(parent)
-    {
-        setFixedWidth(1);
-        ViewPaint::followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), ViewPaint::hairline()); }
 };
 
 } // namespace
@@ -119,7 +108,7 @@ void WorkspaceView::refresh()
         row->setSpacing(0);
         m_sidebar = new WorkspaceSidebar(model, m_workspace);
         row->addWidget(m_sidebar);
-        row->addWidget(new Hairline(m_workspace));
+        row->addWidget(new Hairline(m_workspace, Qt::Vertical));
         auto* main = new QVBoxLayout;
         main->setContentsMargins(32, 30, 32, 20);
         main->setSpacing(0);

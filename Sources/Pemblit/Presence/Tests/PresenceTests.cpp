@@ -32,6 +32,15 @@ QApplication& app()
     return *instance;
 }
 
+// A demo model with no seams but its settings folder.
+std::unique_ptr<AppModel> demoModel(const pemblit::testsupport::TemporaryFolder& data)
+{
+    app();
+    AppModel::Options options;
+    options.arguments = QStringList{"Pemblit", "--demo"};
+    return std::make_unique<AppModel>("", LocalSettings(data.path()), nullptr, nullptr, std::move(options));
+}
+
 PetState stateWith(bool connected, bool project, bool editing)
 {
     PetState state = PetState::initial();
@@ -73,11 +82,9 @@ TEST(Presence, MoodFollowsTheHelpersState)
 
 TEST(Presence, TheAvatarFollowsTheModel)
 {
-    app();
     pemblit::testsupport::TemporaryFolder data("pemblit-presence");
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit", "--demo"};
-    AppModel model("", LocalSettings(data.path()), nullptr, nullptr, std::move(options));
+    const auto owned = demoModel(data);
+    AppModel& model = *owned;
     Presence presence(model, 48, false);
     EXPECT_TRUE(presence.testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(presence.square().size(), QSize(48, 48));
@@ -109,11 +116,9 @@ TEST(WorkingMark, TheRingOverflowsItsSquareAroundTheCentre)
 
 TEST(PresenceDrawing, ThePetAndTheMarkSitOnTheirSquares)
 {
-    app();
     pemblit::testsupport::TemporaryFolder data("pemblit-presence");
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit", "--demo"};
-    AppModel model("", LocalSettings(data.path()), nullptr, nullptr, std::move(options));
+    const auto owned = demoModel(data);
+    AppModel& model = *owned;
     model.setState(stateWith(true, true, false));
 
     QWidget host;

@@ -63,9 +63,7 @@ TEST(PreviewKitSheetCapture, PetsPaintedOnWorkerThreadsComeOutAsInOnePass)
     }
 
     ASSERT_TRUE(Renderer::save(seededSheet(), Renderer::kitSize, QStringLiteral("kits.png"), rig.folder(), 0));
-    const QImage saved = rig.image(QStringLiteral("kits.png")).convertToFormat(QImage::Format_ARGB32);
-    ASSERT_EQ(saved.size(), expected.size());
-    EXPECT_EQ(pixelsApart(saved, expected, 0, petsTop), 0);
+    const QImage saved = expectSaved(rig, QStringLiteral("kits.png"), expected, 0, petsTop);
     int petPixels = 0;
     for (int y = std::max(petsTop, saved.height() / 2 + 1); y < saved.height(); ++y)
         for (int x = 0; x < saved.width(); ++x)
@@ -125,16 +123,9 @@ TEST(PreviewKitSheetCapture, ChildrenPaintedHereAndElsewhereKeepTheirOrder)
 {
     PreviewKitRig rig;
     const QSize size(200, 110);
-    MixedStage reference;
-    reference.setAttribute(Qt::WA_DontShowOnScreen);
-    reference.resize(size);
-    reference.show();
-    const QImage expected = onePass(reference, size);
-
+    const QImage expected = referencePass<MixedStage>(size);
     ASSERT_TRUE(Renderer::save(std::make_unique<MixedStage>(), QSizeF(size), QStringLiteral("mixed.png"), rig.folder(), 0));
-    const QImage saved = rig.image(QStringLiteral("mixed.png")).convertToFormat(QImage::Format_ARGB32);
-    ASSERT_EQ(saved.size(), expected.size());
-    EXPECT_EQ(pixelsApart(saved, expected, 1), 0);
+    expectSaved(rig, QStringLiteral("mixed.png"), expected, 1);
 }
 
 // Images come back in any order asked, each painted once, whether by the workers or, with none,

@@ -4,6 +4,7 @@
 
 #include "Pemblit/Core/AppModel.h"
 #include "AppSupport/QuietModel.h"
+#include "AppSupport/WidgetRender.h"
 #include "Support/TemporaryFolder.h"
 
 #include "PemblitCore/JS/JSON.h"
@@ -95,6 +96,28 @@ inline int pixelsApart(const QImage& a, const QImage& b, int tolerance, int from
         for (int x = 0; x < a.width(); ++x)
             apart += !near(a.pixelColor(x, y), b.pixelColor(x, y), tolerance);
     return apart;
+}
+
+// What the save of a `View` is to match: a fresh one shown off screen at `size`, painted once.
+template <class View>
+QImage referencePass(QSize size)
+{
+    View reference;
+    testsupport::showOffscreen(reference, size);
+    return onePass(reference, size);
+}
+
+// Checks the saved image `name` against `expected`: the same size, and from row `fromRow` down no
+// pixel more than `tolerance` apart in a channel. Returns the saved image.
+inline QImage expectSaved(const PreviewKitRig& rig, const QString& name, const QImage& expected, int tolerance,
+                          int fromRow = 0)
+{
+    const QImage saved = rig.image(name).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(saved.size(), expected.size());
+    if (saved.size() == expected.size()) {
+        EXPECT_EQ(pixelsApart(saved, expected, tolerance, fromRow), 0);
+    }
+    return saved;
 }
 
 // The tasks as the helper would send them, for comparing whole lists.

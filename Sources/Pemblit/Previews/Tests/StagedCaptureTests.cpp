@@ -67,20 +67,13 @@ TEST(PreviewStagedCapture, SavesWhatOnePassOverTheViewDraws)
 {
     PreviewKitRig rig;
     const QSize size(200, 220);
-
-    StagedFixture reference;
-    reference.setAttribute(Qt::WA_DontShowOnScreen);
-    reference.resize(size);
-    reference.show();
-    const QImage expected = onePass(reference, size);
+    const QImage expected = referencePass<StagedFixture>(size);
 
     for (double settle : {0.0, 0.05}) {
         SCOPED_TRACE(settle);
         ASSERT_TRUE(Renderer::save(std::make_unique<StagedFixture>(), QSizeF(size), QStringLiteral("staged.png"),
                                    rig.folder(), settle));
-        const QImage saved = rig.image(QStringLiteral("staged.png")).convertToFormat(QImage::Format_ARGB32);
-        ASSERT_EQ(saved.size(), expected.size());
-        EXPECT_EQ(pixelsApart(saved, expected, 1), 0);
+        expectSaved(rig, QStringLiteral("staged.png"), expected, 1);
     }
 }
 

@@ -126,11 +126,7 @@ TEST(PetPanelView, StatusRowButtonsAndLabelWidth)
 TEST(PetPanelView, ClosingThePanelUnderThePointerResumesTheCard)
 {
     ViewRig rig;
-    rig.state([&](PetState& s) {
-        PetTask t = task("r", "pending", 1);
-        t.sendsAt = rig.now + 3000;
-        s.tasks = {t};
-    });
+    rig.state([&](PetState& s) { s.tasks = {pendingTask("r", rig.now + 3000)}; });
     auto panel = std::make_unique<PetOverlay>(*rig.model, false);
     auto card = panel->cardList()->widget()->findChild<PendingCard*>();
     ASSERT_NE(card, nullptr);

@@ -17,13 +17,6 @@ using namespace Pemblit::viewtests;
 
 namespace {
 
-PetTask pendingTask(const std::string& id, std::optional<double> sendsAt)
-{
-    PetTask t = task(id, "pending", 1);
-    t.sendsAt = sendsAt;
-    return t;
-}
-
 void hover(QWidget& w, bool in)
 {
     if (in) {

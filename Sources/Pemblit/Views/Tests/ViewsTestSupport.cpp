@@ -62,6 +62,13 @@ PetTask task(const std::string& id, const std::string& status, std::optional<dou
     return t;
 }
 
+PetTask pendingTask(const std::string& id, std::optional<double> sendsAt)
+{
+    PetTask t = task(id, "pending", 1);
+    t.sendsAt = sendsAt;
+    return t;
+}
+
 QString rendersFolder()
 {
     const QString folder = QStringLiteral(PEMBLIT_BINARY_DIR "/view-renders");

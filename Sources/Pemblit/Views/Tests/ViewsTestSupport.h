@@ -45,6 +45,8 @@ struct ViewRig {
 };
 
 PetTask task(const std::string& id, const std::string& status, std::optional<double> createdAt = std::nullopt);
+// A task held for review that sends at `sendsAt` (ms since 1970), or waits while none.
+PetTask pendingTask(const std::string& id, std::optional<double> sendsAt);
 
 // Draws the widget at device pixel ratio 2 into an image and writes it under the build's
 // "view-renders" folder as `name`.png; returns the image.

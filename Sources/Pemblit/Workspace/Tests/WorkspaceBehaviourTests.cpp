@@ -72,6 +72,16 @@ void oneProject(WorkspaceRig& rig, std::vector<PetTask> tasks = {})
     });
 }
 
+// The workspace of one project whose Codex is in `readiness`, shown at its usual size.
+std::unique_ptr<WorkspaceView> shownWithCodex(WorkspaceRig& rig, const char* readiness)
+{
+    oneProject(rig);
+    rig.model->setAgents({{"codex", AgentReadiness{readiness, std::nullopt}}});
+    auto view = std::make_unique<WorkspaceView>(*rig.model);
+    showAt(*view, QSize(940, 710));
+    return view;
+}
+
 QClipboard& clipboard() { return *QGuiApplication::clipboard(); }
 
 std::string lastOf(const WorkspaceRig& rig, const std::string& type)
@@ -221,11 +231,8 @@ TEST(SettingsSheet, editDetailsTakeThePlaceOfSettingsAndEndRecording)
 TEST(SetupCard, copyPutsTheWholeCommandOnTheClipboardUntilTheSetupChanges)
 {
     WorkspaceRig rig;
-    oneProject(rig);
-    rig.model->setAgents({{"codex", AgentReadiness{"not_found", std::nullopt}}});
-    WorkspaceView view(*rig.model);
-    showAt(view, QSize(940, 710));
-    SetupCard* card = view.setupCard();
+    const auto view = shownWithCodex(rig, "not_found");
+    SetupCard* card = view->setupCard();
     ASSERT_NE(card, nullptr);
     const QString install = card->commandText();
     EXPECT_TRUE(install.startsWith("curl -fsSL https://")) << install.toStdString();
@@ -244,7 +251,7 @@ TEST(SetupCard, copyPutsTheWholeCommandOnTheClipboardUntilTheSetupChanges)
     EXPECT_EQ(rig.terminalCommands[0], install.toStdString());
 
     rig.model->setAgents({{"codex", AgentReadiness{"signed_out", std::nullopt}}});
-    ASSERT_EQ(view.setupCard(), card) << "the same card shows the new setup";
+    ASSERT_EQ(view->setupCard(), card) << "the same card shows the new setup";
     EXPECT_FALSE(card->copied());
     EXPECT_EQ(card->commandText(), "codex login");
     EXPECT_EQ(card->titleText(), "Sign in to Codex");
@@ -293,11 +300,8 @@ TEST(SetupCard, aLongCommandIsCutInTheMiddleButSelectedAndCopiedWhole)
 TEST(SetupCard, checkAgainAndTheSwitchToAReadyAgent)
 {
     WorkspaceRig rig;
-    oneProject(rig);
-    rig.model->setAgents({{"codex", AgentReadiness{"error", std::nullopt}}});
-    WorkspaceView view(*rig.model);
-    showAt(view, QSize(940, 710));
-    SetupCard* card = view.setupCard();
+    const auto view = shownWithCodex(rig, "error");
+    SetupCard* card = view->setupCard();
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->titleText(), "Codex didn't start");
     EXPECT_TRUE(card->alternativeButton()->isHidden()) << "Claude's readiness is not known";

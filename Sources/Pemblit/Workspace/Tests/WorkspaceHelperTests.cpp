@@ -15,6 +15,7 @@
 #include "Pemblit/Workspace/WorkspaceSidebar.h"
 #include "Pemblit/Workspace/WorkspaceView.h"
 
+#include "AppSupport/EventLoopWait.h"
 #include "Support/TemporaryFolder.h"
 #include "WorkspaceRig.h"
 
@@ -22,9 +23,7 @@
 
 #include <QCoreApplication>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QScopeGuard>
 
 using namespace Pemblit;
 using namespace Pemblit::workspacetests;
@@ -36,17 +35,7 @@ namespace {
 using testsupport::NoScreen;
 using testsupport::SilentInput;
 
-bool waitFor(const std::function<bool()>& done, int ms = 15000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+bool waitFor(const std::function<bool()>& done) { return testsupport::runLoopUntil(done, std::chrono::seconds(15)); }
 
 // Whether any file the helper wrote under `folder` mentions `text`.
 bool folderMentions(const QString& folder, const QByteArray& text)
@@ -60,7 +49,38 @@ bool folderMentions(const QString& folder, const QByteArray& text)
     return false;
 }
 
-void setVariable(const char* name, const std::string& value) { qputenv(name, QByteArray::fromStdString(value)); }
+// Environment variables set for one test; the earlier values come back after it.
+class ScopedVariables {
+public:
+    void set(const char* name, const std::string& value)
+    {
+        m_earlier.emplace_back(name, qgetenv(name));
+        qputenv(name, QByteArray::fromStdString(value));
+    }
+    ~ScopedVariables()
+    {
+        for (const auto& [name, value] : m_earlier)
+            qputenv(name, value);
+    }
+
+private:
+    std::vector<std::pair<const char*, QByteArray>> m_earlier;
+};
+
+// The seams of a model around the real helper; the folder chooser answers with `chooseFolder`.
+AppModel::Options helperOptions(std::function<std::optional<QString>()> chooseFolder)
+{
+    AppModel::Options options;
+    options.arguments = QStringList{"Pemblit"};
+    options.helperPath = PEMBLIT_HELPER_BINARY;
+    options.microphoneAuthorised = [] { return true; };
+    options.shortcutHeld = [] { return false; };
+    options.screen = std::make_unique<ScreenCapture>(std::make_shared<NoScreen>());
+    options.audio = std::make_unique<AudioCapture>(std::make_unique<SilentInput>());
+    options.runInTerminal = [](const std::string&) { return true; };
+    options.chooseFolder = std::move(chooseFolder);
+    return options;
+}
 
 // A Codex that is signed in and whose app server lists three models, one of them hidden; every
 // method it is sent is logged to FAKE_AGENT_LOG.
@@ -107,28 +127,16 @@ PaintedButton* rowFor(ModelPicker& picker, const QString& id)
 TEST(WorkspaceWithHelper, addProjectThroughTheChooserAndTurnReviewOff)
 {
     pemblit::testsupport::TemporaryFolder data("pemblit-ws-data"), home("pemblit-ws-home"), project("pemblit-ws-project");
-    const QByteArray oldData = qgetenv("PEMBLIT_DATA_DIR"), oldHome = qgetenv("HOME");
-    setVariable("PEMBLIT_DATA_DIR", data.path());
-    setVariable("HOME", home.path());
-    const auto restore = qScopeGuard([&] {
-        qputenv("PEMBLIT_DATA_DIR", oldData);
-        qputenv("HOME", oldHome);
-    });
+    ScopedVariables variables;
+    variables.set("PEMBLIT_DATA_DIR", data.path());
+    variables.set("HOME", home.path());
 
     int choices = 0;
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit"};
-    options.helperPath = PEMBLIT_HELPER_BINARY;
-    options.microphoneAuthorised = [] { return true; };
-    options.shortcutHeld = [] { return false; };
-    options.screen = std::make_unique<ScreenCapture>(std::make_shared<NoScreen>());
-    options.audio = std::make_unique<AudioCapture>(std::make_unique<SilentInput>());
-    options.runInTerminal = [](const std::string&) { return true; };
-    options.chooseFolder = [&]() -> std::optional<QString> {
-        ++choices;
-        return QString::fromStdString(project.path());
-    };
-    AppModel model("", LocalSettings(data.path()), nullptr, std::make_shared<AllowedPermissions>(), std::move(options));
+    AppModel model("", LocalSettings(data.path()), nullptr, std::make_shared<AllowedPermissions>(),
+                   helperOptions([&]() -> std::optional<QString> {
+                       ++choices;
+                       return QString::fromStdString(project.path());
+                   }));
     model.start();
     ASSERT_TRUE(model.channel() && model.channel()->launched()) << model.localError();
     ASSERT_TRUE(waitFor([&] { return model.state().status != "Getting ready…"; })) << "no state from the helper";
@@ -174,26 +182,13 @@ TEST(WorkspaceWithHelper, pickModelsFromTheListsOfFakeAgents)
     home.write(".local/bin/codex", fakeCodex, true);
     home.write(".local/bin/claude", fakeClaude, true);
     const std::string agentLog = home / "agents.log";
-    const QByteArray oldData = qgetenv("PEMBLIT_DATA_DIR"), oldHome = qgetenv("HOME"), oldLog = qgetenv("FAKE_AGENT_LOG");
-    setVariable("PEMBLIT_DATA_DIR", data.path());
-    setVariable("HOME", home.path());
-    setVariable("FAKE_AGENT_LOG", agentLog);
-    const auto restore = qScopeGuard([&] {
-        qputenv("PEMBLIT_DATA_DIR", oldData);
-        qputenv("HOME", oldHome);
-        qputenv("FAKE_AGENT_LOG", oldLog);
-    });
+    ScopedVariables variables;
+    variables.set("PEMBLIT_DATA_DIR", data.path());
+    variables.set("HOME", home.path());
+    variables.set("FAKE_AGENT_LOG", agentLog);
 
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit"};
-    options.helperPath = PEMBLIT_HELPER_BINARY;
-    options.microphoneAuthorised = [] { return true; };
-    options.shortcutHeld = [] { return false; };
-    options.screen = std::make_unique<ScreenCapture>(std::make_shared<NoScreen>());
-    options.audio = std::make_unique<AudioCapture>(std::make_unique<SilentInput>());
-    options.runInTerminal = [](const std::string&) { return true; };
-    options.chooseFolder = [&]() -> std::optional<QString> { return QString::fromStdString(project.path()); };
-    AppModel model("", LocalSettings(data.path()), nullptr, std::make_shared<AllowedPermissions>(), std::move(options));
+    AppModel model("", LocalSettings(data.path()), nullptr, std::make_shared<AllowedPermissions>(),
+                   helperOptions([&]() -> std::optional<QString> { return QString::fromStdString(project.path()); }));
     model.start();
     ASSERT_TRUE(model.channel() && model.channel()->launched()) << model.localError();
     const auto ready = [&](const char* agent) {

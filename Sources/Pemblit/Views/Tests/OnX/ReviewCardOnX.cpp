@@ -1,5 +1,6 @@
 #include "../ViewsTestSupport.h"
 
+#include "AppSupport/EventLoopWait.h"
 #include "AppSupport/XTestInput.h"
 #include "Pemblit/Views/CanceledToast.h"
 #include "Pemblit/Views/CircleButton.h"
@@ -7,7 +8,6 @@
 #include "Pemblit/Views/TextButton.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QThread>
 #include <QWindow>
 
@@ -19,16 +19,7 @@ using namespace Pemblit::viewtests;
 namespace {
 
 // Runs the event loop until `done` holds or two seconds pass.
-bool waitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 2000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return done();
-}
+bool waitFor(const std::function<bool()>& done) { return testsupport::runLoopUntil(done, std::chrono::seconds(2)); }
 
 void show(QWidget& w, QPoint at)
 {
@@ -59,9 +50,7 @@ TEST(ReviewCardOnX, ClickedButtonsReachTheModel)
 {
     ViewRig rig;
     rig.state([&](PetState& s) {
-        PetTask t = task("r1", "pending", 1);
-        t.sendsAt = rig.now + 3000;
-        s.tasks = {t};
+        s.tasks = {pendingTask("r1", rig.now + 3000)};
         s.canceled = CanceledEdit{"old", rig.now + 4000};
     });
     pemblit::testsupport::XTestInput input;
