@@ -18,6 +18,7 @@
 #include "PemblitCore/JS/JSON.h"
 #include "Support/FileContents.h"
 #include "Support/JSONLog.h"
+#include "Support/PollUntil.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,7 @@ namespace {
 
 using namespace std::chrono;
 using pemblit::testsupport::FileContents;
+using pemblit::testsupport::pollUntil;
 using pemblit::testsupport::TemporaryFolder;
 using pemblit::testsupport::XTestInput;
 
@@ -68,17 +70,6 @@ JSValue element(const JSValue& value, size_t index) { return testsupport::JSONLo
 double wallNow()
 {
     return double(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
-}
-
-bool waitFor(const std::function<bool()>& done, milliseconds limit)
-{
-    const auto end = steady_clock::now() + limit;
-    while (!done()) {
-        if (steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(milliseconds(20));
-    }
-    return true;
 }
 
 std::string programOnPath(const std::string& name)
@@ -282,7 +273,7 @@ protected:
         EXPECT_EQ(program.wait(seconds(30)), std::optional<int>(0)) << FileContents::read(artifacts + "/" + log);
         for (const pid_t pid : started) {
             const std::string name = ProcessTree::name(pid);
-            EXPECT_TRUE(waitFor([&] { return ProcessTree::gone(pid); }, seconds(15)))
+            EXPECT_TRUE(pollUntil([&] { return ProcessTree::gone(pid); }, seconds(15)))
                 << name << " (" << pid << ") outlived the program";
         }
     }
@@ -425,7 +416,7 @@ TEST_P(DesktopRoadTest, SpokenAndMarkedRequestIsEditedShownAndKept)
     ASSERT_TRUE(sent("setKey")) << failureContext();
     ASSERT_TRUE(published([](const JSValue& state) { return length(state["projects"]) == 1; }, seconds(30)))
         << failureContext();
-    ASSERT_TRUE(waitFor([&] { return windowNamed(Desktop::x->display(), "Pemblit Pet").has_value(); }, seconds(30)));
+    ASSERT_TRUE(pollUntil([&] { return windowNamed(Desktop::x->display(), "Pemblit Pet").has_value(); }, seconds(30)));
     showPage();
     if (HasFatalFailure())
         return;
@@ -505,7 +496,7 @@ TEST_P(DesktopRoadTest, SpokenAndMarkedRequestIsEditedShownAndKept)
         // The card with its countdown, while it waits; the screen is kept once it shows.
 #if PEMBLIT_PROGRAM_HOSTS_VIEWS
         std::string shown;
-        EXPECT_TRUE(waitFor(
+        EXPECT_TRUE(pollUntil(
             [&] {
                 shown = windowText("Pemblit Pet", "pending-pet.png");
                 return shown.find(cardTitle) != std::string::npos && shown.find("Sends in") != std::string::npos;
@@ -546,7 +537,7 @@ TEST_P(DesktopRoadTest, SpokenAndMarkedRequestIsEditedShownAndKept)
         EXPECT_EQ(opener->wait(seconds(20)), 0) << FileContents::read(artifacts + "/program-open.stderr");
     }
     std::string shown;
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(pollUntil(
         [&] {
             shown = windowText("Pemblit", "edit-card-window.png");
             return shown.find(spoken) != std::string::npos && shown.find("Applied") != std::string::npos;
@@ -596,7 +587,7 @@ TEST_P(DesktopRoadTest, SpokenAndMarkedRequestIsEditedShownAndKept)
         seconds(60), before);
     ASSERT_TRUE(kept) << failureContext();
     EXPECT_EQ(text(firstTask(*kept)["outcome"]), "applied");
-    ASSERT_TRUE(waitFor([&] { return windowNamed(Desktop::x->display(), "Pemblit Pet").has_value(); }, seconds(30)));
+    ASSERT_TRUE(pollUntil([&] { return windowNamed(Desktop::x->display(), "Pemblit Pet").has_value(); }, seconds(30)));
     saveScreen("after-restart.png");
     quitAndCheckNothingIsLeft(*again, "program-again.stderr");
     note("program quit again");

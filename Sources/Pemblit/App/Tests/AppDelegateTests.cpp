@@ -3,10 +3,11 @@
 #include "Pemblit/RecordingShortcut/RecordingShortcut.h"
 #include "Pemblit/Updates/Updates.h"
 
+#include "AppSupport/EventLoopWait.h"
+
 #include "Support/TemporaryFolder.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
@@ -20,6 +21,7 @@
 
 using namespace Pemblit;
 using pemblit::testsupport::TemporaryFolder;
+using pemblit::testsupport::pumpUntil;
 
 namespace {
 
@@ -35,18 +37,6 @@ QApplication& app()
         return a;
     }();
     return *instance;
-}
-
-template <class F> bool spinUntil(F done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
 }
 
 // Children of this process running the helper (zombies included: they are not reaped yet).
@@ -149,7 +139,7 @@ TEST_F(AppDelegateTest, LaunchOpensTheWindowAndPetAndTalksToTheRealHelper)
 
     // The helper's own status text shows that its first state has arrived.
     EXPECT_EQ(delegate.model().state().status, PetState::initial().status);
-    ASSERT_TRUE(spinUntil([&] { return delegate.model().state().status == "Add a project to begin"; }, 10000))
+    ASSERT_TRUE(pumpUntil([&] { return delegate.model().state().status == "Add a project to begin"; }, 10000))
         << delegate.model().state().status;
     EXPECT_EQ(helperChildren().size(), 1u);
     EXPECT_TRUE(delegate.model().localError().empty()) << delegate.model().localError();
@@ -162,7 +152,7 @@ TEST_F(AppDelegateTest, LaunchOpensTheWindowAndPetAndTalksToTheRealHelper)
     EXPECT_TRUE(window->isVisible());
 
     delegate.applicationWillTerminate();
-    EXPECT_TRUE(spinUntil([] { return helperChildren().empty(); }, 5000)) << "quitting ends the helper";
+    EXPECT_TRUE(pumpUntil([] { return helperChildren().empty(); }, 5000)) << "quitting ends the helper";
 }
 
 TEST_F(AppDelegateTest, DemoRunsWithoutHelperOrUpdater)

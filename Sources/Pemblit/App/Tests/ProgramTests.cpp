@@ -1,6 +1,7 @@
 #include "AppSupport/SessionBus.h"
 #include "AppSupport/XServer.h"
 #include "Support/FileContents.h"
+#include "Support/PollUntil.h"
 #include "Support/SpawnWords.h"
 #include "Support/TemporaryFolder.h"
 
@@ -22,7 +23,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -30,23 +30,13 @@ extern char** environ;
 
 using namespace std::chrono;
 using pemblit::testsupport::FileContents;
+using pemblit::testsupport::pollUntil;
 using pemblit::testsupport::SessionBus;
 using pemblit::testsupport::SpawnWords;
 using pemblit::testsupport::TemporaryFolder;
 using pemblit::testsupport::XServer;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, milliseconds limit)
-{
-    const auto end = steady_clock::now() + limit;
-    while (!done()) {
-        if (steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(milliseconds(20));
-    }
-    return true;
-}
 
 // The program started as a person would, with an environment of the test's choosing.
 class Program {
@@ -77,7 +67,7 @@ public:
     // The exit status once it ended within the limit (-1 for a signal).
     std::optional<int> wait(milliseconds limit)
     {
-        waitFor([&] {
+        pollUntil([&] {
             int status = 0;
             if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
                 m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -220,18 +210,18 @@ TEST_F(ProgramTest, StartsWithItsWindowAndHelperAndQuitsWithBoth)
 
     Program app({}, environment(x.display()), home / "errors");
     ASSERT_GT(app.pid(), 0);
-    ASSERT_TRUE(waitFor([&] { return mappedWindowsNamed(display, "Pemblit") == 1; }, seconds(15)))
+    ASSERT_TRUE(pollUntil([&] { return mappedWindowsNamed(display, "Pemblit") == 1; }, seconds(15)))
         << FileContents::read(home / "errors");
     std::vector<pid_t> helpers;
-    ASSERT_TRUE(waitFor([&] { return (helpers = childrenNamed(app.pid(), "PemblitHelper")).size() == 1; }, seconds(5)));
-    ASSERT_TRUE(waitFor([&] { return mappedWindowsNamed(display, "Pemblit Pet") == 1; }, seconds(5)));
+    ASSERT_TRUE(pollUntil([&] { return (helpers = childrenNamed(app.pid(), "PemblitHelper")).size() == 1; }, seconds(5)));
+    ASSERT_TRUE(pollUntil([&] { return mappedWindowsNamed(display, "Pemblit Pet") == 1; }, seconds(5)));
     // The pet is above other windows and on every desktop (the manager keeps it on "all").
     const Window pet = mappedWindows(display, "Pemblit Pet").front();
     EXPECT_TRUE(hasState(display, pet, "_NET_WM_STATE_ABOVE"));
-    EXPECT_TRUE(waitFor([&] { return desktopOf(display, pet) == 0xFFFFFFFFul; }, seconds(5)));
+    EXPECT_TRUE(pollUntil([&] { return desktopOf(display, pet) == 0xFFFFFFFFul; }, seconds(5)));
 
     // The program hands the helper its settings and asks for the agents; the helper answers with its state.
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(pollUntil([&] {
         const std::string transcript = FileContents::read(home / "transcript");
         return transcript.find(R"("k":"in","line":"{\"type\":\"setReview\")") != std::string::npos &&
                transcript.find(R"(\"type\":\"checkAgents\")") != std::string::npos &&
@@ -240,7 +230,7 @@ TEST_F(ProgramTest, StartsWithItsWindowAndHelperAndQuitsWithBoth)
 
     // The pet's icon is saved for the dock; the desktop entry follows it through the tile plug-in.
     const std::string entry = home / "data/applications/Pemblit.desktop";
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(pollUntil([&] {
         const std::string icon = entryIcon(FileContents::read(entry));
         return icon.rfind(home / "data/Pemblit/dock-tile-", 0) == 0 && ::access(icon.c_str(), R_OK) == 0;
     }, seconds(10))) << FileContents::read(entry) << FileContents::read(home / "errors");
@@ -253,7 +243,7 @@ TEST_F(ProgramTest, StartsWithItsWindowAndHelperAndQuitsWithBoth)
 
     ::kill(app.pid(), SIGTERM);
     EXPECT_EQ(app.wait(seconds(10)), 0) << FileContents::read(home / "errors");
-    EXPECT_TRUE(waitFor([&] { return processGone(helpers[0]); }, seconds(5))) << "the helper ends with the program";
+    EXPECT_TRUE(pollUntil([&] { return processGone(helpers[0]); }, seconds(5))) << "the helper ends with the program";
     XCloseDisplay(display);
 }
 

@@ -7,12 +7,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
 
+#include "AppSupport/EventLoopWait.h"
 #include "AppSupport/TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -28,11 +28,7 @@ namespace {
 // Runs the event loop until the flag is set (the work completes on pool threads, not on a timer).
 void waitFor(const bool& flag)
 {
-    QElapsedTimer guard;
-    guard.start();
-    while (!flag && guard.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_TRUE(flag);
+    ASSERT_TRUE(pemblit::testsupport::pumpUntil([&] { return flag; }, 20000));
 }
 
 QImage screenWithText(QSize size, const QString& text, QPoint at)
@@ -103,10 +99,7 @@ struct Harness {
     void completeCapture(const QImage& image)
     {
         source->complete(image);
-        QElapsedTimer guard;
-        guard.start();
-        while (capture.busy() && guard.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        pemblit::testsupport::pumpUntil([this] { return !capture.busy(); }, 20000);
     }
 };
 
