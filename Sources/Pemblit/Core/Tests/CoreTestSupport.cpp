@@ -22,31 +22,6 @@ void ensureApplication()
     new QApplication(argc, argv);
 }
 
-AppModel::Clock FakeTime::clock()
-{
-    return [this] { return now; };
-}
-
-AppModel::Scheduler FakeTime::scheduler()
-{
-    return [this](double seconds, std::function<void()> action) {
-        m_actions.emplace(now + std::max(0.0, seconds) * 1000, std::move(action));
-    };
-}
-
-void FakeTime::advance(double seconds)
-{
-    double end = now + seconds * 1000;
-    while (!m_actions.empty() && m_actions.begin()->first <= end) {
-        auto first = m_actions.begin();
-        now = std::max(now, first->first);
-        std::function<void()> action = std::move(first->second);
-        m_actions.erase(first);
-        action();
-    }
-    now = end;
-}
-
 namespace {
 CapturedWarnings* capturing = nullptr;
 }
