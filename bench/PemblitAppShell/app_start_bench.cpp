@@ -3,6 +3,7 @@
 // whole program on Xvfb (the window mapped, the state written to the program by the helper).
 #include "Pemblit/App/AppDelegate.h"
 
+#include "AppSupport/TestApplication.h"
 #include "AppSupport/XServer.h"
 #include "Support/FileContents.h"
 #include "Support/TemporaryFolder.h"
@@ -31,19 +32,7 @@ namespace {
 const char* helperPath = PEMBLIT_BINARY_DIR "/bin/PemblitHelper";
 const char* appPath = PEMBLIT_BINARY_DIR "/bin/Pemblit";
 
-QApplication& app()
-{
-    static QApplication* instance = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "app_start_bench";
-        static char* argv[] = {name, nullptr};
-        auto* a = new QApplication(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-        return a;
-    }();
-    return *instance;
-}
+QApplication& app() { return lastingApplication("app_start_bench"); }
 
 void InProcessStartToFirstState(benchmark::State& state)
 {

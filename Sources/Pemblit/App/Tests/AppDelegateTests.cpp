@@ -1,9 +1,11 @@
 #include "Pemblit/App/AppDelegate.h"
+#include "Pemblit/App/Tests/DemoOptions.h"
 #include "Pemblit/RecordingShortcut/ChordTracker.h"
 #include "Pemblit/RecordingShortcut/RecordingShortcut.h"
 #include "Pemblit/Updates/Updates.h"
 
 #include "AppSupport/EventLoopWait.h"
+#include "AppSupport/TestApplication.h"
 
 #include "Support/TemporaryFolder.h"
 
@@ -20,24 +22,13 @@
 #include <unistd.h>
 
 using namespace Pemblit;
+using Pemblit::apptests::demoOptions;
 using pemblit::testsupport::TemporaryFolder;
 using pemblit::testsupport::pumpUntil;
 
 namespace {
 
-QApplication& app()
-{
-    static QApplication* instance = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "PemblitAppShellTests";
-        static char* argv[] = {name, nullptr};
-        auto* a = new QApplication(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-        return a;
-    }();
-    return *instance;
-}
+QApplication& app() { return lastingApplication("PemblitAppShellTests"); }
 
 // Children of this process running the helper (zombies included: they are not reaped yet).
 std::vector<pid_t> helperChildren()
@@ -157,8 +148,7 @@ TEST_F(AppDelegateTest, LaunchOpensTheWindowAndPetAndTalksToTheRealHelper)
 
 TEST_F(AppDelegateTest, DemoRunsWithoutHelperOrUpdater)
 {
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit", "--demo"};
+    AppModel::Options options = demoOptions();
     options.helperPath = PEMBLIT_HELPER_BINARY;
     AppDelegate delegate({}, std::move(options));
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
@@ -172,9 +162,7 @@ TEST_F(AppDelegateTest, DemoRunsWithoutHelperOrUpdater)
 
 TEST_F(AppDelegateTest, TheWindowAndTheAppearanceFollowThePetsTheme)
 {
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit", "--demo"};
-    AppDelegate delegate({}, std::move(options));
+    AppDelegate delegate({}, demoOptions());
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
     auto windowColour = [&] { return delegate.window()->palette().color(QPalette::Window); };
 
@@ -194,9 +182,7 @@ TEST_F(AppDelegateTest, ThePetPanelGrowsWithItsContent)
     QSize content(180, 72);
     AppViews views;
     views.petPanelSize = [&](AppModel&, int) { return content; };
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit", "--demo"};
-    AppDelegate delegate(views, std::move(options));
+    AppDelegate delegate(views, demoOptions());
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
     const QRect before = delegate.pet()->geometry();
     EXPECT_EQ(before.size(), QSize(208, 100));
@@ -223,9 +209,7 @@ TEST_F(AppDelegateTest, ThePetTakesInputOnItsPartsOnlyAndLeavesThePaddingClear)
         (new QWidget(content))->setGeometry(14, 14, 320, 120);  // the cards
         return content;
     };
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit", "--demo"};
-    AppDelegate delegate(views, std::move(options));
+    AppDelegate delegate(views, demoOptions());
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
     QCoreApplication::processEvents();
     ASSERT_TRUE(content);
@@ -243,9 +227,7 @@ TEST_F(AppDelegateTest, ThePetTakesInputOnItsPartsOnlyAndLeavesThePaddingClear)
 
 TEST_F(AppDelegateTest, SettingsItemsFollowThePermissionGate)
 {
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit", "--demo"};
-    AppDelegate delegate({}, std::move(options));
+    AppDelegate delegate({}, demoOptions());
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
     std::vector<QAction*> settings;
     for (QAction* menu : delegate.window()->menuBar()->actions())
@@ -281,9 +263,7 @@ TEST_F(AppDelegateTest, ThePollReportsEachPressAndReleaseOnceAndEscapeEndsThePen
     auto keyboard = std::make_shared<FakeKeyboard>();
     RecordingShortcut::setKeyboard(keyboard);
     RecordingShortcut::setShortcut(TalkShortcut{});
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit", "--demo"};
-    AppDelegate delegate({}, std::move(options));
+    AppDelegate delegate({}, demoOptions());
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
     int changes = 0;
     QObject::connect(&delegate.model(), &AppModel::talkHeldChanged, [&] { ++changes; });
@@ -322,8 +302,7 @@ TEST_F(AppDelegateTest, TheDemoPenHoldsTheShortcutForItsSeconds)
     auto keyboard = std::make_shared<FakeKeyboard>();
     RecordingShortcut::setKeyboard(keyboard);
     double now = 1'700'000'000'000.0;
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit", "--demo", "--demo-pen", "2"};
+    AppModel::Options options = demoOptions({"--demo-pen", "2"});
     options.clock = [&] { return now; };
     options.scheduler = [](double, std::function<void()>) {}; // demo timers never fire here
     AppDelegate delegate({}, std::move(options));

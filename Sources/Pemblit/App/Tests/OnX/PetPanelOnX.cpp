@@ -1,4 +1,5 @@
 #include "Pemblit/App/AppDelegate.h"
+#include "Pemblit/App/Tests/DemoOptions.h"
 #include "Pemblit/RecordingShortcut/RecordingShortcut.h"
 #if PEMBLIT_X_TESTS_VIEWS
 #include "Pemblit/Views/PetOverlay.h"
@@ -28,6 +29,7 @@
 #include <cstdlib>
 
 using namespace Pemblit;
+using Pemblit::apptests::demoOptions;
 using pemblit::testsupport::TemporaryFolder;
 using pemblit::testsupport::XTestInput;
 
@@ -264,9 +266,7 @@ TEST_F(PetPanelOnX, TheWindowGrowsToTheContentSizeAndThePaddingLetsClicksThrough
     QSize content(228, 64);
     AppViews views;
     views.petPanelSize = [&](AppModel&, int) { return content; };
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit", "--demo"};
-    AppDelegate delegate(views, std::move(options));
+    AppDelegate delegate(views, demoOptions());
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
     PetPanel* pet = delegate.pet();
     ASSERT_TRUE(waitFor([&] { return pet->windowHandle() && pet->windowHandle()->isExposed(); }));
@@ -321,8 +321,7 @@ TEST_F(PetPanelOnX, TheWindowGrowsToTheContentSizeAndThePaddingLetsClicksThrough
 
 TEST_F(PetPanelOnX, TalkingAndDrawingLeaveThePersonsPageInFront)
 {
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit", "--demo", "--demo-pen", "60"};
+    AppModel::Options options = demoOptions({"--demo-pen", "60"});
     AppDelegate delegate({}, std::move(options));
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
     QWidget* workspace = delegate.window();
@@ -363,9 +362,7 @@ TEST_F(PetPanelOnX, TalkingAndDrawingLeaveThePersonsPageInFront)
 
 TEST_F(PetPanelOnX, ALateLaunchActivationDoesNotPullTheWindowOverThePersonsPage)
 {
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit", "--demo"};
-    AppDelegate delegate({}, std::move(options));
+    AppDelegate delegate({}, demoOptions());
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
     // The person opens their page before the program has seen its window on screen.
     Page page;
@@ -387,9 +384,7 @@ TEST_F(PetPanelOnX, ALateLaunchActivationDoesNotPullTheWindowOverThePersonsPage)
 TEST_F(PetPanelOnX, TheChordIsHeardFromKeyEventsWithoutAPoll)
 {
     RecordingShortcut::setShortcut(TalkShortcut{});
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit", "--demo"};
-    AppDelegate delegate({}, std::move(options));
+    AppDelegate delegate({}, demoOptions());
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
     ASSERT_TRUE(waitFor([&] { return delegate.followsKeyEvents(); }));
     EXPECT_TRUE(waitFor([&] { return !delegate.polls(); }));
@@ -425,9 +420,7 @@ TEST_F(PetPanelOnX, ThePaddingShowsThePageBehindAtRestAndWhileListening)
     AppViews views;
     views.petOverlay = [](AppModel& model, QWidget* parent) -> QWidget* { return new PetOverlay(model, true, parent); };
     views.petPanelSize = [](AppModel& model, int lines) { return PetOverlay::panelSize(model, lines); };
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit", "--demo"};
-    AppDelegate delegate(views, std::move(options));
+    AppDelegate delegate(views, demoOptions());
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
     delegate.model().clearDemo(); // at rest, before a request
     delegate.window()->hide();
