@@ -27,6 +27,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cmath>
@@ -356,6 +357,20 @@ protected:
         return all;
     }
 
+    // Whether the window comes to show every one of `texts` within the limit; `shown` is what it
+    // showed last.
+    bool windowShows(const std::string& name, const std::string& picture, const std::vector<std::string>& texts,
+                     milliseconds limit, std::string& shown)
+    {
+        return pollUntil(
+            [&] {
+                shown = windowText(name, picture);
+                return std::all_of(texts.begin(), texts.end(),
+                                   [&](const std::string& text) { return shown.find(text) != std::string::npos; });
+            },
+            limit);
+    }
+
     // One line of the run's own log, with the wall time, beside the screenshots.
     void note(const std::string& what)
     {
@@ -496,12 +511,7 @@ TEST_P(DesktopRoadTest, SpokenAndMarkedRequestIsEditedShownAndKept)
         // The card with its countdown, while it waits; the screen is kept once it shows.
 #if PEMBLIT_PROGRAM_HOSTS_VIEWS
         std::string shown;
-        EXPECT_TRUE(pollUntil(
-            [&] {
-                shown = windowText("Pemblit Pet", "pending-pet.png");
-                return shown.find(cardTitle) != std::string::npos && shown.find("Sends in") != std::string::npos;
-            },
-            seconds(10)))
+        EXPECT_TRUE(windowShows("Pemblit Pet", "pending-pet.png", {cardTitle, "Sends in"}, seconds(10), shown))
             << "the pending card's title and countdown are not on the pet panel:\n" << shown;
 #endif
         saveScreen("pending-card.png");
@@ -537,12 +547,7 @@ TEST_P(DesktopRoadTest, SpokenAndMarkedRequestIsEditedShownAndKept)
         EXPECT_EQ(opener->wait(seconds(20)), 0) << FileContents::read(artifacts + "/program-open.stderr");
     }
     std::string shown;
-    EXPECT_TRUE(pollUntil(
-        [&] {
-            shown = windowText("Pemblit", "edit-card-window.png");
-            return shown.find(spoken) != std::string::npos && shown.find("Applied") != std::string::npos;
-        },
-        seconds(20)))
+    EXPECT_TRUE(windowShows("Pemblit", "edit-card-window.png", {spoken, "Applied"}, seconds(20), shown))
         << "the edit card is not in the workspace:\n" << shown;
 #endif
     saveScreen("edit-card.png");
