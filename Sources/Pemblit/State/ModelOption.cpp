@@ -1,5 +1,6 @@
 #include "Pemblit/State/ModelOption.h"
 
+#include "Pemblit/State/NameLabels.h"
 #include "Pemblit/State/RecordReader.h"
 
 #include <unicode/uchar.h>
@@ -37,18 +38,10 @@ pemblit::JSValue ModelOption::toJSON() const
 
 std::string ModelOption::effortLabel(const std::string& effort)
 {
-    if (effort == "low")
-        return "Low";
-    if (effort == "medium")
-        return "Med";
-    if (effort == "high")
-        return "High";
-    if (effort == "xhigh")
-        return "XHigh";
-    if (effort == "max")
-        return "Max";
-    if (effort == "ultra")
-        return "Ultra";
+    const NameLabels labels{{"low", "Low"},   {"medium", "Med"}, {"high", "High"},
+                            {"xhigh", "XHigh"}, {"max", "Max"},    {"ultra", "Ultra"}};
+    if (std::optional<std::string> label = labelOf(labels, effort))
+        return *label;
     return capitalized(effort);
 }
 

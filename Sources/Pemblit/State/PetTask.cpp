@@ -1,6 +1,7 @@
 #include "Pemblit/State/PetTask.h"
 
 #include "Pemblit/State/ModelOption.h"
+#include "Pemblit/State/NameLabels.h"
 #include "Pemblit/State/RecordReader.h"
 
 #include <string_view>
@@ -111,14 +112,10 @@ std::string PetTask::statusTitle() const
         return appliedAt ? "Applied" : "Editing";
     if (status == "done")
         return outcome && *outcome == "noChange" ? "No changes" : "Applied";
-    if (status == "queued")
-        return "Queued";
-    if (status == "pending")
-        return "Pending";
-    if (status == "interrupted")
-        return "Stopped";
-    if (status == "failed")
-        return "Needs attention";
+    const NameLabels labels{
+        {"queued", "Queued"}, {"pending", "Pending"}, {"interrupted", "Stopped"}, {"failed", "Needs attention"}};
+    if (std::optional<std::string> label = labelOf(labels, status))
+        return *label;
     return capitalized(status);
 }
 
