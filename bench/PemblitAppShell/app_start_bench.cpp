@@ -6,6 +6,7 @@
 #include "AppSupport/TestApplication.h"
 #include "AppSupport/XServer.h"
 #include "Support/FileContents.h"
+#include "Support/SpawnWords.h"
 #include "Support/TemporaryFolder.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <thread>
 #include <unistd.h>
 
+using pemblit::testsupport::SpawnWords;
 using pemblit::testsupport::TemporaryFolder;
 using pemblit::testsupport::XServer;
 
@@ -100,16 +102,11 @@ void ProgramStartToWindowAndFirstState(benchmark::State& state)
         state.PauseTiming();
         TemporaryFolder home("pemblit-bench");
         ::mkdir((home.path() + "/run").c_str(), 0700);
-        std::vector<std::string> env = {"HOME=" + home.path(), "XDG_DATA_HOME=" + home.path(),
-                                        "XDG_RUNTIME_DIR=" + home.path() + "/run", "PEMBLIT_TELEMETRY=0",
-                                        "DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb", "PATH=/usr/bin:/bin",
-                                        "PULSE_SERVER=unix:/nonexistent", "PEMBLIT_RECORD=" + home.path() + "/transcript"};
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string program = appPath;
-        char* argv[] = {program.data(), nullptr};
+        const SpawnWords envp(std::vector<std::string>{
+            "HOME=" + home.path(), "XDG_DATA_HOME=" + home.path(), "XDG_RUNTIME_DIR=" + home.path() + "/run",
+            "PEMBLIT_TELEMETRY=0", "DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb", "PATH=/usr/bin:/bin",
+            "PULSE_SERVER=unix:/nonexistent", "PEMBLIT_RECORD=" + home.path() + "/transcript"});
+        const SpawnWords argv(std::vector<std::string>{appPath});
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -117,7 +114,7 @@ void ProgramStartToWindowAndFirstState(benchmark::State& state)
         pid_t pid = -1;
         state.ResumeTiming();
 
-        posix_spawn(&pid, appPath, &actions, nullptr, argv, envp.data());
+        posix_spawn(&pid, appPath, &actions, nullptr, argv.data(), envp.data());
         QElapsedTimer limit;
         limit.start();
         // The helper's transcript shows its first "state" going out to the program.
