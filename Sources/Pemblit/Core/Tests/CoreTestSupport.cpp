@@ -7,20 +7,10 @@
 
 #include "PemblitCore/JS/JSON.h"
 
-#include <QApplication>
 
 namespace Pemblit::testing {
 
-void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "PemblitAppCoreTests";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
-}
+void ensureApplication() { testsupport::ensureOffscreenApplication(); }
 
 namespace {
 CapturedWarnings* capturing = nullptr;

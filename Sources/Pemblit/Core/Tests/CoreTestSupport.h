@@ -17,7 +17,7 @@
 
 namespace Pemblit::testing {
 
-// The offscreen application the model's Qt parts need; made once.
+// The offscreen application the model's Qt parts need, with the shipped fonts; made once.
 void ensureApplication();
 
 using testsupport::FakeTime;
