@@ -6,6 +6,7 @@
 #include "Pemblit/Views/PetPill.h"
 #endif
 
+#include "AppSupport/XRootWindows.h"
 #include "AppSupport/XTestInput.h"
 #include "Support/TemporaryFolder.h"
 
@@ -31,6 +32,7 @@
 using namespace Pemblit;
 using Pemblit::apptests::demoOptions;
 using pemblit::testsupport::TemporaryFolder;
+using pemblit::testsupport::rootWindows;
 using pemblit::testsupport::XTestInput;
 
 // Set by main: whether the compositor of this run blends translucent windows with what is behind.
@@ -136,19 +138,8 @@ public:
     // Until the window manager has made the page the active window.
     bool waitUntilActive()
     {
-        const Atom active = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
         for (int i = 0; i < 300; ++i) {
-            Atom type = 0;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* data = nullptr;
-            bool found = false;
-            if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), active, 0, 1, False, XA_WINDOW, &type,
-                                   &format, &count, &after, &data) == Success && data) {
-                found = count == 1 && *reinterpret_cast<const unsigned long*>(data) == m_window;
-                XFree(data);
-            }
-            if (found)
+            if (rootWindows(m_display, "_NET_ACTIVE_WINDOW") == std::vector<unsigned long>{m_window})
                 return true;
             QThread::msleep(10);
         }
@@ -165,19 +156,7 @@ std::vector<unsigned long> stacking()
 {
     Display* display = qtDisplay();
     XSync(display, False);
-    const Atom list = XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::vector<unsigned long> out;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), list, 0, 1024, False, XA_WINDOW, &type, &format, &count,
-                           &after, &data) == Success && data) {
-        const auto* windows = reinterpret_cast<const unsigned long*>(data);
-        out.assign(windows, windows + count);
-        XFree(data);
-    }
-    return out;
+    return rootWindows(display, "_NET_CLIENT_LIST_STACKING");
 }
 
 // Whether `above` is stacked above `below`.

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <vector>
+
+struct _XDisplay; // Display, without Xlib's macros
+
+namespace pemblit::testsupport {
+
+// The windows a property of the root window lists (_NET_ACTIVE_WINDOW, _NET_CLIENT_LIST_STACKING, a
+// window manager's check window …); none while the property is not set.
+std::vector<unsigned long> rootWindows(_XDisplay* display, const char* property);
+
+} // namespace pemblit::testsupport
