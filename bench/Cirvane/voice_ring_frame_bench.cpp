@@ -4,6 +4,7 @@
 
 #include "Vocarn/Audio/VoiceMeter.h"
 #include "Vocarn/View/OrbEngine.h"
+#include "OffscreenBenchmarks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,9 +51,5 @@ BENCHMARK_CAPTURE(WholeFrame, mono, VoiceRingType::mono)->Unit(benchmark::kMilli
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runOffscreenBenchmarks<QGuiApplication>(argc, argv);
 }

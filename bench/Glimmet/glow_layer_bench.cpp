@@ -2,6 +2,7 @@
 #include "Glimmet/VoiceGlowEngine.h"
 #include "Glimmet/VoiceGlowLayers.h"
 #include "Glimmet/VoiceGlowShader.h"
+#include "OffscreenBenchmarks.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -80,9 +81,5 @@ BENCHMARK(glowEngineStep);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runOffscreenBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -8,6 +8,7 @@
 #include "Pemblit/Permissions/AllowedPermissions.h"
 #include "Pemblit/ScreenCapture/ScreenCapture.h"
 #include "Pemblit/Telemetry/NoTelemetry.h"
+#include "OffscreenBenchmarks.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -77,10 +78,5 @@ BENCHMARK(BM_StartToFirstState)->UseManualTime()->Iterations(20)->Unit(benchmark
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks<QApplication>(argc, argv);
 }

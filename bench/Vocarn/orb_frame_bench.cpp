@@ -3,6 +3,7 @@
 #include "Vocarn/Audio/VoiceFollower.h"
 #include "Vocarn/Engine/Lean.h"
 #include "Vocarn/Render/Painter.h"
+#include "OffscreenBenchmarks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -102,9 +103,5 @@ BENCHMARK(PlainFrame)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runOffscreenBenchmarks<QGuiApplication>(argc, argv);
 }
