@@ -1,7 +1,7 @@
 #include "AppSupport/XServer.h"
 
 #include "AppSupport/SessionBus.h"
-#include "AppSupport/XRootWindows.h"
+#include "AppSupport/XWindows.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

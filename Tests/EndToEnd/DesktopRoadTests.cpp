@@ -14,6 +14,7 @@
 #include "TlsIdentity.h"
 
 #include "AppSupport/XTestInput.h"
+#include "AppSupport/XWindows.h"
 #include "Pemblit/ScreenCapture/TextRecognition.h"
 #include "PemblitCore/JS/JSON.h"
 #include "Support/FileContents.h"
@@ -99,28 +100,14 @@ std::optional<QRect> windowNamed(const std::string& display, const std::string& 
     if (!x)
         return std::nullopt;
     std::optional<QRect> found;
-    std::function<void(Window)> visit = [&](Window window) {
-        char* title = nullptr;
-        if (!found && XFetchName(x, window, &title) && title) {
-            XWindowAttributes attributes;
-            if (name == title && XGetWindowAttributes(x, window, &attributes) && attributes.map_state == IsViewable) {
-                int left = 0, top = 0;
-                Window child;
-                XTranslateCoordinates(x, window, DefaultRootWindow(x), 0, 0, &left, &top, &child);
-                found = QRect(left, top, attributes.width, attributes.height);
-            }
-            XFree(title);
-        }
-        Window root, parent, *children = nullptr;
-        unsigned int count = 0;
-        if (!found && XQueryTree(x, window, &root, &parent, &children, &count)) {
-            for (unsigned int i = 0; i < count; ++i)
-                visit(children[i]);
-            if (children)
-                XFree(children);
-        }
-    };
-    visit(DefaultRootWindow(x));
+    const std::vector<unsigned long> windows = pemblit::testsupport::mappedWindowsNamed(x, name);
+    XWindowAttributes attributes;
+    if (!windows.empty() && XGetWindowAttributes(x, windows.front(), &attributes)) {
+        int left = 0, top = 0;
+        Window child;
+        XTranslateCoordinates(x, windows.front(), DefaultRootWindow(x), 0, 0, &left, &top, &child);
+        found = QRect(left, top, attributes.width, attributes.height);
+    }
     XCloseDisplay(x);
     return found;
 }

@@ -5,6 +5,7 @@
 
 #include "AppSupport/TestApplication.h"
 #include "AppSupport/XServer.h"
+#include "AppSupport/XWindows.h"
 #include "Support/FileContents.h"
 #include "Support/SpawnWords.h"
 #include "Support/TemporaryFolder.h"
@@ -28,6 +29,7 @@
 using pemblit::testsupport::SpawnWords;
 using pemblit::testsupport::TemporaryFolder;
 using pemblit::testsupport::XServer;
+using pemblit::testsupport::mappedWindowsNamed;
 
 namespace {
 
@@ -69,27 +71,6 @@ void InProcessStartToFirstState(benchmark::State& state)
 }
 BENCHMARK(InProcessStartToFirstState)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-bool mappedWindowNamed(Display* display, Window window, const char* name)
-{
-    char* title = nullptr;
-    bool found = false;
-    if (XFetchName(display, window, &title) && title) {
-        XWindowAttributes attributes;
-        found = std::string(title) == name && XGetWindowAttributes(display, window, &attributes) &&
-                attributes.map_state == IsViewable;
-        XFree(title);
-    }
-    Window root, parent, *children = nullptr;
-    unsigned int n = 0;
-    if (!found && XQueryTree(display, window, &root, &parent, &children, &n)) {
-        for (unsigned int i = 0; i < n && !found; ++i)
-            found = mappedWindowNamed(display, children[i], name);
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
 void ProgramStartToWindowAndFirstState(benchmark::State& state)
 {
     XServer x;
@@ -123,8 +104,9 @@ void ProgramStartToWindowAndFirstState(benchmark::State& state)
             return pemblit::testsupport::FileContents::read(transcript).find(R"("k":"out","line":"{\"type\":\"state\")") !=
                    std::string::npos;
         };
-        while ((!mappedWindowNamed(display, DefaultRootWindow(display), "Pemblit") || !stateSent()) &&
-               limit.elapsed() < 10000)
+        // The window is looked for only once the state is out: a walk of the window tree at every
+        // turn would compete with the program for the X server.
+        while ((!stateSent() || mappedWindowsNamed(display, "Pemblit").empty()) && limit.elapsed() < 10000)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (!stateSent())
             state.SkipWithError("no state from the helper");

@@ -1,5 +1,6 @@
 #include "AppSupport/SessionBus.h"
 #include "AppSupport/XServer.h"
+#include "AppSupport/XWindows.h"
 #include "Support/FileContents.h"
 #include "Support/PollUntil.h"
 #include "Support/SpawnWords.h"
@@ -35,6 +36,7 @@ using pemblit::testsupport::SessionBus;
 using pemblit::testsupport::SpawnWords;
 using pemblit::testsupport::TemporaryFolder;
 using pemblit::testsupport::XServer;
+using pemblit::testsupport::mappedWindowsNamed;
 
 namespace {
 
@@ -103,32 +105,8 @@ bool processGone(pid_t pid)
     return stat.empty() || (close != std::string::npos && stat.substr(close + 2, 1) == "Z");
 }
 
-// Windows on the display that are mapped and carry this name.
-std::vector<Window> mappedWindows(Display* display, const std::string& name)
-{
-    std::vector<Window> found;
-    std::function<void(Window)> visit = [&](Window window) {
-        char* title = nullptr;
-        if (XFetchName(display, window, &title) && title) {
-            XWindowAttributes attributes;
-            if (name == title && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
-                found.push_back(window);
-            XFree(title);
-        }
-        Window root, parent, *children = nullptr;
-        unsigned int n = 0;
-        if (XQueryTree(display, window, &root, &parent, &children, &n)) {
-            for (unsigned int i = 0; i < n; ++i)
-                visit(children[i]);
-            if (children)
-                XFree(children);
-        }
-    };
-    visit(DefaultRootWindow(display));
-    return found;
-}
-
-int mappedWindowsNamed(Display* display, const std::string& name) { return int(mappedWindows(display, name).size()); }
+// How many windows of this name are mapped on the display.
+int mappedCount(Display* display, const std::string& name) { return int(mappedWindowsNamed(display, name).size()); }
 
 // Whether the window manager lists the state among the window's _NET_WM_STATE.
 bool hasState(Display* display, Window window, const char* state)
@@ -210,13 +188,13 @@ TEST_F(ProgramTest, StartsWithItsWindowAndHelperAndQuitsWithBoth)
 
     Program app({}, environment(x.display()), home / "errors");
     ASSERT_GT(app.pid(), 0);
-    ASSERT_TRUE(pollUntil([&] { return mappedWindowsNamed(display, "Pemblit") == 1; }, seconds(15)))
+    ASSERT_TRUE(pollUntil([&] { return mappedCount(display, "Pemblit") == 1; }, seconds(15)))
         << FileContents::read(home / "errors");
     std::vector<pid_t> helpers;
     ASSERT_TRUE(pollUntil([&] { return (helpers = childrenNamed(app.pid(), "PemblitHelper")).size() == 1; }, seconds(5)));
-    ASSERT_TRUE(pollUntil([&] { return mappedWindowsNamed(display, "Pemblit Pet") == 1; }, seconds(5)));
+    ASSERT_TRUE(pollUntil([&] { return mappedCount(display, "Pemblit Pet") == 1; }, seconds(5)));
     // The pet is above other windows and on every desktop (the manager keeps it on "all").
-    const Window pet = mappedWindows(display, "Pemblit Pet").front();
+    const Window pet = mappedWindowsNamed(display, "Pemblit Pet").front();
     EXPECT_TRUE(hasState(display, pet, "_NET_WM_STATE_ABOVE"));
     EXPECT_TRUE(pollUntil([&] { return desktopOf(display, pet) == 0xFFFFFFFFul; }, seconds(5)));
 
@@ -239,7 +217,7 @@ TEST_F(ProgramTest, StartsWithItsWindowAndHelperAndQuitsWithBoth)
     // A second launch with the same settings only brings the first one forward.
     Program second({}, environment(x.display()), home / "errors-second");
     EXPECT_EQ(second.wait(seconds(10)), 0);
-    EXPECT_EQ(mappedWindowsNamed(display, "Pemblit"), 1);
+    EXPECT_EQ(mappedCount(display, "Pemblit"), 1);
 
     ::kill(app.pid(), SIGTERM);
     EXPECT_EQ(app.wait(seconds(10)), 0) << FileContents::read(home / "errors");

@@ -6,7 +6,7 @@
 #include "Pemblit/Views/PetPill.h"
 #endif
 
-#include "AppSupport/XRootWindows.h"
+#include "AppSupport/XWindows.h"
 #include "AppSupport/XTestInput.h"
 #include "Support/TemporaryFolder.h"
 
