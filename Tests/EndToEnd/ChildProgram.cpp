@@ -1,8 +1,7 @@
 #include "ChildProgram.h"
 
+#include "Support/ProcessTree.h"
 #include "Support/SpawnWords.h"
-
-#include "ProcessTree.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -67,7 +66,7 @@ ChildProgram::~ChildProgram()
     if (m_pid > 0) {
         // Its children may have groups of their own; a test that failed half-way leaves none behind.
         if (!m_status)
-            for (const pid_t child : ProcessTree::descendants(m_pid))
+            for (const pid_t child : pemblit::testsupport::ProcessTree::descendants(m_pid))
                 ::kill(child, SIGKILL);
         ::kill(-m_pid, SIGKILL);
         if (!m_status)

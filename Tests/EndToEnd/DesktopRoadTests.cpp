@@ -9,7 +9,6 @@
 #include "ChildProgram.h"
 #include "Desktop.h"
 #include "JsonLines.h"
-#include "ProcessTree.h"
 #include "RootGrab.h"
 #include "TlsIdentity.h"
 
@@ -19,6 +18,7 @@
 #include "PemblitCore/JS/JSON.h"
 #include "Support/FileContents.h"
 #include "Support/JSONLog.h"
+#include "Support/ProcessTree.h"
 #include "Support/PollUntil.h"
 #include "Support/TemporaryFolder.h"
 
@@ -50,6 +50,7 @@ namespace {
 
 using namespace std::chrono;
 using pemblit::testsupport::FileContents;
+using pemblit::testsupport::ProcessTree;
 using pemblit::testsupport::pollUntil;
 using pemblit::testsupport::TemporaryFolder;
 using pemblit::testsupport::XTestInput;

@@ -2,7 +2,9 @@
 #include "AppSupport/XServer.h"
 #include "AppSupport/XWindows.h"
 #include "Support/FileContents.h"
+#include "Support/OutputLines.h"
 #include "Support/PollUntil.h"
+#include "Support/ProcessTree.h"
 #include "Support/SpawnWords.h"
 #include "Support/TemporaryFolder.h"
 
@@ -31,7 +33,9 @@ extern char** environ;
 
 using namespace std::chrono;
 using pemblit::testsupport::FileContents;
+using pemblit::testsupport::ProcessTree;
 using pemblit::testsupport::pollUntil;
+using pemblit::testsupport::waitStatusWithin;
 using pemblit::testsupport::SessionBus;
 using pemblit::testsupport::SpawnWords;
 using pemblit::testsupport::TemporaryFolder;
@@ -69,12 +73,9 @@ public:
     // The exit status once it ended within the limit (-1 for a signal).
     std::optional<int> wait(milliseconds limit)
     {
-        pollUntil([&] {
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
-                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            return m_status.has_value();
-        }, limit);
+        if (!m_status)
+            if (std::optional<int> status = waitStatusWithin(m_pid, limit))
+                m_status = WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
         return m_status;
     }
 
@@ -83,26 +84,14 @@ private:
     std::optional<int> m_status;
 };
 
-std::vector<pid_t> childrenNamed(pid_t parent, const std::string& name)
+// The helpers among the processes below the program.
+std::vector<pid_t> helpersBelow(pid_t program)
 {
     std::vector<pid_t> found;
-    const std::string list = FileContents::read("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
-    size_t at = 0;
-    while (at < list.size()) {
-        const size_t end = list.find(' ', at);
-        const std::string pid = list.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? list.size() : end + 1;
-        if (!pid.empty() && FileContents::read("/proc/" + pid + "/comm") == name + "\n")
-            found.push_back(pid_t(std::stoi(pid)));
-    }
+    for (const pid_t pid : ProcessTree::descendants(program))
+        if (ProcessTree::name(pid) == "PemblitHelper")
+            found.push_back(pid);
     return found;
-}
-
-bool processGone(pid_t pid)
-{
-    const std::string stat = FileContents::read("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    return stat.empty() || (close != std::string::npos && stat.substr(close + 2, 1) == "Z");
 }
 
 // How many windows of this name are mapped on the display.
@@ -191,7 +180,7 @@ TEST_F(ProgramTest, StartsWithItsWindowAndHelperAndQuitsWithBoth)
     ASSERT_TRUE(pollUntil([&] { return mappedCount(display, "Pemblit") == 1; }, seconds(15)))
         << FileContents::read(home / "errors");
     std::vector<pid_t> helpers;
-    ASSERT_TRUE(pollUntil([&] { return (helpers = childrenNamed(app.pid(), "PemblitHelper")).size() == 1; }, seconds(5)));
+    ASSERT_TRUE(pollUntil([&] { return (helpers = helpersBelow(app.pid())).size() == 1; }, seconds(5)));
     ASSERT_TRUE(pollUntil([&] { return mappedCount(display, "Pemblit Pet") == 1; }, seconds(5)));
     // The pet is above other windows and on every desktop (the manager keeps it on "all").
     const Window pet = mappedWindowsNamed(display, "Pemblit Pet").front();
@@ -221,7 +210,7 @@ TEST_F(ProgramTest, StartsWithItsWindowAndHelperAndQuitsWithBoth)
 
     ::kill(app.pid(), SIGTERM);
     EXPECT_EQ(app.wait(seconds(10)), 0) << FileContents::read(home / "errors");
-    EXPECT_TRUE(pollUntil([&] { return processGone(helpers[0]); }, seconds(5))) << "the helper ends with the program";
+    EXPECT_TRUE(pollUntil([&] { return ProcessTree::gone(helpers[0]); }, seconds(5))) << "the helper ends with the program";
     XCloseDisplay(display);
 }
 
