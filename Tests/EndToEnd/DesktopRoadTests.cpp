@@ -49,11 +49,7 @@ namespace pemblit::endtoend {
 namespace {
 
 using namespace std::chrono;
-using pemblit::testsupport::FileContents;
-using pemblit::testsupport::ProcessTree;
-using pemblit::testsupport::pollUntil;
-using pemblit::testsupport::TemporaryFolder;
-using pemblit::testsupport::XTestInput;
+using namespace pemblit::testsupport;
 
 const std::string heading = "Fresh Bread Daily";
 const std::string spoken = "make the heading red";

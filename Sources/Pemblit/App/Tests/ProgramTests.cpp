@@ -32,15 +32,7 @@
 extern char** environ;
 
 using namespace std::chrono;
-using pemblit::testsupport::FileContents;
-using pemblit::testsupport::ProcessTree;
-using pemblit::testsupport::pollUntil;
-using pemblit::testsupport::waitStatusWithin;
-using pemblit::testsupport::SessionBus;
-using pemblit::testsupport::SpawnWords;
-using pemblit::testsupport::TemporaryFolder;
-using pemblit::testsupport::XServer;
-using pemblit::testsupport::mappedWindowsNamed;
+using namespace pemblit::testsupport;
 
 namespace {
 
