@@ -1,6 +1,7 @@
 #include "Pemblit/Core/SavedSettings.h"
 
 #include "Pemblit/State/RecordReader.h"
+#include "Pemblit/State/SetPresent.h"
 #include "PemblitCore/JS/JSON.h"
 
 namespace Pemblit {
@@ -44,21 +45,15 @@ SavedSettings SavedSettings::decode(std::string_view json, std::vector<std::stri
 std::string SavedSettings::encode() const
 {
     pemblit::JSObject o;
-    auto put = [&](const char* key, const auto& field) {
-        if (field)
-            o.set(key, *field);
-    };
-    put("apiKey", apiKey);
-    if (project)
-        o.set("project", project->toJSON());
-    put("pet", pet);
-    put("theme", theme);
-    put("reviewEdits", reviewEdits);
-    put("shareUsage", shareUsage);
-    if (pushToTalk)
-        o.set("pushToTalk", pushToTalk->toJSON());
-    put("petOnlyDuringTalk", petOnlyDuringTalk);
-    put("onboarded", onboarded);
+    setPresent(o, "apiKey", apiKey);
+    setPresent(o, "project", project);
+    setPresent(o, "pet", pet);
+    setPresent(o, "theme", theme);
+    setPresent(o, "reviewEdits", reviewEdits);
+    setPresent(o, "shareUsage", shareUsage);
+    setPresent(o, "pushToTalk", pushToTalk);
+    setPresent(o, "petOnlyDuringTalk", petOnlyDuringTalk);
+    setPresent(o, "onboarded", onboarded);
     return pemblit::JSON::stringifyUTF8(o);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Pemblit/State/NameLabels.h"
 #include "Pemblit/State/RecordReader.h"
+#include "Pemblit/State/SetPresent.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -27,12 +28,9 @@ pemblit::JSValue ModelOption::toJSON() const
     for (const std::string& e : efforts)
         list.push_back(e);
     o.set("efforts", list);
-    if (defaultEffort)
-        o.set("defaultEffort", *defaultEffort);
-    if (fast)
-        o.set("fast", *fast);
-    if (isDefault)
-        o.set("isDefault", *isDefault);
+    setPresent(o, "defaultEffort", defaultEffort);
+    setPresent(o, "fast", fast);
+    setPresent(o, "isDefault", isDefault);
     return o;
 }
 
