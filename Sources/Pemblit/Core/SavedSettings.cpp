@@ -8,12 +8,7 @@ namespace Pemblit {
 
 SavedSettings SavedSettings::decode(std::string_view json, std::vector<std::string>* unreadable)
 {
-    pemblit::JSValue value;
-    try {
-        value = pemblit::JSON::parse(json);
-    } catch (const pemblit::JSError& e) {
-        throw DecodeError(e.description());
-    }
+    const pemblit::JSValue value = RecordReader::parse(json);
     RecordReader r(value, "settings");
     // One wrongly typed member must not cost the others: it alone reads as absent.
     auto read = [&](const char* key, auto reader) -> decltype(reader()) {

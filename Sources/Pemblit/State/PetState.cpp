@@ -2,7 +2,6 @@
 
 #include "Pemblit/State/RecordReader.h"
 #include "Pemblit/State/SetPresent.h"
-#include "PemblitCore/JS/JSON.h"
 
 #include <algorithm>
 
@@ -36,13 +35,7 @@ PetState PetState::decode(const pemblit::JSValue& value)
 
 PetState PetState::fromJSON(std::string_view utf8)
 {
-    pemblit::JSValue value;
-    try {
-        value = pemblit::JSON::parse(utf8);
-    } catch (const pemblit::JSError& e) {
-        throw DecodeError(e.description());
-    }
-    return decode(value);
+    return decode(RecordReader::parse(utf8));
 }
 
 pemblit::JSValue PetState::toJSON() const
