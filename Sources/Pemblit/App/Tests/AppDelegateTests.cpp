@@ -1,5 +1,5 @@
 #include "Pemblit/App/AppDelegate.h"
-#include "Pemblit/App/Tests/DemoOptions.h"
+#include "Pemblit/App/Tests/DemoLaunch.h"
 #include "Pemblit/RecordingShortcut/ChordTracker.h"
 #include "Pemblit/RecordingShortcut/RecordingShortcut.h"
 #include "Pemblit/Updates/Updates.h"
@@ -23,6 +23,7 @@
 
 using namespace Pemblit;
 using Pemblit::apptests::demoOptions;
+using Pemblit::apptests::panelContentOf;
 using pemblit::testsupport::TemporaryFolder;
 using pemblit::testsupport::pumpUntil;
 
@@ -180,9 +181,7 @@ TEST_F(AppDelegateTest, TheWindowAndTheAppearanceFollowThePetsTheme)
 TEST_F(AppDelegateTest, ThePetPanelGrowsWithItsContent)
 {
     QSize content(180, 72);
-    AppViews views;
-    views.petPanelSize = [&](AppModel&, int) { return content; };
-    AppDelegate delegate(views, demoOptions());
+    AppDelegate delegate(panelContentOf(content), demoOptions());
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
     const QRect before = delegate.pet()->geometry();
     EXPECT_EQ(before.size(), QSize(208, 100));

@@ -1,5 +1,5 @@
 #include "Pemblit/App/AppDelegate.h"
-#include "Pemblit/App/Tests/DemoOptions.h"
+#include "Pemblit/App/Tests/DemoLaunch.h"
 #include "Pemblit/RecordingShortcut/RecordingShortcut.h"
 #if PEMBLIT_X_TESTS_VIEWS
 #include "Pemblit/Views/PetOverlay.h"
@@ -31,6 +31,7 @@
 
 using namespace Pemblit;
 using Pemblit::apptests::demoOptions;
+using Pemblit::apptests::panelContentOf;
 using pemblit::testsupport::TemporaryFolder;
 using pemblit::testsupport::rootWindows;
 using pemblit::testsupport::XTestInput;
@@ -243,9 +244,7 @@ protected:
 TEST_F(PetPanelOnX, TheWindowGrowsToTheContentSizeAndThePaddingLetsClicksThrough)
 {
     QSize content(228, 64);
-    AppViews views;
-    views.petPanelSize = [&](AppModel&, int) { return content; };
-    AppDelegate delegate(views, demoOptions());
+    AppDelegate delegate(panelContentOf(content), demoOptions());
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
     PetPanel* pet = delegate.pet();
     ASSERT_TRUE(waitFor([&] { return pet->windowHandle() && pet->windowHandle()->isExposed(); }));

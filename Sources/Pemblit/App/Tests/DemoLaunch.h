@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Pemblit/App/AppViews.h"
 #include "Pemblit/Core/AppModel.h"
 
+#include <QSize>
 #include <QStringList>
 
 namespace Pemblit::apptests {
@@ -12,6 +14,14 @@ inline AppModel::Options demoOptions(const QStringList& more = {})
     AppModel::Options options;
     options.arguments = QStringList{"Pemblit", "--demo"} + more;
     return options;
+}
+
+// Views whose pet panel content is as large as `content` is at each layout.
+inline AppViews panelContentOf(const QSize& content)
+{
+    AppViews views;
+    views.petPanelSize = [&content](AppModel&, int) { return content; };
+    return views;
 }
 
 } // namespace Pemblit::apptests
