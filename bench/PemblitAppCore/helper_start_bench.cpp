@@ -1,8 +1,8 @@
 // From AppModel::start() to the helper's first "state" mirrored, with the real helper program
 // (PEMBLIT_HELPER_PATH, else the one built beside this benchmark).
 
+#include "AppSupport/QuietModel.h"
 #include "Pemblit/Audio/AudioCapture.h"
-#include "Pemblit/Audio/AudioInput.h"
 #include "Pemblit/Core/AppModel.h"
 #include "Pemblit/Core/HelperEnvironment.h"
 #include "Pemblit/Permissions/AllowedPermissions.h"
@@ -19,21 +19,8 @@
 
 namespace {
 
-class SilentInput : public Pemblit::AudioInput {
-public:
-    void prepare() override {}
-    void start(Frames) override {}
-    void stop() override {}
-};
-
-class NoScreen : public Pemblit::ScreenSource {
-public:
-    bool accessGranted() override { return true; }
-    std::vector<Display> displays() override { return {}; }
-    std::optional<QPointF> pointer() override { return std::nullopt; }
-    void grab(const Display&, QSize, const Filter&, std::function<void(Grab)> done) override { done(Grab{}); }
-    QString frontmostTitle() override { return {}; }
-};
+using Pemblit::testsupport::NoScreen;
+using Pemblit::testsupport::SilentInput;
 
 std::string helperPath()
 {
