@@ -1,17 +1,24 @@
 #pragma once
 
-// The main of a drawing library's benchmarks: a GUI application on the offscreen platform, so that
-// painting works without a display, then the benchmarks the command line picks.
+// The main of a benchmark program whose code draws or builds widgets: an offscreen Qt application
+// first, then the benchmarks.
 
-#include <QGuiApplication>
+#include <QByteArray>
+#include <QtGlobal>
 
 #include <benchmark/benchmark.h>
 
-inline int runOffscreenBenchmarks(int argc, char** argv)
+#include <functional>
+
+// `Application` is QGuiApplication or QApplication; `ready` runs once it exists (fonts to install …).
+template <class Application> int runOffscreenBenchmarks(int argc, char** argv, const std::function<void()>& ready = {})
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    Application application(argc, argv);
+    if (ready)
+        ready();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
     return 0;
 }

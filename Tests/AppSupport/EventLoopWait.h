@@ -1,24 +1,30 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+// Waits of the application's tests: real events (X, D-Bus, a child's output, pool threads) come
+// when they come, so the loop runs until the condition holds; the bound only keeps a broken test
+// from hanging.
 
-#include <chrono>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <functional>
 
-namespace Pemblit::testsupport {
+namespace pemblit::testsupport {
 
-// Runs the event loop until `done` holds; false once `limit` has passed, which only keeps a
-// broken test from hanging.
-inline bool runLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+// Runs the event loop until `done` holds or `limitMs` have passed; whether it held.
+inline bool pumpUntil(const std::function<bool()>& done, int limitMs = 15000)
 {
-    const QDeadlineTimer deadline(limit);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
 }
 
-} // namespace Pemblit::testsupport
+// Runs the event loop for `ms`, for what a test cannot wait on by a condition.
+inline void pumpFor(int ms)
+{
+    pumpUntil([] { return false; }, ms);
+}
+
+} // namespace pemblit::testsupport

@@ -1,6 +1,7 @@
 #include "AppSupport/SoundServer.h"
 
 #include "Support/FileContents.h"
+#include "Support/SpawnWords.h"
 #include "Support/TemporaryFolder.h"
 
 #include <cerrno>
@@ -9,7 +10,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,21 +27,41 @@ namespace {
 constexpr auto chunk = std::chrono::milliseconds(20);
 constexpr size_t chunkBytes = SoundServer::rate / 50 * 2;
 
-std::string quoted(const std::string& text)
+// Starts a program found on PATH with its standard streams on /dev/null; 0, or the error number.
+int spawnQuietly(pid_t& pid, const std::vector<std::string>& words, char* const* envp)
 {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
+    const SpawnWords argv(words);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int failed = posix_spawnp(&pid, argv.front().c_str(), &actions, nullptr, argv.data(), envp);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed;
 }
 
-int run(const std::string& command)
+// This process's environment with `entry` ("NAME=value") in place of its own of that name.
+std::vector<std::string> environmentWith(const std::string& entry)
 {
-    const int status = std::system(command.c_str());
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::vector<std::string> out;
+    for (char** own = environ; *own; ++own)
+        if (std::string_view(*own).substr(0, name.size()) != name)
+            out.emplace_back(*own);
+    out.push_back(entry);
+    return out;
+}
+
+// Runs a program to its end, without a shell between (the words are passed as they are); its exit status.
+int run(const std::vector<std::string>& words, char* const* envp = environ)
+{
+    pid_t pid = -1;
+    if (spawnQuietly(pid, words, envp) != 0)
+        return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -60,27 +83,14 @@ SoundServer::SoundServer() : m_folder(std::make_unique<TemporaryFolder>("pemblit
     m_folder->write("client.conf", "autospawn = no\n");
 
     // The daemon's environment: nothing of the user's session or configuration.
-    std::vector<std::string> env = {"HOME=" + root + "/home", "XDG_RUNTIME_DIR=" + root + "/run",
-                                    "PULSE_RUNTIME_PATH=" + root + "/run", "XDG_CONFIG_HOME=" + root + "/config",
-                                    "PATH=/usr/bin:/bin"};
-    std::vector<char*> envp;
-    for (std::string& entry : env)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    const std::vector<std::string> env = {"HOME=" + root + "/home", "XDG_RUNTIME_DIR=" + root + "/run",
+                                          "PULSE_RUNTIME_PATH=" + root + "/run", "XDG_CONFIG_HOME=" + root + "/config",
+                                          "PATH=/usr/bin:/bin"};
     const std::string script = root + "/default.pa";
-    std::vector<std::string> args = {"pulseaudio", "-n", "-F", script, "--daemonize=no", "--exit-idle-time=-1",
-                                     "--use-pid-file=no", "--disable-shm=yes", "--log-target=file:" + root + "/log"};
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int failed = posix_spawnp(&m_daemon, "pulseaudio", &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    const int failed = spawnQuietly(m_daemon,
+                                    {"pulseaudio", "-n", "-F", script, "--daemonize=no", "--exit-idle-time=-1",
+                                     "--use-pid-file=no", "--disable-shm=yes", "--log-target=file:" + root + "/log"},
+                                    SpawnWords(env).data());
     if (failed) {
         m_daemon = -1;
         throw std::runtime_error(std::string("cannot start pulseaudio: ") + std::strerror(failed));
@@ -137,7 +147,12 @@ SoundServer::~SoundServer()
 
 int SoundServer::pactl(const std::string& arguments) const
 {
-    return run("PULSE_SERVER=" + quoted(m_address) + " pactl " + arguments + " >/dev/null 2>&1");
+    std::vector<std::string> words{"pactl"};
+    std::istringstream split(arguments);
+    for (std::string word; split >> word;)
+        words.push_back(word);
+    const SpawnWords environment(environmentWith("PULSE_SERVER=" + m_address));
+    return run(words, environment.data());
 }
 
 std::string SoundServer::speech(const std::string& text)
@@ -145,10 +160,9 @@ std::string SoundServer::speech(const std::string& text)
     TemporaryFolder folder("pemblit-speech");
     const std::string wav = folder / "speech.wav";
     const std::string raw = folder / "speech.raw";
-    if (run("espeak-ng -s 150 -w " + quoted(wav) + " " + quoted(text) + " >/dev/null 2>&1") != 0)
+    if (run({"espeak-ng", "-s", "150", "-w", wav, text}) != 0)
         throw std::runtime_error("espeak-ng failed");
-    if (run("sox " + quoted(wav) + " -t raw -e signed-integer -b 16 -L -r 24000 -c 1 " + quoted(raw) +
-            " >/dev/null 2>&1") != 0)
+    if (run({"sox", wav, "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", "-r", "24000", "-c", "1", raw}) != 0)
         throw std::runtime_error("sox failed");
     return FileContents::read(raw);
 }

@@ -47,7 +47,7 @@ public:
     // The text as 16-bit little-endian samples at 24000 Hz, mono. Throws when espeak-ng or sox fails.
     static std::string speech(const std::string& text);
 
-    // Runs pactl against this server; returns its exit status.
+    // Runs pactl against this server with `arguments` split at white space; returns its exit status.
     int pactl(const std::string& arguments) const;
 
 private:

@@ -1,6 +1,7 @@
 #include "AppSupport/XServer.h"
 
 #include "AppSupport/SessionBus.h"
+#include "AppSupport/XWindows.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -197,19 +198,9 @@ bool XServer::startHelper(const std::string& program, const std::vector<std::str
     }
     // The window manager announces itself on the root window; the compositor owns a selection.
     bool ready = waitUntil(std::chrono::seconds(15), [&] {
-        Atom atom = XInternAtom(display, readyAtom.c_str(), False);
         if (readyAtom.starts_with("_NET_WM_CM_"))
-            return XGetSelectionOwner(display, atom) != None;
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        bool found = XGetWindowProperty(display, DefaultRootWindow(display), atom, 0, 1, False, XA_WINDOW, &type,
-                                        &format, &count, &after, &data) == Success &&
-                     count == 1;
-        if (data)
-            XFree(data);
-        return found;
+            return XGetSelectionOwner(display, XInternAtom(display, readyAtom.c_str(), False)) != None;
+        return !rootWindows(display, readyAtom.c_str()).empty();
     });
     XCloseDisplay(display);
     if (!ready)

@@ -1,15 +1,12 @@
 #include "ChildProgram.h"
 
+#include "Support/ProcessTree.h"
 #include "Support/SpawnWords.h"
-
-#include "ProcessTree.h"
 
 #include <csignal>
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace pemblit::endtoend {
@@ -58,19 +55,18 @@ ChildProgram::ChildProgram(const std::vector<std::string>& arguments, const Envi
     }
     if (options.readOutput) {
         ::close(output[1]);
-        m_output = output[0];
+        m_output.reset(output[0]);
     }
 }
 
 ChildProgram::~ChildProgram()
 {
     closeInput();
-    if (m_output >= 0)
-        ::close(m_output);
+    m_output.close();
     if (m_pid > 0) {
         // Its children may have groups of their own; a test that failed half-way leaves none behind.
         if (!m_status)
-            for (const pid_t child : ProcessTree::descendants(m_pid))
+            for (const pid_t child : pemblit::testsupport::ProcessTree::descendants(m_pid))
                 ::kill(child, SIGKILL);
         ::kill(-m_pid, SIGKILL);
         if (!m_status)
@@ -78,16 +74,7 @@ ChildProgram::~ChildProgram()
     }
 }
 
-void ChildProgram::write(const std::string& text)
-{
-    size_t written = 0;
-    while (m_input >= 0 && written < text.size()) {
-        const ssize_t count = ::write(m_input, text.data() + written, text.size() - written);
-        if (count <= 0)
-            break;
-        written += size_t(count);
-    }
-}
+void ChildProgram::write(const std::string& text) { pemblit::testsupport::writeAll(m_input, text); }
 
 void ChildProgram::closeInput()
 {
@@ -96,32 +83,7 @@ void ChildProgram::closeInput()
     m_input = -1;
 }
 
-std::optional<std::string> ChildProgram::readLine(milliseconds within)
-{
-    const auto deadline = steady_clock::now() + within;
-    for (;;) {
-        const size_t end = m_buffer.find('\n');
-        if (end != std::string::npos) {
-            std::string line = m_buffer.substr(0, end);
-            m_buffer.erase(0, end + 1);
-            return line;
-        }
-        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
-        if (left <= 0 || m_output < 0)
-            return std::nullopt;
-        pollfd watch{m_output, POLLIN, 0};
-        if (::poll(&watch, 1, int(left)) <= 0)
-            continue;
-        char chunk[4096];
-        const ssize_t count = ::read(m_output, chunk, sizeof chunk);
-        if (count <= 0) {
-            ::close(m_output);
-            m_output = -1;
-            continue;
-        }
-        m_buffer.append(chunk, size_t(count));
-    }
-}
+std::optional<std::string> ChildProgram::readLine(milliseconds within) { return m_output.next(within); }
 
 void ChildProgram::signal(int number) const
 {
@@ -131,16 +93,9 @@ void ChildProgram::signal(int number) const
 
 std::optional<int> ChildProgram::wait(milliseconds within)
 {
-    const auto deadline = steady_clock::now() + within;
-    while (m_pid > 0 && !m_status) {
-        int status = 0;
-        if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
-            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        else if (steady_clock::now() >= deadline)
-            break;
-        else
-            std::this_thread::sleep_for(milliseconds(10));
-    }
+    if (m_pid > 0 && !m_status)
+        if (std::optional<int> status = pemblit::testsupport::waitStatusWithin(m_pid, within))
+            m_status = WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
     return m_status;
 }
 

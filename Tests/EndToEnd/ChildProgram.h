@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/OutputLines.h"
+
 #include <chrono>
 #include <map>
 #include <optional>
@@ -41,8 +43,7 @@ public:
 private:
     pid_t m_pid = -1;
     int m_input = -1;
-    int m_output = -1;
-    std::string m_buffer;
+    pemblit::testsupport::OutputLines m_output;
     std::optional<int> m_status;
 };
 

@@ -9,15 +9,17 @@
 #include "ChildProgram.h"
 #include "Desktop.h"
 #include "JsonLines.h"
-#include "ProcessTree.h"
 #include "RootGrab.h"
 #include "TlsIdentity.h"
 
 #include "AppSupport/XTestInput.h"
+#include "AppSupport/XWindows.h"
 #include "Pemblit/ScreenCapture/TextRecognition.h"
 #include "PemblitCore/JS/JSON.h"
 #include "Support/FileContents.h"
 #include "Support/JSONLog.h"
+#include "Support/ProcessTree.h"
+#include "Support/PollUntil.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cmath>
@@ -46,9 +49,7 @@ namespace pemblit::endtoend {
 namespace {
 
 using namespace std::chrono;
-using pemblit::testsupport::FileContents;
-using pemblit::testsupport::TemporaryFolder;
-using pemblit::testsupport::XTestInput;
+using namespace pemblit::testsupport;
 
 const std::string heading = "Fresh Bread Daily";
 const std::string spoken = "make the heading red";
@@ -68,17 +69,6 @@ JSValue element(const JSValue& value, size_t index) { return testsupport::JSONLo
 double wallNow()
 {
     return double(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
-}
-
-bool waitFor(const std::function<bool()>& done, milliseconds limit)
-{
-    const auto end = steady_clock::now() + limit;
-    while (!done()) {
-        if (steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(milliseconds(20));
-    }
-    return true;
 }
 
 std::string programOnPath(const std::string& name)
@@ -107,28 +97,14 @@ std::optional<QRect> windowNamed(const std::string& display, const std::string& 
     if (!x)
         return std::nullopt;
     std::optional<QRect> found;
-    std::function<void(Window)> visit = [&](Window window) {
-        char* title = nullptr;
-        if (!found && XFetchName(x, window, &title) && title) {
-            XWindowAttributes attributes;
-            if (name == title && XGetWindowAttributes(x, window, &attributes) && attributes.map_state == IsViewable) {
-                int left = 0, top = 0;
-                Window child;
-                XTranslateCoordinates(x, window, DefaultRootWindow(x), 0, 0, &left, &top, &child);
-                found = QRect(left, top, attributes.width, attributes.height);
-            }
-            XFree(title);
-        }
-        Window root, parent, *children = nullptr;
-        unsigned int count = 0;
-        if (!found && XQueryTree(x, window, &root, &parent, &children, &count)) {
-            for (unsigned int i = 0; i < count; ++i)
-                visit(children[i]);
-            if (children)
-                XFree(children);
-        }
-    };
-    visit(DefaultRootWindow(x));
+    const std::vector<unsigned long> windows = pemblit::testsupport::mappedWindowsNamed(x, name);
+    XWindowAttributes attributes;
+    if (!windows.empty() && XGetWindowAttributes(x, windows.front(), &attributes)) {
+        int left = 0, top = 0;
+        Window child;
+        XTranslateCoordinates(x, windows.front(), DefaultRootWindow(x), 0, 0, &left, &top, &child);
+        found = QRect(left, top, attributes.width, attributes.height);
+    }
     XCloseDisplay(x);
     return found;
 }
@@ -282,7 +258,7 @@ protected:
         EXPECT_EQ(program.wait(seconds(30)), std::optional<int>(0)) << FileContents::read(artifacts + "/" + log);
         for (const pid_t pid : started) {
             const std::string name = ProcessTree::name(pid);
-            EXPECT_TRUE(waitFor([&] { return ProcessTree::gone(pid); }, seconds(15)))
+            EXPECT_TRUE(pollUntil([&] { return ProcessTree::gone(pid); }, seconds(15)))
                 << name << " (" << pid << ") outlived the program";
         }
     }
@@ -365,6 +341,20 @@ protected:
         return all;
     }
 
+    // Whether the window comes to show every one of `texts` within the limit; `shown` is what it
+    // showed last.
+    bool windowShows(const std::string& name, const std::string& picture, const std::vector<std::string>& texts,
+                     milliseconds limit, std::string& shown)
+    {
+        return pollUntil(
+            [&] {
+                shown = windowText(name, picture);
+                return std::all_of(texts.begin(), texts.end(),
+                                   [&](const std::string& text) { return shown.find(text) != std::string::npos; });
+            },
+            limit);
+    }
+
     // One line of the run's own log, with the wall time, beside the screenshots.
     void note(const std::string& what)
     {
@@ -425,7 +415,7 @@ TEST_P(DesktopRoadTest, SpokenAndMarkedRequestIsEditedShownAndKept)
     ASSERT_TRUE(sent("setKey")) << failureContext();
     ASSERT_TRUE(published([](const JSValue& state) { return length(state["projects"]) == 1; }, seconds(30)))
         << failureContext();
-    ASSERT_TRUE(waitFor([&] { return windowNamed(Desktop::x->display(), "Pemblit Pet").has_value(); }, seconds(30)));
+    ASSERT_TRUE(pollUntil([&] { return windowNamed(Desktop::x->display(), "Pemblit Pet").has_value(); }, seconds(30)));
     showPage();
     if (HasFatalFailure())
         return;
@@ -505,12 +495,7 @@ TEST_P(DesktopRoadTest, SpokenAndMarkedRequestIsEditedShownAndKept)
         // The card with its countdown, while it waits; the screen is kept once it shows.
 #if PEMBLIT_PROGRAM_HOSTS_VIEWS
         std::string shown;
-        EXPECT_TRUE(waitFor(
-            [&] {
-                shown = windowText("Pemblit Pet", "pending-pet.png");
-                return shown.find(cardTitle) != std::string::npos && shown.find("Sends in") != std::string::npos;
-            },
-            seconds(10)))
+        EXPECT_TRUE(windowShows("Pemblit Pet", "pending-pet.png", {cardTitle, "Sends in"}, seconds(10), shown))
             << "the pending card's title and countdown are not on the pet panel:\n" << shown;
 #endif
         saveScreen("pending-card.png");
@@ -546,12 +531,7 @@ TEST_P(DesktopRoadTest, SpokenAndMarkedRequestIsEditedShownAndKept)
         EXPECT_EQ(opener->wait(seconds(20)), 0) << FileContents::read(artifacts + "/program-open.stderr");
     }
     std::string shown;
-    EXPECT_TRUE(waitFor(
-        [&] {
-            shown = windowText("Pemblit", "edit-card-window.png");
-            return shown.find(spoken) != std::string::npos && shown.find("Applied") != std::string::npos;
-        },
-        seconds(20)))
+    EXPECT_TRUE(windowShows("Pemblit", "edit-card-window.png", {spoken, "Applied"}, seconds(20), shown))
         << "the edit card is not in the workspace:\n" << shown;
 #endif
     saveScreen("edit-card.png");
@@ -596,7 +576,7 @@ TEST_P(DesktopRoadTest, SpokenAndMarkedRequestIsEditedShownAndKept)
         seconds(60), before);
     ASSERT_TRUE(kept) << failureContext();
     EXPECT_EQ(text(firstTask(*kept)["outcome"]), "applied");
-    ASSERT_TRUE(waitFor([&] { return windowNamed(Desktop::x->display(), "Pemblit Pet").has_value(); }, seconds(30)));
+    ASSERT_TRUE(pollUntil([&] { return windowNamed(Desktop::x->display(), "Pemblit Pet").has_value(); }, seconds(30)));
     saveScreen("after-restart.png");
     quitAndCheckNothingIsLeft(*again, "program-again.stderr");
     note("program quit again");

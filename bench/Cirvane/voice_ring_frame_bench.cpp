@@ -4,8 +4,10 @@
 
 #include "Vocarn/Audio/VoiceMeter.h"
 #include "Vocarn/View/OrbEngine.h"
-
 #include "OffscreenBenchmarks.h"
+
+#include <QGuiApplication>
+
 
 #include <benchmark/benchmark.h>
 
@@ -51,5 +53,5 @@ BENCHMARK_CAPTURE(WholeFrame, mono, VoiceRingType::mono)->Unit(benchmark::kMilli
 
 int main(int argc, char** argv)
 {
-    return runOffscreenBenchmarks(argc, argv);
+    return runOffscreenBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -2,8 +2,10 @@
 #include "Glimmet/VoiceGlowEngine.h"
 #include "Glimmet/VoiceGlowLayers.h"
 #include "Glimmet/VoiceGlowShader.h"
-
 #include "OffscreenBenchmarks.h"
+
+#include <QGuiApplication>
+
 
 #include <QImage>
 #include <QPainter>
@@ -81,5 +83,5 @@ BENCHMARK(glowEngineStep);
 
 int main(int argc, char** argv)
 {
-    return runOffscreenBenchmarks(argc, argv);
+    return runOffscreenBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -7,6 +7,8 @@
 
 #include "OffscreenBenchmarks.h"
 
+#include <QGuiApplication>
+
 #include <QImage>
 #include <QPainter>
 
@@ -62,5 +64,5 @@ BENCHMARK_CAPTURE(frame, plastic_animated, BotAvatarShading::plastic, true)->Uni
 BENCHMARK(bake)->Arg(64)->Arg(96)->Arg(128)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    return runOffscreenBenchmarks(argc, argv);
+    return runOffscreenBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -1,13 +1,14 @@
 // From AppModel::start() to the helper's first "state" mirrored, with the real helper program
 // (PEMBLIT_HELPER_PATH, else the one built beside this benchmark).
 
+#include "AppSupport/QuietModel.h"
 #include "Pemblit/Audio/AudioCapture.h"
-#include "Pemblit/Audio/AudioInput.h"
 #include "Pemblit/Core/AppModel.h"
 #include "Pemblit/Core/HelperEnvironment.h"
 #include "Pemblit/Permissions/AllowedPermissions.h"
 #include "Pemblit/ScreenCapture/ScreenCapture.h"
 #include "Pemblit/Telemetry/NoTelemetry.h"
+#include "OffscreenBenchmarks.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,21 +19,8 @@
 
 namespace {
 
-class SilentInput : public Pemblit::AudioInput {
-public:
-    void prepare() override {}
-    void start(Frames) override {}
-    void stop() override {}
-};
-
-class NoScreen : public Pemblit::ScreenSource {
-public:
-    bool accessGranted() override { return true; }
-    std::vector<Display> displays() override { return {}; }
-    std::optional<QPointF> pointer() override { return std::nullopt; }
-    void grab(const Display&, QSize, const Filter&, std::function<void(Grab)> done) override { done(Grab{}); }
-    QString frontmostTitle() override { return {}; }
-};
+using Pemblit::testsupport::NoScreen;
+using Pemblit::testsupport::SilentInput;
 
 std::string helperPath()
 {
@@ -77,10 +65,5 @@ BENCHMARK(BM_StartToFirstState)->UseManualTime()->Iterations(20)->Unit(benchmark
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks<QApplication>(argc, argv);
 }

@@ -3,8 +3,11 @@
 // whole program on Xvfb (the window mapped, the state written to the program by the helper).
 #include "Pemblit/App/AppDelegate.h"
 
+#include "AppSupport/TestApplication.h"
 #include "AppSupport/XServer.h"
+#include "AppSupport/XWindows.h"
 #include "Support/FileContents.h"
+#include "Support/SpawnWords.h"
 #include "Support/TemporaryFolder.h"
 
 #include <QApplication>
@@ -23,27 +26,17 @@
 #include <thread>
 #include <unistd.h>
 
+using pemblit::testsupport::SpawnWords;
 using pemblit::testsupport::TemporaryFolder;
 using pemblit::testsupport::XServer;
+using pemblit::testsupport::mappedWindowsNamed;
 
 namespace {
 
 const char* helperPath = PEMBLIT_BINARY_DIR "/bin/PemblitHelper";
 const char* appPath = PEMBLIT_BINARY_DIR "/bin/Pemblit";
 
-QApplication& app()
-{
-    static QApplication* instance = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "app_start_bench";
-        static char* argv[] = {name, nullptr};
-        auto* a = new QApplication(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-        return a;
-    }();
-    return *instance;
-}
+QApplication& app() { return lastingApplication("app_start_bench"); }
 
 void InProcessStartToFirstState(benchmark::State& state)
 {
@@ -78,27 +71,6 @@ void InProcessStartToFirstState(benchmark::State& state)
 }
 BENCHMARK(InProcessStartToFirstState)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-bool mappedWindowNamed(Display* display, Window window, const char* name)
-{
-    char* title = nullptr;
-    bool found = false;
-    if (XFetchName(display, window, &title) && title) {
-        XWindowAttributes attributes;
-        found = std::string(title) == name && XGetWindowAttributes(display, window, &attributes) &&
-                attributes.map_state == IsViewable;
-        XFree(title);
-    }
-    Window root, parent, *children = nullptr;
-    unsigned int n = 0;
-    if (!found && XQueryTree(display, window, &root, &parent, &children, &n)) {
-        for (unsigned int i = 0; i < n && !found; ++i)
-            found = mappedWindowNamed(display, children[i], name);
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
 void ProgramStartToWindowAndFirstState(benchmark::State& state)
 {
     XServer x;
@@ -111,16 +83,11 @@ void ProgramStartToWindowAndFirstState(benchmark::State& state)
         state.PauseTiming();
         TemporaryFolder home("pemblit-bench");
         ::mkdir((home.path() + "/run").c_str(), 0700);
-        std::vector<std::string> env = {"HOME=" + home.path(), "XDG_DATA_HOME=" + home.path(),
-                                        "XDG_RUNTIME_DIR=" + home.path() + "/run", "PEMBLIT_TELEMETRY=0",
-                                        "DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb", "PATH=/usr/bin:/bin",
-                                        "PULSE_SERVER=unix:/nonexistent", "PEMBLIT_RECORD=" + home.path() + "/transcript"};
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string program = appPath;
-        char* argv[] = {program.data(), nullptr};
+        const SpawnWords envp(std::vector<std::string>{
+            "HOME=" + home.path(), "XDG_DATA_HOME=" + home.path(), "XDG_RUNTIME_DIR=" + home.path() + "/run",
+            "PEMBLIT_TELEMETRY=0", "DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb", "PATH=/usr/bin:/bin",
+            "PULSE_SERVER=unix:/nonexistent", "PEMBLIT_RECORD=" + home.path() + "/transcript"});
+        const SpawnWords argv(std::vector<std::string>{appPath});
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -128,7 +95,7 @@ void ProgramStartToWindowAndFirstState(benchmark::State& state)
         pid_t pid = -1;
         state.ResumeTiming();
 
-        posix_spawn(&pid, appPath, &actions, nullptr, argv, envp.data());
+        posix_spawn(&pid, appPath, &actions, nullptr, argv.data(), envp.data());
         QElapsedTimer limit;
         limit.start();
         // The helper's transcript shows its first "state" going out to the program.
@@ -137,8 +104,9 @@ void ProgramStartToWindowAndFirstState(benchmark::State& state)
             return pemblit::testsupport::FileContents::read(transcript).find(R"("k":"out","line":"{\"type\":\"state\")") !=
                    std::string::npos;
         };
-        while ((!mappedWindowNamed(display, DefaultRootWindow(display), "Pemblit") || !stateSent()) &&
-               limit.elapsed() < 10000)
+        // The window is looked for only once the state is out: a walk of the window tree at every
+        // turn would compete with the program for the X server.
+        while ((!stateSent() || mappedWindowsNamed(display, "Pemblit").empty()) && limit.elapsed() < 10000)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (!stateSent())
             state.SkipWithError("no state from the helper");

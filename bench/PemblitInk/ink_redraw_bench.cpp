@@ -4,6 +4,7 @@
 #include "Pemblit/Ink/InkGeometry.h"
 #include "Pemblit/Ink/InkOverlay.h"
 #include "Pemblit/Ink/InkPanel.h"
+#include "OffscreenBenchmarks.h"
 
 #include <QApplication>
 #include <QImage>
@@ -116,10 +117,5 @@ BENCHMARK(BM_StrokePath2000Points)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks<QApplication>(argc, argv);
 }

@@ -8,6 +8,7 @@
 #include "Pemblit/Theme/AppFont.h"
 #include "Pemblit/Views/PetOverlay.h"
 #include "Pemblit/Views/PetPill.h"
+#include "OffscreenBenchmarks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -190,11 +191,6 @@ BENCHMARK(PetPanelOneCardChange)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_SCALE_FACTOR", "2");
-    QApplication app(argc, argv);
-    AppFont::install();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runOffscreenBenchmarks<QApplication>(argc, argv, &AppFont::install);
 }

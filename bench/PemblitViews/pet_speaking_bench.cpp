@@ -11,6 +11,7 @@
 #include "Pemblit/Permissions/AllowedPermissions.h"
 #include "Pemblit/Theme/AppFont.h"
 #include "Pemblit/Views/PetOverlay.h"
+#include "OffscreenBenchmarks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,11 +62,6 @@ BENCHMARK(PetPanelSpeaking)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_SCALE_FACTOR", "2"); // views paint at ratio 2, as on a high-density display
-    QApplication app(argc, argv);
-    AppFont::install();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runOffscreenBenchmarks<QApplication>(argc, argv, &AppFont::install);
 }

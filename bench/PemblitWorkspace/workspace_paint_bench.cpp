@@ -10,6 +10,7 @@
 #include "Pemblit/Workspace/EditsList.h"
 #include "Pemblit/Workspace/PetIcon.h"
 #include "Pemblit/Workspace/WorkspaceView.h"
+#include "OffscreenBenchmarks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -133,11 +134,5 @@ BENCHMARK(BM_PetIconWorkerPart)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    AppFont::install();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks<QApplication>(argc, argv, &AppFont::install);
 }

@@ -3,8 +3,10 @@
 #include "Vocarn/Audio/VoiceFollower.h"
 #include "Vocarn/Engine/Lean.h"
 #include "Vocarn/Render/Painter.h"
-
 #include "OffscreenBenchmarks.h"
+
+#include <QGuiApplication>
+
 
 #include <benchmark/benchmark.h>
 
@@ -103,5 +105,5 @@ BENCHMARK(PlainFrame)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return runOffscreenBenchmarks(argc, argv);
+    return runOffscreenBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -1,18 +1,14 @@
 #include "Pemblit/Core/SavedSettings.h"
 
 #include "Pemblit/State/RecordReader.h"
+#include "Pemblit/State/SetPresent.h"
 #include "PemblitCore/JS/JSON.h"
 
 namespace Pemblit {
 
 SavedSettings SavedSettings::decode(std::string_view json, std::vector<std::string>* unreadable)
 {
-    pemblit::JSValue value;
-    try {
-        value = pemblit::JSON::parse(json);
-    } catch (const pemblit::JSError& e) {
-        throw DecodeError(e.description());
-    }
+    const pemblit::JSValue value = RecordReader::parse(json);
     RecordReader r(value, "settings");
     // One wrongly typed member must not cost the others: it alone reads as absent.
     auto read = [&](const char* key, auto reader) -> decltype(reader()) {
@@ -44,21 +40,15 @@ SavedSettings SavedSettings::decode(std::string_view json, std::vector<std::stri
 std::string SavedSettings::encode() const
 {
     pemblit::JSObject o;
-    auto put = [&](const char* key, const auto& field) {
-        if (field)
-            o.set(key, *field);
-    };
-    put("apiKey", apiKey);
-    if (project)
-        o.set("project", project->toJSON());
-    put("pet", pet);
-    put("theme", theme);
-    put("reviewEdits", reviewEdits);
-    put("shareUsage", shareUsage);
-    if (pushToTalk)
-        o.set("pushToTalk", pushToTalk->toJSON());
-    put("petOnlyDuringTalk", petOnlyDuringTalk);
-    put("onboarded", onboarded);
+    setPresent(o, "apiKey", apiKey);
+    setPresent(o, "project", project);
+    setPresent(o, "pet", pet);
+    setPresent(o, "theme", theme);
+    setPresent(o, "reviewEdits", reviewEdits);
+    setPresent(o, "shareUsage", shareUsage);
+    setPresent(o, "pushToTalk", pushToTalk);
+    setPresent(o, "petOnlyDuringTalk", petOnlyDuringTalk);
+    setPresent(o, "onboarded", onboarded);
     return pemblit::JSON::stringifyUTF8(o);
 }
 

@@ -1,44 +1,12 @@
 #include "Pemblit/RecordingShortcut/ShortcutRecorderFilter.h"
 
+#include "Pemblit/RecordingShortcut/XModifierKeys.h"
 #include "Pemblit/TalkShortcut/MacKeyCodes.h"
 
 #include <QKeyEvent>
 #include <QWindow>
 
-#include <X11/keysym.h>
-
 namespace Pemblit {
-
-namespace {
-
-// XF86Fn: the Fn key, where a keymap has it (its symbol is the input code 0x1d0 above 0x10081000).
-constexpr unsigned long fnKeysym = 0x100811d0;
-
-// The modifier a key stands for, by its X symbol; 0 for an ordinary key.
-int modifierBit(quint32 keysym)
-{
-    using M = TalkShortcut::Modifiers;
-    switch (keysym) {
-    case XK_Shift_L:
-    case XK_Shift_R:
-        return M::shift;
-    case XK_Control_L:
-    case XK_Control_R:
-        return M::control;
-    case XK_Alt_L:
-    case XK_Alt_R:
-        return M::option;
-    case XK_Super_L:
-    case XK_Super_R:
-        return M::command;
-    case fnKeysym:
-        return M::fn;
-    default:
-        return 0;
-    }
-}
-
-} // namespace
 
 ShortcutRecorderFilter::ShortcutRecorderFilter(QObject* parent) : QObject(parent) {}
 
@@ -51,7 +19,7 @@ bool ShortcutRecorderFilter::eventFilter(QObject* watched, QEvent* event)
     if (!qobject_cast<QWindow*>(watched))
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    int bit = modifierBit(key->nativeVirtualKey());
+    int bit = XModifierKeys::modifierOf(key->nativeVirtualKey());
     if (bit) {
         if (type == QEvent::KeyPress)
             m_heldModifierKeys[key->nativeScanCode()] = bit;

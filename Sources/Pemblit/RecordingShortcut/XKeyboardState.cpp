@@ -1,13 +1,13 @@
 #include "Pemblit/RecordingShortcut/XKeyboardState.h"
 
 #include "Pemblit/RecordingShortcut/ChordTracker.h"
+#include "Pemblit/RecordingShortcut/XModifierKeys.h"
 #include "Pemblit/TalkShortcut/KeyboardLayout.h"
 #include "Pemblit/TalkShortcut/MacKeyCodes.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
-#include <X11/keysym.h>
 
 #include <algorithm>
 #include <array>
@@ -18,9 +18,6 @@ namespace Pemblit {
 
 namespace {
 
-// XF86Fn: the Fn key, where a keymap has it (its symbol is the input code 0x1d0 above 0x10081000).
-constexpr unsigned long fnKeysym = 0x100811d0;
-
 // Mac key codes of the modifier keys: never "other keys".
 constexpr uint16_t modifierKeys[] = {55, 54, 56, 60, 57, 58, 61, 59, 62, 63};
 
@@ -29,23 +26,8 @@ bool isModifierKey(uint16_t code)
     return std::find(std::begin(modifierKeys), std::end(modifierKeys), code) != std::end(modifierKeys);
 }
 
-struct ModifierKeys {
-    int flag;
-    std::vector<KeySym> keysyms;
-    std::vector<uint16_t> macKeys; // the Mac keys that stand for it
-};
-
-const std::vector<ModifierKeys>& modifierTable()
-{
-    static const std::vector<ModifierKeys> table{
-        {ChordTracker::shiftFlag, {XK_Shift_L, XK_Shift_R}, {56, 60}},
-        {ChordTracker::controlFlag, {XK_Control_L, XK_Control_R}, {59, 62}},
-        {ChordTracker::optionFlag, {XK_Alt_L, XK_Alt_R}, {58, 61}},
-        {ChordTracker::commandFlag, {XK_Super_L, XK_Super_R}, {55, 54}},
-        {ChordTracker::fnFlag, {fnKeysym}, {63}},
-    };
-    return table;
-}
+// The chord's flag of a modifier's keys.
+int flagOf(const XModifierKeys& m) { return ChordTracker::flags(TalkShortcut::Modifiers(m.modifier)); }
 
 // Wipes the copy of the keyboard a query made, whatever way the function leaves.
 struct KeymapBuffer {
@@ -147,7 +129,7 @@ struct XKeyboardState::Connection {
         XDisplayKeycodes(display, &minKeycode, &maxKeycode);
         int perKeycode = 0;
         KeySym* syms = XGetKeyboardMapping(display, KeyCode(minKeycode), maxKeycode - minKeycode + 1, &perKeycode);
-        for (const ModifierKeys& m : modifierTable()) {
+        for (const XModifierKeys& m : XModifierKeys::table()) {
             std::vector<unsigned> codes;
             if (syms && perKeycode > 0) {
                 for (int code = minKeycode; code <= maxKeycode; ++code) {
@@ -156,7 +138,7 @@ struct XKeyboardState::Connection {
                         codes.push_back(unsigned(code));
                 }
             }
-            modifierKeycodes.emplace_back(m.flag, std::move(codes));
+            modifierKeycodes.emplace_back(flagOf(m), std::move(codes));
         }
         if (syms)
             XFree(syms);
@@ -179,11 +161,11 @@ struct XKeyboardState::Connection {
     bool down(const KeymapBuffer& keys, uint16_t mac) const
     {
         // Modifier keys are found by their X symbol, the others by their place.
-        for (const ModifierKeys& m : modifierTable()) {
+        for (const XModifierKeys& m : XModifierKeys::table()) {
             if (std::find(m.macKeys.begin(), m.macKeys.end(), mac) == m.macKeys.end())
                 continue;
             for (const auto& [flag, codes] : modifierKeycodes)
-                if (flag == m.flag)
+                if (flag == flagOf(m))
                     for (unsigned code : codes)
                         if (keys.down(code))
                             return true;

@@ -1,6 +1,7 @@
 #include "Pemblit/State/AgentChoice.h"
 
 #include "Pemblit/State/RecordReader.h"
+#include "Pemblit/State/SetPresent.h"
 
 namespace Pemblit {
 
@@ -14,12 +15,9 @@ pemblit::JSValue AgentChoice::toJSON() const
 {
     pemblit::JSObject o;
     o.set("agent", agent);
-    if (model)
-        o.set("model", *model);
-    if (effort)
-        o.set("effort", *effort);
-    if (fast)
-        o.set("fast", *fast);
+    setPresent(o, "model", model);
+    setPresent(o, "effort", effort);
+    setPresent(o, "fast", fast);
     return o;
 }
 

@@ -1,6 +1,7 @@
 #include "Pemblit/State/AgentReadiness.h"
 
 #include "Pemblit/State/RecordReader.h"
+#include "Pemblit/State/SetPresent.h"
 
 namespace Pemblit {
 
@@ -26,8 +27,7 @@ pemblit::JSValue AgentReadiness::toJSON() const
 {
     pemblit::JSObject o;
     o.set("status", status);
-    if (code)
-        o.set("code", *code);
+    setPresent(o, "code", code);
     return o;
 }
 

@@ -1,6 +1,8 @@
 #include "Pemblit/State/ModelOption.h"
 
+#include "Pemblit/State/NameLabels.h"
 #include "Pemblit/State/RecordReader.h"
+#include "Pemblit/State/SetPresent.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -26,29 +28,18 @@ pemblit::JSValue ModelOption::toJSON() const
     for (const std::string& e : efforts)
         list.push_back(e);
     o.set("efforts", list);
-    if (defaultEffort)
-        o.set("defaultEffort", *defaultEffort);
-    if (fast)
-        o.set("fast", *fast);
-    if (isDefault)
-        o.set("isDefault", *isDefault);
+    setPresent(o, "defaultEffort", defaultEffort);
+    setPresent(o, "fast", fast);
+    setPresent(o, "isDefault", isDefault);
     return o;
 }
 
 std::string ModelOption::effortLabel(const std::string& effort)
 {
-    if (effort == "low")
-        return "Low";
-    if (effort == "medium")
-        return "Med";
-    if (effort == "high")
-        return "High";
-    if (effort == "xhigh")
-        return "XHigh";
-    if (effort == "max")
-        return "Max";
-    if (effort == "ultra")
-        return "Ultra";
+    const NameLabels labels{{"low", "Low"},   {"medium", "Med"}, {"high", "High"},
+                            {"xhigh", "XHigh"}, {"max", "Max"},    {"ultra", "Ultra"}};
+    if (std::optional<std::string> label = labelOf(labels, effort))
+        return *label;
     return capitalized(effort);
 }
 

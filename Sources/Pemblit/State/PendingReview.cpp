@@ -1,6 +1,7 @@
 #include "Pemblit/State/PendingReview.h"
 
 #include "Pemblit/State/RecordReader.h"
+#include "Pemblit/State/SetPresent.h"
 
 namespace Pemblit {
 
@@ -16,8 +17,7 @@ pemblit::JSValue PendingReview::Mark::toJSON() const
     o.set("number", number);
     o.set("shape", shape);
     o.set("heading", heading);
-    if (imagePath)
-        o.set("imagePath", *imagePath);
+    setPresent(o, "imagePath", imagePath);
     return o;
 }
 

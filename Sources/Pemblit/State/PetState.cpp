@@ -1,7 +1,7 @@
 #include "Pemblit/State/PetState.h"
 
 #include "Pemblit/State/RecordReader.h"
-#include "PemblitCore/JS/JSON.h"
+#include "Pemblit/State/SetPresent.h"
 
 #include <algorithm>
 
@@ -35,13 +35,7 @@ PetState PetState::decode(const pemblit::JSValue& value)
 
 PetState PetState::fromJSON(std::string_view utf8)
 {
-    pemblit::JSValue value;
-    try {
-        value = pemblit::JSON::parse(utf8);
-    } catch (const pemblit::JSError& e) {
-        throw DecodeError(e.description());
-    }
-    return decode(value);
+    return decode(RecordReader::parse(utf8));
 }
 
 pemblit::JSValue PetState::toJSON() const
@@ -55,23 +49,19 @@ pemblit::JSValue PetState::toJSON() const
     };
     o.set("tasks", list(tasks));
     o.set("projects", list(projects));
-    if (activeProjectId)
-        o.set("activeProjectId", *activeProjectId);
+    setPresent(o, "activeProjectId", activeProjectId);
     o.set("models", list(models));
     o.set("claudeReady", claudeReady);
     o.set("config", config.toJSON());
     o.set("listening", listening);
     o.set("connected", connected);
     o.set("partial", partial);
-    if (partialVoiceRequestId)
-        o.set("partialVoiceRequestId", *partialVoiceRequestId);
+    setPresent(o, "partialVoiceRequestId", partialVoiceRequestId);
     o.set("status", status);
     o.set("error", error);
     o.set("hasKey", hasKey);
-    if (reviewDelay)
-        o.set("reviewDelay", *reviewDelay);
-    if (canceled)
-        o.set("canceled", canceled->toJSON());
+    setPresent(o, "reviewDelay", reviewDelay);
+    setPresent(o, "canceled", canceled);
     return o;
 }
 

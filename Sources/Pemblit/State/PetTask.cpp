@@ -1,7 +1,9 @@
 #include "Pemblit/State/PetTask.h"
 
 #include "Pemblit/State/ModelOption.h"
+#include "Pemblit/State/NameLabels.h"
 #include "Pemblit/State/RecordReader.h"
+#include "Pemblit/State/SetPresent.h"
 
 #include <string_view>
 
@@ -47,47 +49,41 @@ PetTask PetTask::decode(const pemblit::JSValue& value)
 pemblit::JSValue PetTask::toJSON() const
 {
     pemblit::JSObject o;
-    auto put = [&](const char* key, const auto& field) {
-        if (field)
-            o.set(key, *field);
-    };
     o.set("id", id);
     o.set("title", title);
-    put("instruction", instruction);
+    setPresent(o, "instruction", instruction);
     o.set("status", status);
-    put("source", source);
-    put("sourceKind", sourceKind);
-    put("result", result);
-    put("resultTitle", resultTitle);
-    put("previewTitle", previewTitle);
-    put("diff", diff);
-    put("references", references);
-    put("hasPrompt", hasPrompt);
-    put("outcome", outcome);
+    setPresent(o, "source", source);
+    setPresent(o, "sourceKind", sourceKind);
+    setPresent(o, "result", result);
+    setPresent(o, "resultTitle", resultTitle);
+    setPresent(o, "previewTitle", previewTitle);
+    setPresent(o, "diff", diff);
+    setPresent(o, "references", references);
+    setPresent(o, "hasPrompt", hasPrompt);
+    setPresent(o, "outcome", outcome);
     if (changedFiles) {
         pemblit::JSArray list;
         for (const std::string& f : *changedFiles)
             list.push_back(f);
         o.set("changedFiles", list);
     }
-    put("createdAt", createdAt);
-    put("projectId", projectId);
-    if (agent)
-        o.set("agent", agent->toJSON());
-    put("startedAt", startedAt);
-    put("finishedAt", finishedAt);
-    put("appliedAt", appliedAt);
+    setPresent(o, "createdAt", createdAt);
+    setPresent(o, "projectId", projectId);
+    setPresent(o, "agent", agent);
+    setPresent(o, "startedAt", startedAt);
+    setPresent(o, "finishedAt", finishedAt);
+    setPresent(o, "appliedAt", appliedAt);
     if (latency) {
         pemblit::JSObject map;
         for (const auto& [k, v] : *latency)
             map.set(k, v);
         o.set("latency", map);
     }
-    put("sendsAt", sendsAt);
-    if (review)
-        o.set("review", review->toJSON());
-    put("paused", paused);
-    put("sendsIn", sendsIn);
+    setPresent(o, "sendsAt", sendsAt);
+    setPresent(o, "review", review);
+    setPresent(o, "paused", paused);
+    setPresent(o, "sendsIn", sendsIn);
     return o;
 }
 
@@ -111,14 +107,10 @@ std::string PetTask::statusTitle() const
         return appliedAt ? "Applied" : "Editing";
     if (status == "done")
         return outcome && *outcome == "noChange" ? "No changes" : "Applied";
-    if (status == "queued")
-        return "Queued";
-    if (status == "pending")
-        return "Pending";
-    if (status == "interrupted")
-        return "Stopped";
-    if (status == "failed")
-        return "Needs attention";
+    const NameLabels labels{
+        {"queued", "Queued"}, {"pending", "Pending"}, {"interrupted", "Stopped"}, {"failed", "Needs attention"}};
+    if (std::optional<std::string> label = labelOf(labels, status))
+        return *label;
     return capitalized(status);
 }
 

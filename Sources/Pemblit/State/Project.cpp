@@ -1,6 +1,7 @@
 #include "Pemblit/State/Project.h"
 
 #include "Pemblit/State/RecordReader.h"
+#include "Pemblit/State/SetPresent.h"
 
 namespace Pemblit {
 
@@ -16,8 +17,7 @@ pemblit::JSValue Project::toJSON() const
     o.set("id", id);
     o.set("cwd", cwd);
     o.set("name", name);
-    if (agent)
-        o.set("agent", agent->toJSON());
+    setPresent(o, "agent", agent);
     return o;
 }
 

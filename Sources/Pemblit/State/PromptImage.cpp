@@ -1,5 +1,6 @@
 #include "Pemblit/State/PromptImage.h"
 
+#include "Pemblit/State/NameLabels.h"
 #include "Pemblit/State/RecordReader.h"
 
 #include <unicode/uchar.h>
@@ -71,20 +72,10 @@ std::string replacingAll(std::string s, std::string_view search, std::string_vie
 
 std::string PromptImage::caption() const
 {
-    if (role) {
-        if (*role == "start")
-            return "Start of request";
-        if (*role == "end")
-            return "End of request";
-        if (*role == "screenshot")
-            return "Screenshot";
-        if (*role == "fullScreen")
-            return "Full screen";
-        if (*role == "closeUp")
-            return "Close-up";
-        if (*role == "withoutInk")
-            return "Close-up without ink";
-    }
+    const NameLabels roles{{"start", "Start of request"}, {"end", "End of request"},  {"screenshot", "Screenshot"},
+                           {"fullScreen", "Full screen"},   {"closeUp", "Close-up"}, {"withoutInk", "Close-up without ink"}};
+    if (std::optional<std::string> label = role ? labelOf(roles, *role) : std::nullopt)
+        return *label;
     std::string text = withoutReferences(label);
     if (!text.empty() && text.back() == '.')
         text.pop_back();

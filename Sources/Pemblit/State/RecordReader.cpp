@@ -1,5 +1,7 @@
 #include "Pemblit/State/RecordReader.h"
 
+#include "PemblitCore/JS/JSON.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,6 +14,15 @@
 namespace Pemblit {
 
 using pemblit::JSValue;
+
+JSValue RecordReader::parse(std::string_view json)
+{
+    try {
+        return pemblit::JSON::parse(json);
+    } catch (const pemblit::JSError& e) {
+        throw DecodeError(e.description());
+    }
+}
 
 RecordReader::RecordReader(const JSValue& value, const char* what) : m_object(value.objectValue()), m_what(what)
 {

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Pemblit {
@@ -64,6 +65,9 @@ public:
     const pemblit::JSValue* present(const char* key) const;
 
     [[noreturn]] void fail(const char* key, const char* expected) const;
+
+    // JSON text as a value; text that is no JSON fails as a DecodeError too.
+    static pemblit::JSValue parse(std::string_view json);
 
     // Shared by the readers of single values.
     static std::string textOf(const pemblit::JSValue& v, const std::string& where);

@@ -14,20 +14,15 @@ namespace Pemblit {
 
 namespace {
 
-struct ContextDeleter {
-    void operator()(xkb_context* c) const { xkb_context_unref(c); }
-};
-struct KeymapDeleter {
-    void operator()(xkb_keymap* k) const { xkb_keymap_unref(k); }
-};
-struct StateDeleter {
-    void operator()(xkb_state* s) const { xkb_state_unref(s); }
+// Gives an xkbcommon object back through its unref function.
+template <auto unref> struct Unref {
+    template <class T> void operator()(T* object) const { unref(object); }
 };
 
 struct Layout {
-    std::unique_ptr<xkb_context, ContextDeleter> context;
-    std::unique_ptr<xkb_keymap, KeymapDeleter> keymap;
-    std::unique_ptr<xkb_state, StateDeleter> state;
+    std::unique_ptr<xkb_context, Unref<xkb_context_unref>> context;
+    std::unique_ptr<xkb_keymap, Unref<xkb_keymap_unref>> keymap;
+    std::unique_ptr<xkb_state, Unref<xkb_state_unref>> state;
 };
 
 Layout load(const KeyboardLayout::Names* names)

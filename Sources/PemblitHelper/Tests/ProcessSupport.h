@@ -7,6 +7,7 @@
 #include "PemblitCore/JS/JSON.h"
 #include "Support/FileContents.h"
 #include "Support/JSONLog.h"
+#include "Support/OutputLines.h"
 #include "Support/SpawnWords.h"
 #include "Support/TemporaryFolder.h"
 
@@ -21,7 +22,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -85,7 +85,7 @@ public:
         ::close(input[0]);
         ::close(output[1]);
         m_input = input[1];
-        m_output = output[0];
+        m_output.reset(output[0]);
     }
 
     ~ChildProcess()
@@ -96,31 +96,18 @@ public:
             ::waitpid(m_pid, &status, 0);
         }
         closeInput();
-        if (m_output >= 0) ::close(m_output);
     }
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    void send(const std::string& lines)
-    {
-        size_t written = 0;
-        while (written < lines.size()) {
-            const ssize_t count = ::write(m_input, lines.data() + written, lines.size() - written);
-            if (count <= 0) break;
-            written += static_cast<size_t>(count);
-        }
-    }
+    void send(const std::string& lines) { testsupport::writeAll(m_input, lines); }
     void send(const JSValue& message) { send(JSON::stringifyUTF8(message) + "\n"); }
     void closeInput()
     {
         if (m_input >= 0) ::close(m_input);
         m_input = -1;
     }
-    void closeOutput()
-    {
-        if (m_output >= 0) ::close(m_output);
-        m_output = -1;
-    }
+    void closeOutput() { m_output.close(); }
     void signal(int number) { ::kill(m_pid, number); }
     bool running()
     {
@@ -132,49 +119,23 @@ public:
     std::optional<std::string> nextLine(const std::function<bool(const std::string&)>& wanted,
                                         Clock::duration within)
     {
-        const Clock::time_point deadline = Clock::now() + within;
-        for (;;) {
-            for (size_t end; (end = m_buffer.find('\n')) != std::string::npos;) {
-                const std::string line = m_buffer.substr(0, end);
-                m_buffer.erase(0, end + 1);
-                if (wanted(line)) return line;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0 || m_output < 0) return std::nullopt;
-            pollfd watch{m_output, POLLIN, 0};
-            if (::poll(&watch, 1, static_cast<int>(left.count())) <= 0) continue;
-            char chunk[65536];
-            const ssize_t count = ::read(m_output, chunk, sizeof chunk);
-            if (count <= 0) {
-                ::close(m_output);
-                m_output = -1;
-                continue;
-            }
-            m_buffer.append(chunk, static_cast<size_t>(count));
-        }
+        return m_output.next(std::chrono::duration_cast<std::chrono::milliseconds>(within), wanted);
     }
 
     // The exit status, or none while it still runs at the deadline (-signal when killed).
     std::optional<int> exitStatus(Clock::duration within)
     {
-        const Clock::time_point deadline = Clock::now() + within;
-        while (!m_status) {
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
-                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-            else if (Clock::now() >= deadline)
-                break;
-            else
-                std::this_thread::sleep_for(2ms);
-        }
+        const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(within);
+        if (!m_status)
+            if (std::optional<int> status = testsupport::waitStatusWithin(m_pid, limit))
+                m_status = WIFEXITED(*status) ? WEXITSTATUS(*status) : -WTERMSIG(*status);
         return m_status;
     }
 
 private:
     pid_t m_pid = -1;
     int m_input = -1;
-    int m_output = -1;
-    std::string m_buffer;
+    testsupport::OutputLines m_output;
     std::optional<int> m_status;
 };
 

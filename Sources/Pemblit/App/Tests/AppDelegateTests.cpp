@@ -1,12 +1,15 @@
 #include "Pemblit/App/AppDelegate.h"
+#include "Pemblit/App/Tests/DemoLaunch.h"
 #include "Pemblit/RecordingShortcut/ChordTracker.h"
 #include "Pemblit/RecordingShortcut/RecordingShortcut.h"
 #include "Pemblit/Updates/Updates.h"
 
+#include "AppSupport/EventLoopWait.h"
+#include "AppSupport/TestApplication.h"
+
 #include "Support/TemporaryFolder.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
@@ -19,35 +22,14 @@
 #include <unistd.h>
 
 using namespace Pemblit;
+using Pemblit::apptests::demoOptions;
+using Pemblit::apptests::panelContentOf;
 using pemblit::testsupport::TemporaryFolder;
+using pemblit::testsupport::pumpUntil;
 
 namespace {
 
-QApplication& app()
-{
-    static QApplication* instance = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "PemblitAppShellTests";
-        static char* argv[] = {name, nullptr};
-        auto* a = new QApplication(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-        return a;
-    }();
-    return *instance;
-}
-
-template <class F> bool spinUntil(F done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+QApplication& app() { return lastingApplication("PemblitAppShellTests"); }
 
 // Children of this process running the helper (zombies included: they are not reaped yet).
 std::vector<pid_t> helperChildren()
@@ -149,7 +131,7 @@ TEST_F(AppDelegateTest, LaunchOpensTheWindowAndPetAndTalksToTheRealHelper)
 
     // The helper's own status text shows that its first state has arrived.
     EXPECT_EQ(delegate.model().state().status, PetState::initial().status);
-    ASSERT_TRUE(spinUntil([&] { return delegate.model().state().status == "Add a project to begin"; }, 10000))
+    ASSERT_TRUE(pumpUntil([&] { return delegate.model().state().status == "Add a project to begin"; }, 10000))
         << delegate.model().state().status;
     EXPECT_EQ(helperChildren().size(), 1u);
     EXPECT_TRUE(delegate.model().localError().empty()) << delegate.model().localError();
@@ -162,13 +144,12 @@ TEST_F(AppDelegateTest, LaunchOpensTheWindowAndPetAndTalksToTheRealHelper)
     EXPECT_TRUE(window->isVisible());
 
     delegate.applicationWillTerminate();
-    EXPECT_TRUE(spinUntil([] { return helperChildren().empty(); }, 5000)) << "quitting ends the helper";
+    EXPECT_TRUE(pumpUntil([] { return helperChildren().empty(); }, 5000)) << "quitting ends the helper";
 }
 
 TEST_F(AppDelegateTest, DemoRunsWithoutHelperOrUpdater)
 {
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit", "--demo"};
+    AppModel::Options options = demoOptions();
     options.helperPath = PEMBLIT_HELPER_BINARY;
     AppDelegate delegate({}, std::move(options));
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
@@ -182,9 +163,7 @@ TEST_F(AppDelegateTest, DemoRunsWithoutHelperOrUpdater)
 
 TEST_F(AppDelegateTest, TheWindowAndTheAppearanceFollowThePetsTheme)
 {
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit", "--demo"};
-    AppDelegate delegate({}, std::move(options));
+    AppDelegate delegate({}, demoOptions());
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
     auto windowColour = [&] { return delegate.window()->palette().color(QPalette::Window); };
 
@@ -202,11 +181,7 @@ TEST_F(AppDelegateTest, TheWindowAndTheAppearanceFollowThePetsTheme)
 TEST_F(AppDelegateTest, ThePetPanelGrowsWithItsContent)
 {
     QSize content(180, 72);
-    AppViews views;
-    views.petPanelSize = [&](AppModel&, int) { return content; };
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit", "--demo"};
-    AppDelegate delegate(views, std::move(options));
+    AppDelegate delegate(panelContentOf(content), demoOptions());
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
     const QRect before = delegate.pet()->geometry();
     EXPECT_EQ(before.size(), QSize(208, 100));
@@ -233,9 +208,7 @@ TEST_F(AppDelegateTest, ThePetTakesInputOnItsPartsOnlyAndLeavesThePaddingClear)
         (new QWidget(content))->setGeometry(14, 14, 320, 120);  // the cards
         return content;
     };
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit", "--demo"};
-    AppDelegate delegate(views, std::move(options));
+    AppDelegate delegate(views, demoOptions());
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
     QCoreApplication::processEvents();
     ASSERT_TRUE(content);
@@ -253,9 +226,7 @@ TEST_F(AppDelegateTest, ThePetTakesInputOnItsPartsOnlyAndLeavesThePaddingClear)
 
 TEST_F(AppDelegateTest, SettingsItemsFollowThePermissionGate)
 {
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit", "--demo"};
-    AppDelegate delegate({}, std::move(options));
+    AppDelegate delegate({}, demoOptions());
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
     std::vector<QAction*> settings;
     for (QAction* menu : delegate.window()->menuBar()->actions())
@@ -291,9 +262,7 @@ TEST_F(AppDelegateTest, ThePollReportsEachPressAndReleaseOnceAndEscapeEndsThePen
     auto keyboard = std::make_shared<FakeKeyboard>();
     RecordingShortcut::setKeyboard(keyboard);
     RecordingShortcut::setShortcut(TalkShortcut{});
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit", "--demo"};
-    AppDelegate delegate({}, std::move(options));
+    AppDelegate delegate({}, demoOptions());
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
     int changes = 0;
     QObject::connect(&delegate.model(), &AppModel::talkHeldChanged, [&] { ++changes; });
@@ -332,8 +301,7 @@ TEST_F(AppDelegateTest, TheDemoPenHoldsTheShortcutForItsSeconds)
     auto keyboard = std::make_shared<FakeKeyboard>();
     RecordingShortcut::setKeyboard(keyboard);
     double now = 1'700'000'000'000.0;
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit", "--demo", "--demo-pen", "2"};
+    AppModel::Options options = demoOptions({"--demo-pen", "2"});
     options.clock = [&] { return now; };
     options.scheduler = [](double, std::function<void()>) {}; // demo timers never fire here
     AppDelegate delegate({}, std::move(options));

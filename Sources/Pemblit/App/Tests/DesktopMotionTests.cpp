@@ -1,6 +1,7 @@
 #include "Pemblit/App/DesktopMotion.h"
 #include "Pemblit/App/ReduceMotionApplier.h"
 
+#include "AppSupport/EventLoopWait.h"
 #include "AppSupport/SessionBus.h"
 #include "AppSupport/TestApplication.h"
 
@@ -10,7 +11,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -19,17 +19,9 @@
 
 using namespace Pemblit;
 using pemblit::testsupport::SessionBus;
+using pemblit::testsupport::pumpUntil;
 
 namespace {
-
-bool pumpUntil(const std::function<bool()>& done, int limitMs = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 QVariant wrapped(const QVariant& v) { return QVariant::fromValue(QDBusVariant(v)); }
 

@@ -1,6 +1,10 @@
 #include "AppSupport/SessionBus.h"
 #include "AppSupport/XServer.h"
+#include "AppSupport/XWindows.h"
 #include "Support/FileContents.h"
+#include "Support/OutputLines.h"
+#include "Support/PollUntil.h"
+#include "Support/ProcessTree.h"
 #include "Support/SpawnWords.h"
 #include "Support/TemporaryFolder.h"
 
@@ -22,31 +26,15 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 extern char** environ;
 
 using namespace std::chrono;
-using pemblit::testsupport::FileContents;
-using pemblit::testsupport::SessionBus;
-using pemblit::testsupport::SpawnWords;
-using pemblit::testsupport::TemporaryFolder;
-using pemblit::testsupport::XServer;
+using namespace pemblit::testsupport;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, milliseconds limit)
-{
-    const auto end = steady_clock::now() + limit;
-    while (!done()) {
-        if (steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(milliseconds(20));
-    }
-    return true;
-}
 
 // The program started as a person would, with an environment of the test's choosing.
 class Program {
@@ -77,12 +65,9 @@ public:
     // The exit status once it ended within the limit (-1 for a signal).
     std::optional<int> wait(milliseconds limit)
     {
-        waitFor([&] {
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
-                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            return m_status.has_value();
-        }, limit);
+        if (!m_status)
+            if (std::optional<int> status = waitStatusWithin(m_pid, limit))
+                m_status = WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
         return m_status;
     }
 
@@ -91,54 +76,18 @@ private:
     std::optional<int> m_status;
 };
 
-std::vector<pid_t> childrenNamed(pid_t parent, const std::string& name)
+// The helpers among the processes below the program.
+std::vector<pid_t> helpersBelow(pid_t program)
 {
     std::vector<pid_t> found;
-    const std::string list = FileContents::read("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
-    size_t at = 0;
-    while (at < list.size()) {
-        const size_t end = list.find(' ', at);
-        const std::string pid = list.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? list.size() : end + 1;
-        if (!pid.empty() && FileContents::read("/proc/" + pid + "/comm") == name + "\n")
-            found.push_back(pid_t(std::stoi(pid)));
-    }
+    for (const pid_t pid : ProcessTree::descendants(program))
+        if (ProcessTree::name(pid) == "PemblitHelper")
+            found.push_back(pid);
     return found;
 }
 
-bool processGone(pid_t pid)
-{
-    const std::string stat = FileContents::read("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    return stat.empty() || (close != std::string::npos && stat.substr(close + 2, 1) == "Z");
-}
-
-// Windows on the display that are mapped and carry this name.
-std::vector<Window> mappedWindows(Display* display, const std::string& name)
-{
-    std::vector<Window> found;
-    std::function<void(Window)> visit = [&](Window window) {
-        char* title = nullptr;
-        if (XFetchName(display, window, &title) && title) {
-            XWindowAttributes attributes;
-            if (name == title && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
-                found.push_back(window);
-            XFree(title);
-        }
-        Window root, parent, *children = nullptr;
-        unsigned int n = 0;
-        if (XQueryTree(display, window, &root, &parent, &children, &n)) {
-            for (unsigned int i = 0; i < n; ++i)
-                visit(children[i]);
-            if (children)
-                XFree(children);
-        }
-    };
-    visit(DefaultRootWindow(display));
-    return found;
-}
-
-int mappedWindowsNamed(Display* display, const std::string& name) { return int(mappedWindows(display, name).size()); }
+// How many windows of this name are mapped on the display.
+int mappedCount(Display* display, const std::string& name) { return int(mappedWindowsNamed(display, name).size()); }
 
 // Whether the window manager lists the state among the window's _NET_WM_STATE.
 bool hasState(Display* display, Window window, const char* state)
@@ -220,18 +169,18 @@ TEST_F(ProgramTest, StartsWithItsWindowAndHelperAndQuitsWithBoth)
 
     Program app({}, environment(x.display()), home / "errors");
     ASSERT_GT(app.pid(), 0);
-    ASSERT_TRUE(waitFor([&] { return mappedWindowsNamed(display, "Pemblit") == 1; }, seconds(15)))
+    ASSERT_TRUE(pollUntil([&] { return mappedCount(display, "Pemblit") == 1; }, seconds(15)))
         << FileContents::read(home / "errors");
     std::vector<pid_t> helpers;
-    ASSERT_TRUE(waitFor([&] { return (helpers = childrenNamed(app.pid(), "PemblitHelper")).size() == 1; }, seconds(5)));
-    ASSERT_TRUE(waitFor([&] { return mappedWindowsNamed(display, "Pemblit Pet") == 1; }, seconds(5)));
+    ASSERT_TRUE(pollUntil([&] { return (helpers = helpersBelow(app.pid())).size() == 1; }, seconds(5)));
+    ASSERT_TRUE(pollUntil([&] { return mappedCount(display, "Pemblit Pet") == 1; }, seconds(5)));
     // The pet is above other windows and on every desktop (the manager keeps it on "all").
-    const Window pet = mappedWindows(display, "Pemblit Pet").front();
+    const Window pet = mappedWindowsNamed(display, "Pemblit Pet").front();
     EXPECT_TRUE(hasState(display, pet, "_NET_WM_STATE_ABOVE"));
-    EXPECT_TRUE(waitFor([&] { return desktopOf(display, pet) == 0xFFFFFFFFul; }, seconds(5)));
+    EXPECT_TRUE(pollUntil([&] { return desktopOf(display, pet) == 0xFFFFFFFFul; }, seconds(5)));
 
     // The program hands the helper its settings and asks for the agents; the helper answers with its state.
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(pollUntil([&] {
         const std::string transcript = FileContents::read(home / "transcript");
         return transcript.find(R"("k":"in","line":"{\"type\":\"setReview\")") != std::string::npos &&
                transcript.find(R"(\"type\":\"checkAgents\")") != std::string::npos &&
@@ -240,7 +189,7 @@ TEST_F(ProgramTest, StartsWithItsWindowAndHelperAndQuitsWithBoth)
 
     // The pet's icon is saved for the dock; the desktop entry follows it through the tile plug-in.
     const std::string entry = home / "data/applications/Pemblit.desktop";
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(pollUntil([&] {
         const std::string icon = entryIcon(FileContents::read(entry));
         return icon.rfind(home / "data/Pemblit/dock-tile-", 0) == 0 && ::access(icon.c_str(), R_OK) == 0;
     }, seconds(10))) << FileContents::read(entry) << FileContents::read(home / "errors");
@@ -249,11 +198,11 @@ TEST_F(ProgramTest, StartsWithItsWindowAndHelperAndQuitsWithBoth)
     // A second launch with the same settings only brings the first one forward.
     Program second({}, environment(x.display()), home / "errors-second");
     EXPECT_EQ(second.wait(seconds(10)), 0);
-    EXPECT_EQ(mappedWindowsNamed(display, "Pemblit"), 1);
+    EXPECT_EQ(mappedCount(display, "Pemblit"), 1);
 
     ::kill(app.pid(), SIGTERM);
     EXPECT_EQ(app.wait(seconds(10)), 0) << FileContents::read(home / "errors");
-    EXPECT_TRUE(waitFor([&] { return processGone(helpers[0]); }, seconds(5))) << "the helper ends with the program";
+    EXPECT_TRUE(pollUntil([&] { return ProcessTree::gone(helpers[0]); }, seconds(5))) << "the helper ends with the program";
     XCloseDisplay(display);
 }
 

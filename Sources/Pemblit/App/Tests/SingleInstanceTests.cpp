@@ -1,9 +1,9 @@
 #include "Pemblit/App/SingleInstance.h"
 
+#include "AppSupport/EventLoopWait.h"
 #include "Support/TemporaryFolder.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -45,10 +45,7 @@ TEST(SingleInstance, ASecondLaunchWakesTheFirstAndAStaleSocketIsReplaced)
 
     SingleInstance second("/tmp/pemblit-settings-a");
     EXPECT_TRUE(second.forwardToRunning());
-    QElapsedTimer timer;
-    timer.start();
-    while (shows == 0 && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    pemblit::testsupport::pumpUntil([&] { return shows != 0; }, 5000);
     EXPECT_EQ(shows, 1);
 }
 

@@ -1,12 +1,12 @@
 #include "Pemblit/Audio/AudioCapture.h"
 #include "Pemblit/Audio/Microphone.h"
 
+#include "AppSupport/EventLoopWait.h"
 #include "AppSupport/SoundServer.h"
 
 #include <QAudioDevice>
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMediaDevices>
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 
 using namespace Pemblit;
 using pemblit::testsupport::SoundServer;
+using pemblit::testsupport::pumpUntil;
 
 namespace {
 
@@ -38,19 +39,6 @@ protected:
         server = nullptr;
     }
 
-    // Runs the event loop until `done` holds; false after `ms`.
-    template <class F> static bool spinUntil(F done, int ms)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
-
     static SoundServer* server;
 };
 
@@ -64,7 +52,7 @@ struct Received {
 
 TEST_F(MicrophoneTest, SpokenWordsReachTheHelperAsOneSegmentOf24kHzSamples)
 {
-    ASSERT_TRUE(spinUntil([] { return !QMediaDevices::defaultAudioInput().isNull(); }, 5000));
+    ASSERT_TRUE(pumpUntil([] { return !QMediaDevices::defaultAudioInput().isNull(); }, 5000));
     ASSERT_EQ(Microphone::authorisation(), Microphone::Authorisation::authorised);
 
     std::mutex lock;
@@ -83,10 +71,10 @@ TEST_F(MicrophoneTest, SpokenWordsReachTheHelperAsOneSegmentOf24kHzSamples)
     server->say("Make the title larger, please.");
     server->pause(1.6);
     // The main thread keeps its event loop running, as the application does, while the words play.
-    ASSERT_TRUE(spinUntil([] { return server->waitUntilPlayed(std::chrono::milliseconds(0)); }, 15000));
+    ASSERT_TRUE(pumpUntil([] { return server->waitUntilPlayed(std::chrono::milliseconds(0)); }, 15000));
     // The helper opens its session late: everything so far was held and now goes out in order.
     capture.release();
-    ASSERT_TRUE(spinUntil(
+    ASSERT_TRUE(pumpUntil(
         [&] {
             std::lock_guard<std::mutex> guard(lock);
             return !received.empty() && received.back().type == "speechEnd";
@@ -120,7 +108,7 @@ TEST_F(MicrophoneTest, SpokenWordsReachTheHelperAsOneSegmentOf24kHzSamples)
 TEST_F(MicrophoneTest, WithoutAnInputDeviceAccessIsDeniedAndStartFails)
 {
     server->removeMicrophone();
-    ASSERT_TRUE(spinUntil([] { return QMediaDevices::defaultAudioInput().isNull(); }, 5000));
+    ASSERT_TRUE(pumpUntil([] { return QMediaDevices::defaultAudioInput().isNull(); }, 5000));
 
     EXPECT_EQ(Microphone::authorisation(), Microphone::Authorisation::denied);
     std::string text = Microphone::deniedText();
@@ -137,7 +125,7 @@ TEST_F(MicrophoneTest, WithoutAnInputDeviceAccessIsDeniedAndStartFails)
     EXPECT_FALSE(capture.isCapturing());
 
     server->addMicrophone();
-    EXPECT_TRUE(spinUntil([] { return !QMediaDevices::defaultAudioInput().isNull(); }, 5000));
+    EXPECT_TRUE(pumpUntil([] { return !QMediaDevices::defaultAudioInput().isNull(); }, 5000));
 }
 
 } // namespace

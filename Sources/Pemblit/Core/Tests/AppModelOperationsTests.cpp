@@ -183,16 +183,7 @@ TEST(AppModelOperations, HoverPausesOneCardAtATime)
     EXPECT_EQ(rig.sink->events.size(), 0u);
 }
 
-namespace {
-
-class SwitchablePermissions : public PermissionStatus {
-public:
-    bool granted = true;
-    bool isGranted() const override { return granted; }
-    void request() override {}
-};
-
-} // namespace
+using testsupport::SwitchablePermissions;
 
 TEST(AppModelOperations, LosingScreenCaptureStopsListening)
 {

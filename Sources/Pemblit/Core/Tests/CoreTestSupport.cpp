@@ -7,45 +7,10 @@
 
 #include "PemblitCore/JS/JSON.h"
 
-#include <QApplication>
 
 namespace Pemblit::testing {
 
-void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "PemblitAppCoreTests";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
-}
-
-AppModel::Clock FakeTime::clock()
-{
-    return [this] { return now; };
-}
-
-AppModel::Scheduler FakeTime::scheduler()
-{
-    return [this](double seconds, std::function<void()> action) {
-        m_actions.emplace(now + std::max(0.0, seconds) * 1000, std::move(action));
-    };
-}
-
-void FakeTime::advance(double seconds)
-{
-    double end = now + seconds * 1000;
-    while (!m_actions.empty() && m_actions.begin()->first <= end) {
-        auto first = m_actions.begin();
-        now = std::max(now, first->first);
-        std::function<void()> action = std::move(first->second);
-        m_actions.erase(first);
-        action();
-    }
-    now = end;
-}
+void ensureApplication() { testsupport::ensureOffscreenApplication(); }
 
 namespace {
 CapturedWarnings* capturing = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppSupport/FakeTime.h"
 #include "AppSupport/QuietModel.h"
 #include "Pemblit/Audio/AudioInput.h"
 #include "Pemblit/Core/AppModel.h"
@@ -16,22 +17,10 @@
 
 namespace Pemblit::testing {
 
-// The offscreen application the model's Qt parts need; made once.
+// The offscreen application the model's Qt parts need, with the shipped fonts; made once.
 void ensureApplication();
 
-// Virtual time for the model: its clock and its scheduler, advanced by the test.
-class FakeTime {
-public:
-    double now = 1'700'000'000'000.0; // ms since 1970
-    AppModel::Clock clock();
-    AppModel::Scheduler scheduler();
-    // Runs every action due up to now + seconds, in time order, moving the clock to each.
-    void advance(double seconds);
-    size_t waiting() const { return m_actions.size(); }
-
-private:
-    std::multimap<double, std::function<void()>> m_actions;
-};
+using testsupport::FakeTime;
 
 class RecordingSink : public TelemetrySink {
 public:

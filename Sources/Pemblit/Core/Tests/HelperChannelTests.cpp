@@ -1,4 +1,5 @@
 #include "CoreTestSupport.h"
+#include "AppSupport/EventLoopWait.h"
 #include "Support/TemporaryFolder.h"
 
 #include "Pemblit/Audio/AudioCapture.h"
@@ -7,7 +8,6 @@
 #include "Pemblit/ScreenCapture/ScreenCapture.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -19,6 +19,7 @@
 using namespace Pemblit;
 using namespace Pemblit::testing;
 using pemblit::testsupport::TemporaryFolder;
+using pemblit::testsupport::pumpUntil;
 
 namespace {
 
@@ -31,19 +32,6 @@ std::string helperBinary()
 #else
     return {};
 #endif
-}
-
-// Runs the event loop until `done` or the time-out; true when done.
-bool waitFor(const std::function<bool()>& done, int milliseconds = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 // A model's seams around a helper program; capture devices are fakes.
@@ -135,13 +123,13 @@ TEST(HelperChannel, TalksToTheRealHelper)
     ASSERT_TRUE(model.channel() && model.channel()->launched()) << model.localError();
     EXPECT_TRUE(model.checkingAgents()) << "checkAgents went out at start";
 
-    ASSERT_TRUE(waitFor([&] { return model.state().status != "Getting ready…"; })) << "no state from the helper";
-    ASSERT_TRUE(waitFor([&] { return !model.checkingAgents(); })) << "no answer to checkAgents";
+    ASSERT_TRUE(pumpUntil([&] { return model.state().status != "Getting ready…"; })) << "no state from the helper";
+    ASSERT_TRUE(pumpUntil([&] { return !model.checkingAgents(); })) << "no answer to checkAgents";
     EXPECT_FALSE(model.agents().empty());
 
     // A project added through the channel comes back in the mirrored state.
     model.send(pemblit::JSObject{{"type", "addProject"}, {"cwd", project.path()}});
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(pumpUntil([&] {
         const auto& projects = model.state().projects;
         return !projects.empty() && projects[0].cwd == project.path();
     })) << "the added project never arrived";
@@ -152,11 +140,11 @@ TEST(HelperChannel, TalksToTheRealHelper)
     QObject::connect(&model, &AppModel::editDetailsChanged, [&] { ++details; });
     model.setReviewEdits(false);
     model.send(pemblit::JSObject{{"type", "taskDetails"}, {"id", "no-such-task"}});
-    ASSERT_TRUE(waitFor([&] { return details > 0; })) << "no taskDetails answer";
+    ASSERT_TRUE(pumpUntil([&] { return details > 0; })) << "no taskDetails answer";
     EXPECT_FALSE(model.editDetails());
 
     ::kill(model.channel()->pid(), SIGKILL);
-    ASSERT_TRUE(waitFor([&] { return model.helperStopped(); }));
+    ASSERT_TRUE(pumpUntil([&] { return model.helperStopped(); }));
     EXPECT_EQ(model.localError(), AppModel::stoppedText);
     EXPECT_FALSE(model.state().connected);
     auto errors = sink->errors();
@@ -184,9 +172,9 @@ TEST(HelperChannel, QuitWhileRunning)
     auto sink = std::make_shared<RecordingSink>();
     AppModel model("", LocalSettings(data.path()), sink, std::make_shared<AllowedPermissions>(), helperOptions(helper));
     model.start();
-    ASSERT_TRUE(waitFor([&] { return model.state().status != "Getting ready…"; }));
+    ASSERT_TRUE(pumpUntil([&] { return model.state().status != "Getting ready…"; }));
     model.close();
-    ASSERT_TRUE(waitFor([&] { return model.helperStopped(); }));
+    ASSERT_TRUE(pumpUntil([&] { return model.helperStopped(); }));
     auto errors = sink->errors();
     EXPECT_EQ(std::count(errors.begin(), errors.end(), "helper/helper_exited"), 0);
 }
@@ -207,7 +195,7 @@ TEST(HelperChannel, FloodOfStatesLeavesTheLoopRunning)
     const long before = residentKiB();
     model.start();
     ASSERT_TRUE(model.channel() && model.channel()->launched()) << model.localError();
-    ASSERT_TRUE(waitFor([&] { return model.state().status == "Flood over"; }, 60000));
+    ASSERT_TRUE(pumpUntil([&] { return model.state().status == "Flood over"; }, 60000));
     EXPECT_GE(ticksWhileFlooding, 2) << "a timer on the loop fires while the helper floods";
     EXPECT_LT(states, lines / 10) << "states that a newer one replaced are not decoded";
 #ifndef __SANITIZE_ADDRESS__ // the sanitizer's quarantine keeps freed memory on purpose
@@ -226,7 +214,7 @@ TEST(HelperChannel, OverlongLineIsDroppedAndTheNextLineRead)
                           "printf '\"}\\n%s\\n' '" + withStatus("After the long line") + "'\nexec sleep 60\n");
     CapturedWarnings log;
     helper.model->start();
-    ASSERT_TRUE(waitFor([&] { return helper.model->state().status == "After the long line"; }, 60000));
+    ASSERT_TRUE(pumpUntil([&] { return helper.model->state().status == "After the long line"; }, 60000));
     EXPECT_EQ(log.containing("longer than").size(), 1u);
     EXPECT_EQ(helper.model->localError(), "") << "the dropped line is not an unreadable state";
 }
@@ -244,6 +232,6 @@ TEST(HelperChannel, LastWordsArriveBeforeTheEnd)
             statusAtEnd = model.state().status;
     });
     model.start();
-    ASSERT_TRUE(waitFor([&] { return model.helperStopped(); }, 60000));
+    ASSERT_TRUE(pumpUntil([&] { return model.helperStopped(); }, 60000));
     EXPECT_EQ(statusAtEnd, "Last words");
 }

@@ -1,4 +1,5 @@
 #include "Pemblit/Core/LocalSettings.h"
+#include "Support/FileContents.h"
 #include "Support/TemporaryFolder.h"
 
 #include "CoreTestSupport.h"
@@ -13,22 +14,13 @@
 #include <sys/stat.h>
 
 using namespace Pemblit;
+using pemblit::testsupport::FileContents;
 using pemblit::testsupport::TemporaryFolder;
 using Pemblit::testing::CapturedWarnings;
 
 namespace {
 
-int modeOf(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 0777) : -1;
-}
-
-bool exists(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
+bool exists(const std::string& path) { return FileContents::mode(path) >= 0; }
 
 } // namespace
 
@@ -42,17 +34,17 @@ TEST(LocalSettings, SavesPrivatelyAndRoundTrips)
     s.petOnlyDuringTalk = false;
     s.pushToTalk = TalkShortcut{TalkShortcut::Modifiers(TalkShortcut::Modifiers::control), 96};
     settings.save(s);
-    EXPECT_EQ(modeOf(folder), 0700);
-    EXPECT_EQ(modeOf(root / "deep"), 0700);
-    EXPECT_EQ(modeOf(settings.filePath()), 0600);
+    EXPECT_EQ(FileContents::mode(folder), 0700);
+    EXPECT_EQ(FileContents::mode(root / "deep"), 0700);
+    EXPECT_EQ(FileContents::mode(settings.filePath()), 0600);
     EXPECT_EQ(settings.load(), s);
     EXPECT_EQ(root.names().size(), 1u);
 
     ::chmod(folder.c_str(), 0755);
     ::chmod(settings.filePath().c_str(), 0644);
     settings.save(s);
-    EXPECT_EQ(modeOf(folder), 0700) << "tightened even when it was wider";
-    EXPECT_EQ(modeOf(settings.filePath()), 0600);
+    EXPECT_EQ(FileContents::mode(folder), 0700) << "tightened even when it was wider";
+    EXPECT_EQ(FileContents::mode(settings.filePath()), 0600);
 }
 
 TEST(LocalSettings, FileRules)
@@ -100,7 +92,7 @@ TEST(LocalSettings, UnreadableFileIsKeptAsideOnce)
     std::string kept = keptAfterLoad();
     ASSERT_FALSE(kept.empty());
     EXPECT_EQ(folder.read("settings.json"), original) << "loading leaves the file untouched";
-    EXPECT_EQ(modeOf(kept), 0600);
+    EXPECT_EQ(FileContents::mode(kept), 0600);
     EXPECT_EQ(keptAfterLoad(), kept) << "the same content is kept once, however often it is loaded";
     EXPECT_EQ(keptAfterLoad(), kept);
     EXPECT_EQ(folder.names().size(), 2u);
@@ -133,8 +125,8 @@ TEST(LocalSettings, LoadMakesTheFilePrivate)
     {
         CapturedWarnings log;
         EXPECT_EQ(settings.load(), s);
-        EXPECT_EQ(modeOf(folder), 0700);
-        EXPECT_EQ(modeOf(settings.filePath()), 0600);
+        EXPECT_EQ(FileContents::mode(folder), 0700);
+        EXPECT_EQ(FileContents::mode(settings.filePath()), 0600);
         EXPECT_EQ(log.containing("could be read by others").size(), 1u);
     }
     CapturedWarnings log;
@@ -175,7 +167,7 @@ TEST(LocalSettings, OneTimeImport)
         EXPECT_EQ(s.project, (ProjectConfig{"/Projects/site", ""}));
         EXPECT_FALSE(s.pet);
         EXPECT_EQ(folder.read("settings.json"), R"({"project":{"cwd":"/Projects/site","codingModel":""}})");
-        EXPECT_EQ(modeOf(folder / "settings.json"), 0600);
+        EXPECT_EQ(FileContents::mode(folder / "settings.json"), 0600);
     }
     for (const char* session : {R"({"tasks":[]})", R"({"config":{"cwd":""}})", R"({"config":{"cwd":5}})", "not json"}) {
         TemporaryFolder folder;

@@ -1,12 +1,13 @@
 #include "Pemblit/Core/TerminalCommand.h"
+#include "Support/FileContents.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sys/stat.h>
 
 using Pemblit::TerminalCommand;
+using pemblit::testsupport::FileContents;
 using pemblit::testsupport::TemporaryFolder;
 
 namespace {
@@ -59,9 +60,7 @@ TEST(TerminalCommand, WritesPrivateScriptsAndStartsTheTerminal)
     ASSERT_EQ(started.size(), 3u);
     EXPECT_EQ(started[0], "/usr/bin/xterm");
     EXPECT_EQ(started[1], "-e");
-    struct stat st;
-    ASSERT_EQ(::stat(started[2].c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(FileContents::mode(started[2]), 0700);
     EXPECT_EQ(started[2].rfind(folder.path() + "/Pemblit-", 0), 0u);
     EXPECT_EQ(started[2].substr(started[2].size() - 8), ".command");
 

@@ -5,10 +5,10 @@
 #include "Pemblit/RecordingShortcut/XKeyboardState.h"
 #include "Pemblit/TalkShortcut/KeyboardLayout.h"
 
+#include "AppSupport/EventLoopWait.h"
 #include "AppSupport/XServer.h"
 #include "AppSupport/XTestInput.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWindow>
@@ -265,14 +265,7 @@ TEST_F(XKeyboard, RecordsANewChordFromKeyEvents)
     window.requestActivate();
     input->moveTo(250, 200);
 
-    auto waitFor = [](const auto& done) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    };
-    ASSERT_TRUE(waitFor([&] { return window.isExposed() && window.isActive(); }));
+    ASSERT_TRUE(pemblit::testsupport::pumpUntil([&] { return window.isExposed() && window.isActive(); }, 5000));
 
     struct Case {
         const char* name;
@@ -317,7 +310,7 @@ TEST_F(XKeyboard, RecordsANewChordFromKeyEvents)
         for (auto [symbol, down] : c.keys)
             ASSERT_TRUE(down ? input->press(symbol) : input->release(symbol));
         input->sync();
-        EXPECT_TRUE(waitFor([&] { return recorded || canceled; }));
+        EXPECT_TRUE(pemblit::testsupport::pumpUntil([&] { return recorded || canceled; }, 5000));
         QCoreApplication::instance()->removeEventFilter(&filter);
         window.removeEventFilter(&counter);
 

@@ -7,12 +7,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
 
+#include "AppSupport/EventLoopWait.h"
 #include "AppSupport/TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -28,21 +28,23 @@ namespace {
 // Runs the event loop until the flag is set (the work completes on pool threads, not on a timer).
 void waitFor(const bool& flag)
 {
-    QElapsedTimer guard;
-    guard.start();
-    while (!flag && guard.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_TRUE(flag);
+    ASSERT_TRUE(pemblit::testsupport::pumpUntil([&] { return flag; }, 20000));
 }
 
-QImage screenWithText(QSize size, const QString& text, QPoint at)
+QFont screenFont(int pixelSize)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+// A light screen with black text, its baseline starting at `at`.
+QImage screenWithText(QSize size, const QString& text, QPoint at, int pixelSize = 16)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(250, 250, 250));
     QPainter painter(&image);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(16);
-    painter.setFont(font);
+    painter.setFont(screenFont(pixelSize));
     painter.setPen(Qt::black);
     painter.drawText(at, text);
     return image;
@@ -103,10 +105,7 @@ struct Harness {
     void completeCapture(const QImage& image)
     {
         source->complete(image);
-        QElapsedTimer guard;
-        guard.start();
-        while (capture.busy() && guard.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        pemblit::testsupport::pumpUntil([this] { return !capture.busy(); }, 20000);
     }
 };
 
@@ -126,22 +125,16 @@ QStringList texts(const JSValue& v)
 // A Retina-like display of 1280 × 800 points at ratio 2, with one line of text whose word boxes (in
 // points) the test knows.
 struct TextScreen {
-    QImage image{2560, 1600, QImage::Format_RGB32};
+    QImage image;
     std::map<QString, QRectF> words; // in points
     static constexpr const char* line = "Rename this button to Continue";
 
     explicit TextScreen(QPointF origin = {400, 400}, const QString& text = line)
     {
         testApplication();
-        image.fill(QColor(250, 250, 250));
-        QPainter painter(&image);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(32);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
         const QPoint at = (origin * 2).toPoint();
-        painter.drawText(at, text);
-        const QFontMetrics metrics(font);
+        image = screenWithText({2560, 1600}, text, at, 32);
+        const QFontMetrics metrics(screenFont(32));
         int x = at.x();
         for (const QString& w : text.split(' ')) {
             const QRectF box = QRectF(metrics.tightBoundingRect(w).translated(x, at.y()));

@@ -1,8 +1,10 @@
 #include "Pemblit/State/PetState.h"
+#include "Support/IdsOf.h"
 
 #include <gtest/gtest.h>
 
 using namespace Pemblit;
+using pemblit::testsupport::idsOf;
 
 namespace {
 
@@ -14,14 +16,6 @@ PetTask task(const std::string& id, const std::string& status, std::optional<dou
     t.status = status;
     t.createdAt = createdAt;
     return t;
-}
-
-std::vector<std::string> ids(const std::vector<PetTask>& tasks)
-{
-    std::vector<std::string> out;
-    for (const PetTask& t : tasks)
-        out.push_back(t.id);
-    return out;
 }
 
 ModelOption model(const std::string& agent, const std::string& id, std::optional<bool> isDefault,
@@ -90,16 +84,16 @@ TEST(PetStateDerived, TaskListsAndOrder)
                task("same2", "queued", 20), task("undated2", "editing"), task("done", "done", 30),
                task("gone", "queued", 40)};
     s.tasks[1].projectId = "p";
-    EXPECT_EQ(ids(s.activeTasksNewestFirst()),
+    EXPECT_EQ(idsOf(s.activeTasksNewestFirst()),
               (std::vector<std::string>{"gone", "done", "same1", "same2", "undated1", "undated2"}))
         << "no active project lists the tasks without a project";
 
     CardExit::Phases leaving{{"gone", CardExit::Phase::gone}};
-    EXPECT_EQ(ids(s.petTasksNewestFirst(leaving)),
+    EXPECT_EQ(idsOf(s.petTasksNewestFirst(leaving)),
               (std::vector<std::string>{"same1", "same2", "old", "undated1", "undated2"}));
     for (CardExit::Phase p : {CardExit::Phase::holding, CardExit::Phase::fading}) {
         leaving["done"] = p;
-        EXPECT_EQ(ids(s.petTasksNewestFirst(leaving)).front(), "done");
+        EXPECT_EQ(idsOf(s.petTasksNewestFirst(leaving)).front(), "done");
     }
     EXPECT_TRUE(s.editsRunning());
     s.tasks[1].appliedAt = 1;

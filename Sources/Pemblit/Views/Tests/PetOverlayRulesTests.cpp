@@ -1,6 +1,7 @@
 #include "ViewsTestSupport.h"
 
 #include "Pemblit/Views/PetOverlay.h"
+#include "Support/IdsOf.h"
 
 #include <gtest/gtest.h>
 
@@ -114,12 +115,7 @@ TEST(PetOverlayRules, StackIsNewestFirstOrOldestFirstUnderReview)
         s.tasks = {task("old", "queued", 1), task("new", "editing", 3), task("none", "pending"),
                    task("mid", "pending", 2), task("gone", "done", 4)};
     });
-    auto ids = [&] {
-        std::vector<std::string> out;
-        for (const PetTask& t : PetOverlay::stack(*rig.model))
-            out.push_back(t.id);
-        return out;
-    };
+    auto ids = [&] { return pemblit::testsupport::idsOf(PetOverlay::stack(*rig.model)); };
     rig.model->setReviewEdits(false);
     EXPECT_EQ(ids(), (std::vector<std::string>{"new", "mid", "old", "none"}));
     rig.model->setReviewEdits(true);

@@ -18,26 +18,11 @@ ViewRig::ViewRig(bool demo, QStringList extraArguments)
     ensureApplication();
     AppModel::Options options = testsupport::quietOptions(demo, now, sent);
     *options.arguments << extraArguments;
-    options.scheduler = [this](double seconds, std::function<void()> action) {
-        scheduled.emplace(now + std::max(0.0, seconds) * 1000, std::move(action));
-    };
+    options.scheduler = scheduler();
     model = testsupport::quietModel(folder.path(), permissions, std::move(options), demo);
 }
 
 ViewRig::~ViewRig() = default;
-
-void ViewRig::advance(double seconds)
-{
-    const double end = now + seconds * 1000;
-    while (!scheduled.empty() && scheduled.begin()->first <= end) {
-        auto first = scheduled.begin();
-        now = std::max(now, first->first);
-        std::function<void()> action = std::move(first->second);
-        scheduled.erase(first);
-        action();
-    }
-    now = end;
-}
 
 std::vector<std::string> ViewRig::sentTypes() const { return testsupport::typesOf(sent); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Pemblit/Core/AppModel.h"
+#include "AppSupport/FakeTime.h"
 #include "AppSupport/QuietModel.h"
 #include "Support/TemporaryFolder.h"
 
@@ -22,14 +23,9 @@ void ensureApplication();
 using testsupport::SwitchablePermissions;
 
 // A model on fake time whose helper is a recorder of lines; settings in a fresh folder.
-struct ViewRig {
+struct ViewRig : testsupport::FakeTime {
     explicit ViewRig(bool demo = false, QStringList extraArguments = {});
     ~ViewRig();
-
-    double now = 1'700'000'000'000.0; // ms since 1970
-    std::multimap<double, std::function<void()>> scheduled;
-    // Runs what falls due within `seconds`, moving the clock.
-    void advance(double seconds);
 
     std::vector<pemblit::JSObject> sent;
     std::vector<std::string> sentTypes() const;

@@ -1,11 +1,13 @@
 #include "Pemblit/Workspace/ModelChoices.h"
 
+#include "Support/IdsOf.h"
 #include "WorkspaceRig.h"
 
 #include <gtest/gtest.h>
 
 using namespace Pemblit;
 using Pemblit::workspacetests::modelOption;
+using pemblit::testsupport::idsOf;
 
 namespace {
 
@@ -18,14 +20,6 @@ PetState models()
                 modelOption("claude", "sonnet", "Sonnet", {}, std::nullopt)};
     s.models[3].description = "Fast GPT-like description";
     return s;
-}
-
-std::vector<std::string> ids(const std::vector<ModelOption>& options)
-{
-    std::vector<std::string> out;
-    for (const ModelOption& o : options)
-        out.push_back(o.id);
-    return out;
 }
 
 } // namespace
@@ -51,7 +45,7 @@ TEST(ModelChoices, searchMatchesDisplayNamesOnlyIgnoringCaseAndAsTyped)
         {"codex", "gpt-5 ", {"gpt-5"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ids(ModelChoices::visible(s, c.agent, c.search)), c.expected)
+        EXPECT_EQ(idsOf(ModelChoices::visible(s, c.agent, c.search)), c.expected)
             << c.agent << " / '" << c.search.toStdString() << "'";
 }
 

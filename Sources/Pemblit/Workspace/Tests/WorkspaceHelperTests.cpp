@@ -34,8 +34,7 @@ namespace {
 
 using testsupport::NoScreen;
 using testsupport::SilentInput;
-
-bool waitFor(const std::function<bool()>& done) { return testsupport::runLoopUntil(done, std::chrono::seconds(15)); }
+using pemblit::testsupport::pumpUntil;
 
 // Whether any file the helper wrote under `folder` mentions `text`.
 bool folderMentions(const QString& folder, const QByteArray& text)
@@ -139,7 +138,7 @@ TEST(WorkspaceWithHelper, addProjectThroughTheChooserAndTurnReviewOff)
                    }));
     model.start();
     ASSERT_TRUE(model.channel() && model.channel()->launched()) << model.localError();
-    ASSERT_TRUE(waitFor([&] { return model.state().status != "Getting ready…"; })) << "no state from the helper";
+    ASSERT_TRUE(pumpUntil([&] { return model.state().status != "Getting ready…"; })) << "no state from the helper";
 
     WorkspaceView view(model);
     showAt(view, QSize(940, 710));
@@ -151,15 +150,15 @@ TEST(WorkspaceWithHelper, addProjectThroughTheChooserAndTurnReviewOff)
         view.sidebar()->addPopover()->findChild<AddProjectList*>()->rows().back()->click();
         QCoreApplication::processEvents();
     }
-    ASSERT_TRUE(waitFor([&] { return choices == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return choices == 1; }));
     const std::string name = QFileInfo(QString::fromStdString(project.path())).fileName().toStdString();
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(pumpUntil([&] {
         const auto active = model.state().activeProject();
         return active && active->cwd == project.path();
     })) << "the helper never listed the chosen folder";
     EXPECT_EQ(view.headerText().toStdString(), model.state().activeProject()->name);
     ASSERT_EQ(view.sidebar()->rows().size(), 1u);
-    EXPECT_TRUE(waitFor([&] { return folderMentions(QString::fromStdString(data.path()), QByteArray::fromStdString(project.path())); }))
+    EXPECT_TRUE(pumpUntil([&] { return folderMentions(QString::fromStdString(data.path()), QByteArray::fromStdString(project.path())); }))
         << "the helper saved no file with the project";
 
     // Review off in the settings sheet: the model and the settings file keep it.
@@ -195,15 +194,15 @@ TEST(WorkspaceWithHelper, pickModelsFromTheListsOfFakeAgents)
         auto it = model.agents().find(agent);
         return it != model.agents().end() && it->second.status == "ready";
     };
-    ASSERT_TRUE(waitFor([&] { return ready("codex") && ready("claude"); }))
+    ASSERT_TRUE(pumpUntil([&] { return ready("codex") && ready("claude"); }))
         << "the fake agents were not found ready:\n" << home.read("agents.log");
 
     model.addProject();
-    ASSERT_TRUE(waitFor([&] { return model.state().activeProject().has_value(); })) << "the helper never added the project";
+    ASSERT_TRUE(pumpUntil([&] { return model.state().activeProject().has_value(); })) << "the helper never added the project";
     // Codex's app server starts once a project exists.
     if (!model.state().connected)
         model.checkAgents();
-    ASSERT_TRUE(waitFor([&] { return model.state().connected; })) << home.read("agents.log");
+    ASSERT_TRUE(pumpUntil([&] { return model.state().connected; })) << home.read("agents.log");
 
     WorkspaceView view(model);
     showAt(view, QSize(940, 710));
@@ -215,7 +214,7 @@ TEST(WorkspaceWithHelper, pickModelsFromTheListsOfFakeAgents)
     ASSERT_NE(picker, nullptr);
 
     // The picker lists what the fakes publish: Codex's visible models, then Claude Code's.
-    ASSERT_TRUE(waitFor([&] { return rowFor(*picker, "fake-deep") && rowFor(*picker, "claude-haiku-4-5-20251001"); }))
+    ASSERT_TRUE(pumpUntil([&] { return rowFor(*picker, "fake-deep") && rowFor(*picker, "claude-haiku-4-5-20251001"); }))
         << "the helper never listed the fake models";
     EXPECT_EQ(rowFor(*picker, "fake-hidden"), nullptr);
     EXPECT_EQ(picker->modelRows().front()->objectName(), "fake-swift");
@@ -230,18 +229,18 @@ TEST(WorkspaceWithHelper, pickModelsFromTheListsOfFakeAgents)
         return p ? p->agent : std::nullopt;
     };
     rowFor(*picker, "fake-deep")->click();
-    ASSERT_TRUE(waitFor([&] { return agentOf() && agentOf()->model == std::optional<std::string>("fake-deep"); }))
+    ASSERT_TRUE(pumpUntil([&] { return agentOf() && agentOf()->model == std::optional<std::string>("fake-deep"); }))
         << "the helper did not apply the chosen model";
     EXPECT_EQ(agentOf()->agent, "codex");
     EXPECT_EQ(agentOf()->effort, std::optional<std::string>("high"));
-    EXPECT_TRUE(waitFor([&] { return rowFor(*picker, "fake-deep") && rowFor(*picker, "fake-deep")->isChecked(); }));
+    EXPECT_TRUE(pumpUntil([&] { return rowFor(*picker, "fake-deep") && rowFor(*picker, "fake-deep")->isChecked(); }));
     EXPECT_TRUE(button->labelText().startsWith("Fake Deep")) << button->labelText().toStdString();
-    EXPECT_TRUE(waitFor([&] { return folderMentions(QString::fromStdString(data.path()), "fake-deep"); }))
+    EXPECT_TRUE(pumpUntil([&] { return folderMentions(QString::fromStdString(data.path()), "fake-deep"); }))
         << "the helper saved no file with the choice";
 
     // A Claude Code model switches the project's agent; the effort it offers too stays.
     rowFor(*picker, "claude-haiku-4-5-20251001")->click();
-    ASSERT_TRUE(waitFor([&] { return agentOf() && agentOf()->agent == "claude"; }));
+    ASSERT_TRUE(pumpUntil([&] { return agentOf() && agentOf()->agent == "claude"; }));
     EXPECT_EQ(agentOf()->model, std::optional<std::string>("claude-haiku-4-5-20251001"));
     EXPECT_EQ(agentOf()->effort, std::optional<std::string>("high"));
     EXPECT_NE(home.read("agents.log").find("model/list"), std::string::npos);

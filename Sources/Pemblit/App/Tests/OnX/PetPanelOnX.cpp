@@ -1,10 +1,12 @@
 #include "Pemblit/App/AppDelegate.h"
+#include "Pemblit/App/Tests/DemoLaunch.h"
 #include "Pemblit/RecordingShortcut/RecordingShortcut.h"
 #if PEMBLIT_X_TESTS_VIEWS
 #include "Pemblit/Views/PetOverlay.h"
 #include "Pemblit/Views/PetPill.h"
 #endif
 
+#include "AppSupport/XWindows.h"
 #include "AppSupport/XTestInput.h"
 #include "Support/TemporaryFolder.h"
 
@@ -28,7 +30,10 @@
 #include <cstdlib>
 
 using namespace Pemblit;
+using Pemblit::apptests::demoOptions;
+using Pemblit::apptests::panelContentOf;
 using pemblit::testsupport::TemporaryFolder;
+using pemblit::testsupport::rootWindows;
 using pemblit::testsupport::XTestInput;
 
 // Set by main: whether the compositor of this run blends translucent windows with what is behind.
@@ -134,19 +139,8 @@ public:
     // Until the window manager has made the page the active window.
     bool waitUntilActive()
     {
-        const Atom active = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
         for (int i = 0; i < 300; ++i) {
-            Atom type = 0;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* data = nullptr;
-            bool found = false;
-            if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), active, 0, 1, False, XA_WINDOW, &type,
-                                   &format, &count, &after, &data) == Success && data) {
-                found = count == 1 && *reinterpret_cast<const unsigned long*>(data) == m_window;
-                XFree(data);
-            }
-            if (found)
+            if (rootWindows(m_display, "_NET_ACTIVE_WINDOW") == std::vector<unsigned long>{m_window})
                 return true;
             QThread::msleep(10);
         }
@@ -163,19 +157,7 @@ std::vector<unsigned long> stacking()
 {
     Display* display = qtDisplay();
     XSync(display, False);
-    const Atom list = XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::vector<unsigned long> out;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), list, 0, 1024, False, XA_WINDOW, &type, &format, &count,
-                           &after, &data) == Success && data) {
-        const auto* windows = reinterpret_cast<const unsigned long*>(data);
-        out.assign(windows, windows + count);
-        XFree(data);
-    }
-    return out;
+    return rootWindows(display, "_NET_CLIENT_LIST_STACKING");
 }
 
 // Whether `above` is stacked above `below`.
@@ -262,11 +244,7 @@ protected:
 TEST_F(PetPanelOnX, TheWindowGrowsToTheContentSizeAndThePaddingLetsClicksThrough)
 {
     QSize content(228, 64);
-    AppViews views;
-    views.petPanelSize = [&](AppModel&, int) { return content; };
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit", "--demo"};
-    AppDelegate delegate(views, std::move(options));
+    AppDelegate delegate(panelContentOf(content), demoOptions());
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
     PetPanel* pet = delegate.pet();
     ASSERT_TRUE(waitFor([&] { return pet->windowHandle() && pet->windowHandle()->isExposed(); }));
@@ -321,8 +299,7 @@ TEST_F(PetPanelOnX, TheWindowGrowsToTheContentSizeAndThePaddingLetsClicksThrough
 
 TEST_F(PetPanelOnX, TalkingAndDrawingLeaveThePersonsPageInFront)
 {
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit", "--demo", "--demo-pen", "60"};
+    AppModel::Options options = demoOptions({"--demo-pen", "60"});
     AppDelegate delegate({}, std::move(options));
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
     QWidget* workspace = delegate.window();
@@ -363,9 +340,7 @@ TEST_F(PetPanelOnX, TalkingAndDrawingLeaveThePersonsPageInFront)
 
 TEST_F(PetPanelOnX, ALateLaunchActivationDoesNotPullTheWindowOverThePersonsPage)
 {
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit", "--demo"};
-    AppDelegate delegate({}, std::move(options));
+    AppDelegate delegate({}, demoOptions());
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
     // The person opens their page before the program has seen its window on screen.
     Page page;
@@ -387,9 +362,7 @@ TEST_F(PetPanelOnX, ALateLaunchActivationDoesNotPullTheWindowOverThePersonsPage)
 TEST_F(PetPanelOnX, TheChordIsHeardFromKeyEventsWithoutAPoll)
 {
     RecordingShortcut::setShortcut(TalkShortcut{});
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit", "--demo"};
-    AppDelegate delegate({}, std::move(options));
+    AppDelegate delegate({}, demoOptions());
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
     ASSERT_TRUE(waitFor([&] { return delegate.followsKeyEvents(); }));
     EXPECT_TRUE(waitFor([&] { return !delegate.polls(); }));
@@ -425,9 +398,7 @@ TEST_F(PetPanelOnX, ThePaddingShowsThePageBehindAtRestAndWhileListening)
     AppViews views;
     views.petOverlay = [](AppModel& model, QWidget* parent) -> QWidget* { return new PetOverlay(model, true, parent); };
     views.petPanelSize = [](AppModel& model, int lines) { return PetOverlay::panelSize(model, lines); };
-    AppModel::Options options;
-    options.arguments = QStringList{"Pemblit", "--demo"};
-    AppDelegate delegate(views, std::move(options));
+    AppDelegate delegate(views, demoOptions());
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
     delegate.model().clearDemo(); // at rest, before a request
     delegate.window()->hide();

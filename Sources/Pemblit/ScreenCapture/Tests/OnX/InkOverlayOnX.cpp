@@ -1,10 +1,10 @@
 #include "Pemblit/Ink/InkOverlay.h"
 #include "Pemblit/Ink/InkPanel.h"
 
+#include "AppSupport/EventLoopWait.h"
 #include "AppSupport/XTestInput.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QScreen>
 
@@ -14,40 +14,24 @@
 
 using namespace Pemblit;
 using pemblit::testsupport::XTestInput;
+using pemblit::testsupport::pumpFor;
+using pemblit::testsupport::pumpUntil;
 
 namespace {
-
-// Real X events arrive when they arrive: run the loop until the condition holds.
-bool pumpUntil(const std::function<bool()>& done, int limitMs = 3000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 void drag(XTestInput& x, QPoint from, QPoint to)
 {
     x.moveTo(from.x(), from.y());
     x.sync();
-    pump(30);
+    pumpFor(30);
     x.buttonDown();
     x.sync();
-    pump(30);
+    pumpFor(30);
     for (int i = 1; i <= 20; ++i) {
         const QPoint p = from + (to - from) * i / 20;
         x.moveTo(p.x(), p.y());
         x.sync();
-        pump(8);
+        pumpFor(8);
     }
     x.buttonUp();
     x.sync();
@@ -76,11 +60,11 @@ TEST(InkOverlayOnX, DraggingWithTheChordDrawsAStrokeAndRedInk)
     overlay.setPen(QStringLiteral("r1"));
     ASSERT_EQ(overlay.windows().size(), QGuiApplication::screens().size());
     ASSERT_TRUE(pumpUntil([&] { return overlay.windows()[0]->isVisible(); }));
-    pump(100);
+    pumpFor(100);
 
     // Without Alt and Super nothing is drawn.
     drag(x, {100, 500}, {300, 520});
-    pump(50);
+    pumpFor(50);
     EXPECT_TRUE(overlay.book.strokes.empty());
 
     ASSERT_TRUE(x.press(XK_Alt_L));
@@ -95,7 +79,7 @@ TEST(InkOverlayOnX, DraggingWithTheChordDrawsAStrokeAndRedInk)
     EXPECT_GT(s.points.size(), 10u);
     EXPECT_NEAR(s.points.front().x(), 200, 2);
     EXPECT_NEAR(s.points.back().x(), 500, 2);
-    pump(150);
+    pumpFor(150);
     const QImage root = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     root.save(QStringLiteral(PEMBLIT_BINARY_DIR "/ink-on-x.png"));
     EXPECT_GT(redPixels(root, QRect(340, 220, 20, 20)), 20);
@@ -121,20 +105,20 @@ TEST(InkOverlayOnX, WithThePenOffClicksPassThroughTheInk)
 
     InkOverlay overlay;
     overlay.setPen(InkBook::continuous); // the free pen draws without modifiers
-    pump(100);
+    pumpFor(100);
     drag(x, {200, 250}, {450, 250});
     ASSERT_TRUE(pumpUntil([&] { return overlay.book.strokes.size() == 1 && overlay.book.strokes[0].endedAt; }));
     EXPECT_EQ(clicks, 0); // the panel took the pointer while the pen was on
     overlay.setPen(std::nullopt);
     ASSERT_FALSE(overlay.book.strokes.empty());
     ASSERT_TRUE(overlay.windows()[0]->isVisible()); // ink still shown
-    pump(100);
+    pumpFor(100);
     x.moveTo(300, 250);
     x.sync();
-    pump(30);
+    pumpFor(30);
     x.buttonDown();
     x.sync();
-    pump(30);
+    pumpFor(30);
     x.buttonUp();
     x.sync();
     EXPECT_TRUE(pumpUntil([&] { return clicks == 1; }));
@@ -183,17 +167,17 @@ TEST(InkOverlayOnX, WithThePenOnTheWindowsBelowStayLive)
     paint(QColor(0, 0, 255));
     below.show();
     ASSERT_TRUE(pumpUntil([&] { return below.isVisible(); }));
-    pump(100);
+    pumpFor(100);
 
     InkOverlay overlay;
     overlay.setPen(InkBook::continuous);
-    pump(150);
+    pumpFor(150);
     drag(x, {150, 150}, {350, 170}); // the press lands where no ink is yet
     ASSERT_TRUE(pumpUntil([&] { return overlay.book.strokes.size() == 1 && overlay.book.strokes[0].endedAt; }));
     overlay.begin({400, 300}, overlay.windows()[0]->displayID(), overlay.windows()[0]->display());
     overlay.extend({450, 320}); // and one still being drawn
     paint(QColor(0, 200, 0));
-    pump(150);
+    pumpFor(150);
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     screen.save(QStringLiteral(PEMBLIT_BINARY_DIR "/ink-live-below.png"));
     const QColor live = screen.pixelColor(500, 150);

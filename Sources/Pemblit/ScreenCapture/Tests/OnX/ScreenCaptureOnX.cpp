@@ -5,6 +5,7 @@
 #include "Pemblit/ScreenCapture/TextRecognition.h"
 #include "Pemblit/ScreenCapture/X11ScreenSource.h"
 
+#include "AppSupport/EventLoopWait.h"
 #include "AppSupport/XTestInput.h"
 
 #include <QApplication>
@@ -20,19 +21,11 @@
 using namespace Pemblit;
 using pemblit::JSObject;
 using pemblit::JSValue;
+using pemblit::testsupport::pumpUntil;
 
 extern bool serverHasComposite; // see main.cpp
 
 namespace {
-
-bool pumpUntil(const std::function<bool()>& done, int limitMs = 15000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 QStringList texts(const JSValue& v)
 {
@@ -52,6 +45,18 @@ void label(QWidget& w, const QString& text)
     auto* layout = new QVBoxLayout(&w);
     layout->addWidget(l);
     w.setStyleSheet(QStringLiteral("background: #202020; color: #f0f0f0;"));
+}
+
+// Starts another application (this program, see main.cpp) showing `text`; whether it is on screen.
+bool showOtherWindow(QProcess& other, const QString& text)
+{
+    other.setProgram(QCoreApplication::applicationFilePath());
+    other.setArguments({"--show-text", text});
+    other.start();
+    if (!other.waitForStarted())
+        return false;
+    QByteArray said;
+    return pumpUntil([&] { return (said += other.readAllStandardOutput()).contains("shown"); });
 }
 
 // Notes every moment one of the own windows is off the screen (unmapped, transparent, its ink not drawn)
@@ -104,12 +109,7 @@ TEST(ScreenCaptureOnX, ScreenMessageReadsTheOtherWindowAndLeavesOwnWindowsOut)
 {
     // Another application shows known text in the middle of the screen.
     QProcess other;
-    other.setProgram(QCoreApplication::applicationFilePath());
-    other.setArguments({"--show-text", "Quarterly report draft"});
-    other.start();
-    ASSERT_TRUE(other.waitForStarted());
-    QByteArray said;
-    ASSERT_TRUE(pumpUntil([&] { return (said += other.readAllStandardOutput()).contains("shown"); }));
+    ASSERT_TRUE(showOtherWindow(other, "Quarterly report draft"));
 
     // Our own windows sit on top of it: the pet right over the text, the main window in a corner.
     PetPanel pet(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
@@ -198,12 +198,7 @@ TEST(ScreenCaptureOnX, ScreenMessageReadsTheOtherWindowAndLeavesOwnWindowsOut)
 TEST(ScreenCaptureOnX, MarkStruckThroughAWordOfAnotherWindow)
 {
     QProcess other;
-    other.setProgram(QCoreApplication::applicationFilePath());
-    other.setArguments({"--show-text", "Quarterly report draft"});
-    other.start();
-    ASSERT_TRUE(other.waitForStarted());
-    QByteArray said;
-    ASSERT_TRUE(pumpUntil([&] { return (said += other.readAllStandardOutput()).contains("shown"); }));
+    ASSERT_TRUE(showOtherWindow(other, "Quarterly report draft"));
 
     // Where the word is, as the recogniser reads the screen now.
     QScreen* screen = QGuiApplication::primaryScreen();

@@ -19,7 +19,7 @@ using namespace Pemblit::viewtests;
 namespace {
 
 // Runs the event loop until `done` holds or two seconds pass.
-bool waitFor(const std::function<bool()>& done) { return testsupport::runLoopUntil(done, std::chrono::seconds(2)); }
+bool waitFor(const std::function<bool()>& done) { return pemblit::testsupport::pumpUntil(done, 2000); }
 
 void show(QWidget& w, QPoint at)
 {

@@ -4,7 +4,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace pemblit::endtoend {
+namespace pemblit::testsupport {
 
 // The processes below a process, read from /proc.
 class ProcessTree {
@@ -17,4 +17,4 @@ public:
     static bool gone(pid_t pid);
 };
 
-} // namespace pemblit::endtoend
+} // namespace pemblit::testsupport

@@ -1,4 +1,4 @@
-#include "ProcessTree.h"
+#include "Support/ProcessTree.h"
 
 #include "Support/FileContents.h"
 
@@ -6,9 +6,7 @@
 #include <map>
 #include <sys/wait.h>
 
-namespace pemblit::endtoend {
-
-using pemblit::testsupport::FileContents;
+namespace pemblit::testsupport {
 
 namespace {
 
@@ -68,4 +66,4 @@ bool ProcessTree::gone(pid_t pid)
     return !readStat(pid, state, parent) || state == 'Z' || state == 'X';
 }
 
-} // namespace pemblit::endtoend
+} // namespace pemblit::testsupport

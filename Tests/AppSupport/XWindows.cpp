@@ -1,0 +1,53 @@
+#include "AppSupport/XWindows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <functional>
+
+namespace pemblit::testsupport {
+
+std::vector<unsigned long> rootWindows(Display* display, const char* property)
+{
+    const Atom atom = XInternAtom(display, property, False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> windows;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), atom, 0, 1024, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data) == Success &&
+        data && format == 32) {
+        const auto* listed = reinterpret_cast<const unsigned long*>(data);
+        windows.assign(listed, listed + count);
+    }
+    if (data)
+        XFree(data);
+    return windows;
+}
+
+std::vector<unsigned long> mappedWindowsNamed(Display* display, const std::string& name)
+{
+    std::vector<unsigned long> found;
+    std::function<void(Window)> visit = [&](Window window) {
+        char* title = nullptr;
+        if (XFetchName(display, window, &title) && title) {
+            XWindowAttributes attributes;
+            if (name == title && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+                found.push_back(window);
+            XFree(title);
+        }
+        Window root, parent, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count; ++i)
+                visit(children[i]);
+            if (children)
+                XFree(children);
+        }
+    };
+    visit(DefaultRootWindow(display));
+    return found;
+}
+
+} // namespace pemblit::testsupport
