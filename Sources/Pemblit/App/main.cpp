@@ -109,7 +109,7 @@ int main(int argc, char** argv)
     Pemblit::AppDelegate delegate(std::move(views));
     QObject::connect(&instance, &Pemblit::SingleInstance::showRequested, &delegate, &Pemblit::AppDelegate::reopen);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &Pemblit::AppDelegate::applicationWillTerminate);
-    if (!delegate.applicationDidFinishLaunching())
+    if (!delegate.applicationDidFinishLaunching(Pemblit::AppDelegate::Launch::paintFirst))
         return 1;
     return app.exec();
 }

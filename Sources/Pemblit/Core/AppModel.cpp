@@ -525,7 +525,7 @@ void AppModel::handleAudioMessage(pemblit::JSObject message)
     }
 }
 
-void AppModel::start()
+void AppModel::start(HelperStart helper)
 {
     installCaptureHooks();
     if (m_demo) {
@@ -587,7 +587,25 @@ void AppModel::start()
             (*alive)->sendLaunch();
     });
 
+    if (helper == HelperStart::later)
+        m_linesBeforeHelper.emplace();
+    else
+        launchHelper();
+}
+
+void AppModel::startHelper()
+{
+    if (!m_linesBeforeHelper)
+        return;
+    std::vector<std::string> waiting = std::move(*m_linesBeforeHelper);
+    m_linesBeforeHelper.reset();
+    if (m_closing)
+        return;
     launchHelper();
+    // After the settings the launch sends, as they would have followed them.
+    if (m_channel)
+        for (std::string& line : waiting)
+            m_channel->write(std::move(line));
 }
 
 void AppModel::launchHelper()
@@ -644,7 +662,7 @@ void AppModel::checkAgents()
 
 void AppModel::send(const pemblit::JSObject& message)
 {
-    if (m_demo || (!m_channel && !m_options.writer))
+    if (m_demo || (!m_channel && !m_options.writer && !m_linesBeforeHelper))
         return;
     std::string line;
     if (!pemblit::JSON::writeUTF8(message, line))
@@ -652,6 +670,8 @@ void AppModel::send(const pemblit::JSObject& message)
     line.push_back('\n');
     if (m_options.writer)
         m_options.writer(line);
+    else if (m_linesBeforeHelper)
+        m_linesBeforeHelper->push_back(std::move(line));
     else
         m_channel->write(std::move(line));
 }

@@ -96,14 +96,19 @@ public:
     // PEMBLIT_OPENAI_KEY, or empty. The key is never built into the program.
     static std::string serviceKey();
 
-    // Life cycle and channel.
-    void start();
+    // Life cycle and channel. The helper starts with the model, or with `HelperStart::later` once
+    // startHelper() is called (after the window's first paint); lines sent meanwhile wait for it.
+    enum class HelperStart { now, later };
+    void start(HelperStart helper = HelperStart::now);
+    void startHelper();
     void close();
     void send(const pemblit::JSObject& message);
     void checkAgents();
     // One line of helper output (normally fed by the channel).
     void receiveLine(const std::string& line);
     void helperExited();
+    // Runs `action` on the model's scheduler later unless the model is gone.
+    void after(double seconds, std::function<void()> action);
 
     // Published state.
     const PetState& state() const { return m_state; }
@@ -310,9 +315,6 @@ private:
     void reviewTick();
     void holdDemoPen(bool held);
     void finishDemo(double seconds);
-    // Runs `action` later unless the model is gone.
-    void after(double seconds, std::function<void()> action);
-
     bool m_demo = false;
     QStringList m_arguments;
     std::string m_helperPath;
@@ -335,6 +337,8 @@ private:
     bool m_listening = false;
     bool m_penOn = false;
     bool m_helperStopped = false;
+    // Between start(HelperStart::later) and startHelper(): the lines sent meanwhile.
+    std::optional<std::vector<std::string>> m_linesBeforeHelper;
     std::optional<EditDetails> m_editDetails;
     std::optional<std::string> m_selectedTaskID;
     bool m_settingsOpen = false;

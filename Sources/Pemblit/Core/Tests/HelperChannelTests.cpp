@@ -231,6 +231,38 @@ TEST(HelperChannel, OverlongLineIsDroppedAndTheNextLineRead)
     EXPECT_EQ(helper.model->localError(), "") << "the dropped line is not an unreadable state";
 }
 
+// A helper left for later starts only when asked, once, and reads what was sent meanwhile after the
+// settings it is always sent first; a model closed before that starts none.
+TEST(HelperChannel, AHelperStartedLaterReadsWhatWasSentMeanwhile)
+{
+    ScriptedHelper helper("exec cat > \"$(dirname \"$0\")/received\"\n");
+    AppModel& model = *helper.model;
+    model.start(AppModel::HelperStart::later);
+    EXPECT_EQ(model.channel(), nullptr);
+    model.send(pemblit::JSObject{{"type", "dismissError"}});
+    model.startHelper();
+    ASSERT_TRUE(model.channel() && model.channel()->launched()) << model.localError();
+    const HelperChannel* channel = model.channel();
+    model.startHelper();
+    EXPECT_EQ(model.channel(), channel);
+    std::vector<std::string> types;
+    ASSERT_TRUE(waitFor([&] {
+        types.clear();
+        std::ifstream received(helper.folder / "received");
+        for (std::string line; std::getline(received, line);)
+            types.push_back(line.substr(0, line.find(',')));
+        return types.size() >= 3;
+    }));
+    EXPECT_EQ(types, (std::vector<std::string>{R"({"type":"setReview")", R"({"type":"checkAgents"})",
+                                               R"({"type":"dismissError"})"}));
+
+    ScriptedHelper closed("exec cat\n");
+    closed.model->start(AppModel::HelperStart::later);
+    closed.model->close();
+    closed.model->startHelper();
+    EXPECT_EQ(closed.model->channel(), nullptr);
+}
+
 // A helper that writes much and ends: all it wrote is read, a slice at a time, before its end
 // is reported.
 TEST(HelperChannel, LastWordsArriveBeforeTheEnd)
