@@ -1,52 +1,36 @@
 #include "Pemblit/ScreenCapture/TesseractLibrary.h"
 
-#include <dlfcn.h>
-
-#include <cstdio>
+#include "Pemblit/Loading/LateLibrary.h"
 
 namespace Pemblit {
 
 namespace {
 
-template <typename Call>
-bool bind(void* library, Call& call, const char* name)
-{
-    call = reinterpret_cast<Call>(dlsym(library, name));
-    return call != nullptr;
-}
-
 const TesseractLibrary* load()
 {
-    // Its own symbols stay out of the program's scope; the soname is the build's, found as a linked one is.
-    void* library = dlopen(PEMBLIT_TESSERACT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        std::fprintf(stderr, "Pemblit: text recognition is off: %s\n", dlerror());
-        return nullptr;
-    }
+    const LateLibrary library(PEMBLIT_TESSERACT_LIBRARY, "text recognition");
     static TesseractLibrary t;
-    const bool complete = bind(library, t.create, "TessBaseAPICreate") &&
-                          bind(library, t.destroy, "TessBaseAPIDelete") &&
-                          bind(library, t.init, "TessBaseAPIInit4") &&
-                          bind(library, t.setPageSegMode, "TessBaseAPISetPageSegMode") &&
-                          bind(library, t.setVariable, "TessBaseAPISetVariable") &&
-                          bind(library, t.setImage, "TessBaseAPISetImage") &&
-                          bind(library, t.setSourceResolution, "TessBaseAPISetSourceResolution") &&
-                          bind(library, t.recognize, "TessBaseAPIRecognize") &&
-                          bind(library, t.iterator, "TessBaseAPIGetIterator") &&
-                          bind(library, t.clear, "TessBaseAPIClear") &&
-                          bind(library, t.deleteIterator, "TessResultIteratorDelete") &&
-                          bind(library, t.next, "TessResultIteratorNext") &&
-                          bind(library, t.text, "TessResultIteratorGetUTF8Text") &&
-                          bind(library, t.pageIterator, "TessResultIteratorGetPageIteratorConst") &&
-                          bind(library, t.isAtBeginningOf, "TessPageIteratorIsAtBeginningOf") &&
-                          bind(library, t.boundingBox, "TessPageIteratorBoundingBox") &&
-                          bind(library, t.deleteText, "TessDeleteText") &&
-                          bind(library, t.confidence, "TessResultIteratorConfidence") &&
-                          bind(library, t.setMaxActiveLevels, "omp_set_max_active_levels");
-    if (!complete) {
-        std::fprintf(stderr, "Pemblit: text recognition is off: %s lacks a call it needs\n", PEMBLIT_TESSERACT_LIBRARY);
+    const bool complete = library.bind(t.create, "TessBaseAPICreate") &&
+                          library.bind(t.destroy, "TessBaseAPIDelete") &&
+                          library.bind(t.init, "TessBaseAPIInit4") &&
+                          library.bind(t.setPageSegMode, "TessBaseAPISetPageSegMode") &&
+                          library.bind(t.setVariable, "TessBaseAPISetVariable") &&
+                          library.bind(t.setImage, "TessBaseAPISetImage") &&
+                          library.bind(t.setSourceResolution, "TessBaseAPISetSourceResolution") &&
+                          library.bind(t.recognize, "TessBaseAPIRecognize") &&
+                          library.bind(t.iterator, "TessBaseAPIGetIterator") &&
+                          library.bind(t.clear, "TessBaseAPIClear") &&
+                          library.bind(t.deleteIterator, "TessResultIteratorDelete") &&
+                          library.bind(t.next, "TessResultIteratorNext") &&
+                          library.bind(t.text, "TessResultIteratorGetUTF8Text") &&
+                          library.bind(t.pageIterator, "TessResultIteratorGetPageIteratorConst") &&
+                          library.bind(t.isAtBeginningOf, "TessPageIteratorIsAtBeginningOf") &&
+                          library.bind(t.boundingBox, "TessPageIteratorBoundingBox") &&
+                          library.bind(t.deleteText, "TessDeleteText") &&
+                          library.bind(t.confidence, "TessResultIteratorConfidence") &&
+                          library.bind(t.setMaxActiveLevels, "omp_set_max_active_levels");
+    if (!complete)
         return nullptr;
-    }
     return &t;
 }
 
@@ -61,8 +45,8 @@ const TesseractLibrary* TesseractLibrary::get()
 
 void TesseractLibrary::serialOnThisThread()
 {
-    // The runtime reads OMP_THREAD_LIMIT only when it is loaded; no active levels is the run-time
-    // way to the same end, and it is kept per thread.
+    // The runtime reads OMP_THREAD_LIMIT only when it is loaded, which Qt's own libraries do first;
+    // no active levels is the run-time way to the same end, and it is kept per thread.
     if (const TesseractLibrary* t = get())
         t->setMaxActiveLevels(0);
 }
