@@ -217,7 +217,7 @@ bool AppDelegate::applicationDidFinishLaunching(Launch launch)
     };
 
     // The settings choose the theme and what the workspace shows first; the helper can wait.
-    m_model->start(launch == Launch::paintFirst ? AppModel::HelperStart::later : AppModel::HelperStart::now);
+    m_model->start(launch == Launch::paintFirst ? AppModel::Start::windowFirst : AppModel::Start::whole);
     followTheme();
     QApplication::setWindowIcon(defaultIcon());
 
@@ -248,7 +248,7 @@ bool AppDelegate::applicationDidFinishLaunching(Launch launch)
 void AppDelegate::finishLaunching()
 {
     m_launched = true;
-    m_model->startHelper();
+    m_model->finishStart();
     m_motion = std::make_unique<DesktopMotion>();
     connect(m_motion.get(), &DesktopMotion::changed, m_motionApplier.get(), &ReduceMotionApplier::setReduce);
     createPetPanel();

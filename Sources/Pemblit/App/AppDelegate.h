@@ -46,7 +46,8 @@ public:
     ~AppDelegate() override;
 
     // Everything at once, or the window first: with `paintFirst` the helper, the pet panel, the tray
-    // item, the icons and the desktop's settings follow the window's first paint.
+    // item, the icons, the desktop's settings and a first start's write of the settings file follow
+    // the window's first paint.
     enum class Launch { whole, paintFirst };
     // The launch sequence. False when the process should end at once (after a preview run).
     bool applicationDidFinishLaunching(Launch launch = Launch::whole);

@@ -525,9 +525,11 @@ void AppModel::handleAudioMessage(pemblit::JSObject message)
     }
 }
 
-void AppModel::start(HelperStart helper)
+void AppModel::start(Start start)
 {
     installCaptureHooks();
+    if (start == Start::windowFirst && !m_demo)
+        m_linesBeforeHelper.emplace();
     if (m_demo) {
         loadDemo();
         return;
@@ -587,18 +589,20 @@ void AppModel::start(HelperStart helper)
             (*alive)->sendLaunch();
     });
 
-    if (helper == HelperStart::later)
-        m_linesBeforeHelper.emplace();
-    else
+    if (!m_linesBeforeHelper)
         launchHelper();
 }
 
-void AppModel::startHelper()
+void AppModel::finishStart()
 {
     if (!m_linesBeforeHelper)
         return;
     std::vector<std::string> waiting = std::move(*m_linesBeforeHelper);
     m_linesBeforeHelper.reset();
+    if (m_onboardedToSave) {
+        m_onboardedToSave = false;
+        saveOnboarded();
+    }
     if (m_closing)
         return;
     launchHelper();
@@ -733,6 +737,15 @@ void AppModel::finishOnboarding()
     if (!m_onboarding || !m_gate.isOpen || m_demo)
         return;
     setOnboarding(false);
+    // A first start's write (and its wait for the disk) need not come before the window's first frame.
+    if (m_linesBeforeHelper)
+        m_onboardedToSave = true;
+    else
+        saveOnboarded();
+}
+
+void AppModel::saveOnboarded()
+{
     SavedSettings copy = m_savedSettings;
     copy.onboarded = true;
     try {

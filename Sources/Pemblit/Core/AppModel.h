@@ -96,11 +96,12 @@ public:
     // PEMBLIT_OPENAI_KEY, or empty. The key is never built into the program.
     static std::string serviceKey();
 
-    // Life cycle and channel. The helper starts with the model, or with `HelperStart::later` once
-    // startHelper() is called (after the window's first paint); lines sent meanwhile wait for it.
-    enum class HelperStart { now, later };
-    void start(HelperStart helper = HelperStart::now);
-    void startHelper();
+    // Life cycle and channel. With `Start::windowFirst` what the window's first frame does not need (the
+    // helper, a first start's write of the settings) waits for finishStart(), after the first paint;
+    // lines sent meanwhile wait for the helper.
+    enum class Start { whole, windowFirst };
+    void start(Start start = Start::whole);
+    void finishStart();
     void close();
     void send(const pemblit::JSObject& message);
     void checkAgents();
@@ -289,6 +290,7 @@ private:
     void sendSettings();
     void startTelemetry();
     void finishOnboarding();
+    void saveOnboarded();
     void sendLaunch();
     void launchHelper();
     void installCaptureHooks();
@@ -337,8 +339,10 @@ private:
     bool m_listening = false;
     bool m_penOn = false;
     bool m_helperStopped = false;
-    // Between start(HelperStart::later) and startHelper(): the lines sent meanwhile.
+    // Between start(Start::windowFirst) and finishStart(): the lines sent meanwhile, and whether the
+    // settings are to be saved as onboarded.
     std::optional<std::vector<std::string>> m_linesBeforeHelper;
+    bool m_onboardedToSave = false;
     std::optional<EditDetails> m_editDetails;
     std::optional<std::string> m_selectedTaskID;
     bool m_settingsOpen = false;

@@ -231,19 +231,24 @@ TEST(HelperChannel, OverlongLineIsDroppedAndTheNextLineRead)
     EXPECT_EQ(helper.model->localError(), "") << "the dropped line is not an unreadable state";
 }
 
-// A helper left for later starts only when asked, once, and reads what was sent meanwhile after the
-// settings it is always sent first; a model closed before that starts none.
-TEST(HelperChannel, AHelperStartedLaterReadsWhatWasSentMeanwhile)
+// What a start leaves for later comes once it is asked for, once: the first start's settings are
+// written then, and the helper starts and reads what was sent meanwhile after the settings it is always
+// sent first. A model closed before that starts no helper.
+TEST(HelperChannel, TheRestOfAWindowFirstStartComesWhenAskedFor)
 {
     ScriptedHelper helper("exec cat > \"$(dirname \"$0\")/received\"\n");
     AppModel& model = *helper.model;
-    model.start(AppModel::HelperStart::later);
+    const LocalSettings settings(helper.folder / "data");
+    model.start(AppModel::Start::windowFirst);
+    EXPECT_FALSE(model.onboarding());
     EXPECT_EQ(model.channel(), nullptr);
+    EXPECT_FALSE(settings.load().onboarded.has_value()) << "nothing written before the first paint";
     model.send(pemblit::JSObject{{"type", "dismissError"}});
-    model.startHelper();
+    model.finishStart();
+    EXPECT_EQ(settings.load().onboarded, true);
     ASSERT_TRUE(model.channel() && model.channel()->launched()) << model.localError();
     const HelperChannel* channel = model.channel();
-    model.startHelper();
+    model.finishStart();
     EXPECT_EQ(model.channel(), channel);
     std::vector<std::string> types;
     ASSERT_TRUE(waitFor([&] {
@@ -257,9 +262,9 @@ TEST(HelperChannel, AHelperStartedLaterReadsWhatWasSentMeanwhile)
                                                R"({"type":"dismissError"})"}));
 
     ScriptedHelper closed("exec cat\n");
-    closed.model->start(AppModel::HelperStart::later);
+    closed.model->start(AppModel::Start::windowFirst);
     closed.model->close();
-    closed.model->startHelper();
+    closed.model->finishStart();
     EXPECT_EQ(closed.model->channel(), nullptr);
 }
 
