@@ -78,7 +78,9 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     // The menu bar asks the session bus whether the desktop shows menus itself: the bus is connected
     // meanwhile (the connection is the toolkit's, thread-safe; nothing comes back from this thread).
-    std::jthread sessionBus([] { QDBusConnection::sessionBus(); });
+    std::jthread sessionBus;
+    if (!previews)
+        sessionBus = std::jthread([] { QDBusConnection::sessionBus(); });
     Pemblit::AppFont::install();
     // The style the desktop or the person chose, with the menu bar's overflow icon made only once it shows.
     QApplication::setStyle(new Pemblit::DeferredIconStyle(QApplication::style()->name()));
