@@ -528,6 +528,9 @@ void AppModel::handleAudioMessage(pemblit::JSObject message)
 void AppModel::start(Start start)
 {
     installCaptureHooks();
+    m_finishPending = start == Start::windowFirst;
+    if (!m_finishPending)
+        m_screen->prepare();
     if (start == Start::windowFirst && !m_demo)
         m_linesBeforeHelper.emplace();
     if (m_demo) {
@@ -595,6 +598,10 @@ void AppModel::start(Start start)
 
 void AppModel::finishStart()
 {
+    if (!m_finishPending)
+        return;
+    m_finishPending = false;
+    m_screen->prepare();
     if (!m_linesBeforeHelper)
         return;
     std::vector<std::string> waiting = std::move(*m_linesBeforeHelper);

@@ -97,8 +97,8 @@ public:
     static std::string serviceKey();
 
     // Life cycle and channel. With `Start::windowFirst` what the window's first frame does not need (the
-    // helper, a first start's write of the settings) waits for finishStart(), after the first paint;
-    // lines sent meanwhile wait for the helper.
+    // helper, a first start's write of the settings, the screen capture's source) waits for
+    // finishStart(), after the first paint; lines sent meanwhile wait for the helper.
     enum class Start { whole, windowFirst };
     void start(Start start = Start::whole);
     void finishStart();
@@ -343,6 +343,7 @@ private:
     // settings are to be saved as onboarded.
     std::optional<std::vector<std::string>> m_linesBeforeHelper;
     bool m_onboardedToSave = false;
+    bool m_finishPending = false;
     std::optional<EditDetails> m_editDetails;
     std::optional<std::string> m_selectedTaskID;
     bool m_settingsOpen = false;
