@@ -1,8 +1,10 @@
 // Start of the application to its workspace window shown and the helper's first "state":
 // in process (offscreen windows, the real helper, the state received by the model) and as a
 // whole program on Xvfb (the window mapped, the state written to the program by the helper).
+// And from exec to the window's first pixel on the screen.
 #include "Pemblit/App/AppDelegate.h"
 
+#include "AppSupport/SessionBus.h"
 #include "AppSupport/TestApplication.h"
 #include "AppSupport/XServer.h"
 #include "AppSupport/XWindows.h"
@@ -16,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <csignal>
 #include <fcntl.h>
@@ -26,6 +29,7 @@
 #include <thread>
 #include <unistd.h>
 
+using pemblit::testsupport::SessionBus;
 using pemblit::testsupport::SpawnWords;
 using pemblit::testsupport::TemporaryFolder;
 using pemblit::testsupport::XServer;
@@ -71,6 +75,30 @@ void InProcessStartToFirstState(benchmark::State& state)
 }
 BENCHMARK(InProcessStartToFirstState)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// A first start's environment: an empty home on the given display.
+std::vector<std::string> programEnvironment(const TemporaryFolder& home, const std::string& display)
+{
+    ::mkdir((home.path() + "/run").c_str(), 0700);
+    return {"HOME=" + home.path(), "XDG_DATA_HOME=" + home.path(), "XDG_RUNTIME_DIR=" + home.path() + "/run",
+            "PEMBLIT_TELEMETRY=0", "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "PATH=/usr/bin:/bin",
+            "PULSE_SERVER=unix:/nonexistent"};
+}
+
+// Starts the program with its output dropped.
+pid_t startProgram(std::vector<std::string> environment)
+{
+    const SpawnWords envp(std::move(environment));
+    const SpawnWords argv(std::vector<std::string>{appPath});
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    posix_spawn(&pid, appPath, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
 void ProgramStartToWindowAndFirstState(benchmark::State& state)
 {
     XServer x;
@@ -82,20 +110,11 @@ void ProgramStartToWindowAndFirstState(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         TemporaryFolder home("pemblit-bench");
-        ::mkdir((home.path() + "/run").c_str(), 0700);
-        const SpawnWords envp(std::vector<std::string>{
-            "HOME=" + home.path(), "XDG_DATA_HOME=" + home.path(), "XDG_RUNTIME_DIR=" + home.path() + "/run",
-            "PEMBLIT_TELEMETRY=0", "DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb", "PATH=/usr/bin:/bin",
-            "PULSE_SERVER=unix:/nonexistent", "PEMBLIT_RECORD=" + home.path() + "/transcript"});
-        const SpawnWords argv(std::vector<std::string>{appPath});
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
+        std::vector<std::string> env = programEnvironment(home, x.display());
+        env.push_back("PEMBLIT_RECORD=" + home.path() + "/transcript");
         state.ResumeTiming();
 
-        posix_spawn(&pid, appPath, &actions, nullptr, argv.data(), envp.data());
+        const pid_t pid = startProgram(std::move(env));
         QElapsedTimer limit;
         limit.start();
         // The helper's transcript shows its first "state" going out to the program.
@@ -112,7 +131,6 @@ void ProgramStartToWindowAndFirstState(benchmark::State& state)
             state.SkipWithError("no state from the helper");
 
         state.PauseTiming();
-        posix_spawn_file_actions_destroy(&actions);
         ::kill(pid, SIGTERM);
         ::waitpid(pid, nullptr, 0);
         state.ResumeTiming();
@@ -120,6 +138,57 @@ void ProgramStartToWindowAndFirstState(benchmark::State& state)
     XCloseDisplay(display);
 }
 BENCHMARK(ProgramStartToWindowAndFirstState)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A pixel of the screen, as the server shows it.
+unsigned long screenPixel(Display* display, int x, int y)
+{
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return 0;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
+}
+
+// From exec to the first painted pixel inside the workspace window (first start: an empty home), as a
+// person sees it; the window is centred on the server's black screen.
+void ProgramStartToFirstPaint(benchmark::State& state)
+{
+    XServer x({.width = 1920, .height = 1080});
+    if (!x.running()) {
+        state.SkipWithError(x.error().c_str());
+        return;
+    }
+    // A desktop has a session bus; without one the program would wait for a bus to be launched.
+    SessionBus bus;
+    Display* display = XOpenDisplay(x.display().c_str());
+    const int px = 1920 / 2 - 400, py = 1080 / 2 + 160;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TemporaryFolder home("pemblit-bench");
+        std::vector<std::string> env = programEnvironment(home, x.display());
+        env.push_back("DBUS_SESSION_BUS_ADDRESS=" + (bus.running() ? bus.address() : SessionBus::none()));
+        state.ResumeTiming();
+
+        const pid_t pid = startProgram(std::move(env));
+        QElapsedTimer limit;
+        limit.start();
+        while (screenPixel(display, px, py) == 0 && limit.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        if (screenPixel(display, px, py) == 0)
+            state.SkipWithError("no window painted");
+
+        state.PauseTiming();
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+        // The next start begins on a black screen again.
+        while (screenPixel(display, px, py) != 0 && limit.elapsed() < 15000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        state.ResumeTiming();
+    }
+    XCloseDisplay(display);
+}
+BENCHMARK(ProgramStartToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "Pemblit/App/AppDelegate.h"
 
 #include "Pemblit/App/AppAppearance.h"
+#include "Pemblit/App/FirstPaint.h"
 #include "Pemblit/App/OpaqueRegion.h"
 #include "Pemblit/App/PointerMotionWatch.h"
 #include "Pemblit/App/WorkspaceWindow.h"
@@ -181,7 +182,7 @@ void AppDelegate::activateWindow(QWidget* window)
     poll->start();
 }
 
-bool AppDelegate::applicationDidFinishLaunching()
+bool AppDelegate::applicationDidFinishLaunching(Launch launch)
 {
     if (m_demo) {
         if (const std::optional<QString> folder = m_views.renderFolder()) {
@@ -200,9 +201,6 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     // The desktop's reduce-motion setting reaches every avatar, orb and glow, now and as it changes.
     m_motionApplier = std::make_unique<ReduceMotionApplier>();
-    m_motion = std::make_unique<DesktopMotion>();
-    ReduceMotionApplier* applier = m_motionApplier.get();
-    connect(m_motion.get(), &DesktopMotion::changed, applier, &ReduceMotionApplier::setReduce);
 
     m_window = new WorkspaceWindow;
     buildMenu();
@@ -218,8 +216,41 @@ bool AppDelegate::applicationDidFinishLaunching()
             activateWindow(self->m_window);
     };
 
-    m_model->start();
+    // The settings choose the theme and what the workspace shows first; the helper can wait.
+    m_model->start(launch == Launch::paintFirst ? AppModel::Start::windowFirst : AppModel::Start::whole);
     followTheme();
+    QApplication::setWindowIcon(defaultIcon());
+
+    m_holdTimer = new QTimer(this);
+    m_holdTimer->setTimerType(Qt::PreciseTimer);
+    m_holdTimer->setInterval(holdPollMilliseconds);
+    connect(m_holdTimer, &QTimer::timeout, this, &AppDelegate::checkHoldShortcut);
+    // The first tick opens the keyboard; where it has events they take over from the ticks.
+    m_holdTimer->start();
+
+    if (launch == Launch::whole) {
+        finishLaunching();
+        activateWindow(m_window);
+        return true;
+    }
+    // Nothing else is in the window's first frame: the rest follows it, or a moment later where the
+    // window is not painted (covered, or not mapped yet).
+    activateWindow(m_window);
+    auto finish = [self] {
+        if (self && !self->m_launched && !self->m_terminated)
+            self->finishLaunching();
+    };
+    FirstPaint::watch(m_window, finish);
+    m_model->after(paintWaitSeconds, finish);
+    return true;
+}
+
+void AppDelegate::finishLaunching()
+{
+    m_launched = true;
+    m_model->finishStart();
+    m_motion = std::make_unique<DesktopMotion>();
+    connect(m_motion.get(), &DesktopMotion::changed, m_motionApplier.get(), &ReduceMotionApplier::setReduce);
     createPetPanel();
 
     // Change notices arrive after the change, on the main loop; repeats are dropped.
@@ -257,16 +288,8 @@ bool AppDelegate::applicationDidFinishLaunching()
         });
         m_statusItem->show();
     }
-    QApplication::setWindowIcon(defaultIcon());
     if (m_views.petIcons)
         m_petIcons = m_views.petIcons(*m_model, m_statusItem, m_demo);
-
-    m_holdTimer = new QTimer(this);
-    m_holdTimer->setTimerType(Qt::PreciseTimer);
-    m_holdTimer->setInterval(holdPollMilliseconds);
-    connect(m_holdTimer, &QTimer::timeout, this, &AppDelegate::checkHoldShortcut);
-    // The first tick opens the keyboard; where it has events they take over from the ticks.
-    m_holdTimer->start();
 
     m_permissionTimer = new QTimer(this);
     m_permissionTimer->setInterval(permissionMilliseconds);
@@ -282,9 +305,6 @@ bool AppDelegate::applicationDidFinishLaunching()
         if (state == Qt::ApplicationActive)
             m_model->refreshPermissions();
     });
-
-    activateWindow(m_window);
-    return true;
 }
 
 void AppDelegate::applicationWillTerminate()

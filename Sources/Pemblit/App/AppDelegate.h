@@ -39,11 +39,20 @@ public:
     static constexpr int transcriptLinesWhileVoice = 3;
     static constexpr uint16_t escapeKey = 53;
 
+    // How long the rest of the launch waits for the window's first paint at most.
+    static constexpr double paintWaitSeconds = 0.5;
+
     explicit AppDelegate(AppViews views = {}, AppModel::Options options = {});
     ~AppDelegate() override;
 
+    // Everything at once, or the window first: with `paintFirst` the helper, the pet panel, the tray
+    // item, the icons, the desktop's settings and a first start's write of the settings file follow
+    // the window's first paint.
+    enum class Launch { whole, paintFirst };
     // The launch sequence. False when the process should end at once (after a preview run).
-    bool applicationDidFinishLaunching();
+    bool applicationDidFinishLaunching(Launch launch = Launch::whole);
+    // Whether the whole launch is done.
+    bool launched() const { return m_launched; }
     // Quit: stops the timers and closes the model.
     void applicationWillTerminate();
     // A second launch or a reopen: the window comes back to the front.
@@ -77,6 +86,7 @@ public:
     PetPanelSizer* petSizer() const { return m_sizer.get(); }
 
 private:
+    void finishLaunching();
     void followInputEvents();
     void buildMenu();
     QMenu* makeStatusMenu(QWidget* parent);
@@ -115,6 +125,7 @@ private:
     QTimer* m_permissionTimer = nullptr;
     bool m_shortcutHeld = false;
     bool m_terminated = false;
+    bool m_launched = false;
     std::unique_ptr<Updates> m_updates;
     std::unique_ptr<ReduceMotionApplier> m_motionApplier;
     std::unique_ptr<DesktopMotion> m_motion;

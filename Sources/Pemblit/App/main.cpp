@@ -1,4 +1,5 @@
 #include "Pemblit/App/AppDelegate.h"
+#include "Pemblit/App/DeferredIconStyle.h"
 #include "Pemblit/App/QuitSignals.h"
 #include "Pemblit/App/SingleInstance.h"
 #include "Pemblit/Core/LocalSettings.h"
@@ -11,6 +12,7 @@
 #include "PemblitDockTile/DockTileIcon.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QStringList>
 #include <QSystemTrayIcon>
 
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -73,7 +76,14 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("pemblit"));
     // Closing the workspace leaves the pet and the tray item running.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The menu bar asks the session bus whether the desktop shows menus itself: the bus is connected
+    // meanwhile (the connection is the toolkit's, thread-safe; nothing comes back from this thread).
+    std::jthread sessionBus;
+    if (!previews)
+        sessionBus = std::jthread([] { QDBusConnection::sessionBus(); });
     Pemblit::AppFont::install();
+    // The style the desktop or the person chose, with the menu bar's overflow icon made only once it shows.
+    QApplication::setStyle(new Pemblit::DeferredIconStyle(QApplication::style()->name()));
 
     Pemblit::SingleInstance instance(QString::fromStdString(Pemblit::LocalSettings::defaultDirectory()));
     if (!previews) {
@@ -109,7 +119,7 @@ int main(int argc, char** argv)
     Pemblit::AppDelegate delegate(std::move(views));
     QObject::connect(&instance, &Pemblit::SingleInstance::showRequested, &delegate, &Pemblit::AppDelegate::reopen);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &Pemblit::AppDelegate::applicationWillTerminate);
-    if (!delegate.applicationDidFinishLaunching())
+    if (!delegate.applicationDidFinishLaunching(Pemblit::AppDelegate::Launch::paintFirst))
         return 1;
     return app.exec();
 }

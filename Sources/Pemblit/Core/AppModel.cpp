@@ -525,9 +525,14 @@ void AppModel::handleAudioMessage(pemblit::JSObject message)
     }
 }
 
-void AppModel::start()
+void AppModel::start(Start start)
 {
     installCaptureHooks();
+    m_finishPending = start == Start::windowFirst;
+    if (!m_finishPending)
+        m_screen->prepare();
+    if (start == Start::windowFirst && !m_demo)
+        m_linesBeforeHelper.emplace();
     if (m_demo) {
         loadDemo();
         return;
@@ -587,7 +592,31 @@ void AppModel::start()
             (*alive)->sendLaunch();
     });
 
+    if (!m_linesBeforeHelper)
+        launchHelper();
+}
+
+void AppModel::finishStart()
+{
+    if (!m_finishPending)
+        return;
+    m_finishPending = false;
+    m_screen->prepare();
+    if (!m_linesBeforeHelper)
+        return;
+    std::vector<std::string> waiting = std::move(*m_linesBeforeHelper);
+    m_linesBeforeHelper.reset();
+    if (m_onboardedToSave) {
+        m_onboardedToSave = false;
+        saveOnboarded();
+    }
+    if (m_closing)
+        return;
     launchHelper();
+    // After the settings the launch sends, as they would have followed them.
+    if (m_channel)
+        for (std::string& line : waiting)
+            m_channel->write(std::move(line));
 }
 
 void AppModel::launchHelper()
@@ -644,7 +673,7 @@ void AppModel::checkAgents()
 
 void AppModel::send(const pemblit::JSObject& message)
 {
-    if (m_demo || (!m_channel && !m_options.writer))
+    if (m_demo || (!m_channel && !m_options.writer && !m_linesBeforeHelper))
         return;
     std::string line;
     if (!pemblit::JSON::writeUTF8(message, line))
@@ -652,6 +681,8 @@ void AppModel::send(const pemblit::JSObject& message)
     line.push_back('\n');
     if (m_options.writer)
         m_options.writer(line);
+    else if (m_linesBeforeHelper)
+        m_linesBeforeHelper->push_back(std::move(line));
     else
         m_channel->write(std::move(line));
 }
@@ -713,6 +744,15 @@ void AppModel::finishOnboarding()
     if (!m_onboarding || !m_gate.isOpen || m_demo)
         return;
     setOnboarding(false);
+    // A first start's write (and its wait for the disk) need not come before the window's first frame.
+    if (m_linesBeforeHelper)
+        m_onboardedToSave = true;
+    else
+        saveOnboarded();
+}
+
+void AppModel::saveOnboarded()
+{
     SavedSettings copy = m_savedSettings;
     copy.onboarded = true;
     try {

@@ -96,14 +96,20 @@ public:
     // PEMBLIT_OPENAI_KEY, or empty. The key is never built into the program.
     static std::string serviceKey();
 
-    // Life cycle and channel.
-    void start();
+    // Life cycle and channel. With `Start::windowFirst` what the window's first frame does not need (the
+    // helper, a first start's write of the settings, the screen capture's source) waits for
+    // finishStart(), after the first paint; lines sent meanwhile wait for the helper.
+    enum class Start { whole, windowFirst };
+    void start(Start start = Start::whole);
+    void finishStart();
     void close();
     void send(const pemblit::JSObject& message);
     void checkAgents();
     // One line of helper output (normally fed by the channel).
     void receiveLine(const std::string& line);
     void helperExited();
+    // Runs `action` on the model's scheduler later unless the model is gone.
+    void after(double seconds, std::function<void()> action);
 
     // Published state.
     const PetState& state() const { return m_state; }
@@ -284,6 +290,7 @@ private:
     void sendSettings();
     void startTelemetry();
     void finishOnboarding();
+    void saveOnboarded();
     void sendLaunch();
     void launchHelper();
     void installCaptureHooks();
@@ -310,9 +317,6 @@ private:
     void reviewTick();
     void holdDemoPen(bool held);
     void finishDemo(double seconds);
-    // Runs `action` later unless the model is gone.
-    void after(double seconds, std::function<void()> action);
-
     bool m_demo = false;
     QStringList m_arguments;
     std::string m_helperPath;
@@ -335,6 +339,11 @@ private:
     bool m_listening = false;
     bool m_penOn = false;
     bool m_helperStopped = false;
+    // Between start(Start::windowFirst) and finishStart(): the lines sent meanwhile, and whether the
+    // settings are to be saved as onboarded.
+    std::optional<std::vector<std::string>> m_linesBeforeHelper;
+    bool m_onboardedToSave = false;
+    bool m_finishPending = false;
     std::optional<EditDetails> m_editDetails;
     std::optional<std::string> m_selectedTaskID;
     bool m_settingsOpen = false;

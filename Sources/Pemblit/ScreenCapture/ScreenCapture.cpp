@@ -73,8 +73,18 @@ std::optional<QImage> crop(const QImage& image, const QRect& r)
 } // namespace
 
 ScreenCapture::ScreenCapture(std::shared_ptr<ScreenSource> source, QObject* parent)
-    : QObject(parent), m_source(source ? std::move(source) : std::make_shared<X11ScreenSource>())
+    : QObject(parent), m_source(std::move(source))
 {
+}
+
+void ScreenCapture::prepare() { source(); }
+
+ScreenSource& ScreenCapture::source()
+{
+    // Its own connection to the server and the composition are not needed before the window's first frame.
+    if (!m_source)
+        m_source = std::make_shared<X11ScreenSource>();
+    return *m_source;
 }
 
 ScreenCapture::~ScreenCapture() = default;
@@ -93,12 +103,12 @@ void ScreenCapture::start(std::function<void()> done)
     }
     m_content.reset();
     ++m_generation;
-    if (!m_source->accessGranted()) {
+    if (!source().accessGranted()) {
         if (onError)
             onError(notGrantedText);
         return finish(done);
     }
-    std::vector<ScreenSource::Display> displays = m_source->displays();
+    std::vector<ScreenSource::Display> displays = source().displays();
     if (displays.empty()) {
         if (onError)
             onError(QStringLiteral("Screen access is allowed, but the X server reported no available displays."));
@@ -163,11 +173,11 @@ void ScreenCapture::capture(std::function<void()> done)
     const bool e = editsItself ? editsItself() : false;
     std::vector<ScreenSource::Display> content = *m_content;
     if (e) {
-        std::vector<ScreenSource::Display> fresh = m_source->displays();
+        std::vector<ScreenSource::Display> fresh = source().displays();
         if (!fresh.empty())
             content = std::move(fresh);
     }
-    const std::optional<QPointF> mouse = m_source->pointer();
+    const std::optional<QPointF> mouse = source().pointer();
     const ScreenSource::Display* display = nullptr;
     if (mouse)
         for (const ScreenSource::Display& d : content)
@@ -185,7 +195,7 @@ void ScreenCapture::capture(std::function<void()> done)
     const double s = std::min(2048, chosen.pixelWidth) / chosen.bounds.width();
     const QSize size(int(chosen.bounds.width() * s), int(chosen.bounds.height() * s));
     QPointer<ScreenCapture> self(this);
-    m_source->grab(chosen, size, {e, std::nullopt}, [self, token, g, t, chosen, done](ScreenSource::Grab grab) {
+    source().grab(chosen, size, {e, std::nullopt}, [self, token, g, t, chosen, done](ScreenSource::Grab grab) {
         if (!self || token != self->m_captureToken)
             return finish(done);
         if (!grab.image) {
@@ -215,7 +225,7 @@ void ScreenCapture::capture(std::function<void()> done)
                         break;
                     nearby << l.text;
                 }
-                const QString title = self->m_source->frontmostTitle();
+                const QString title = self->source().frontmostTitle();
                 JSObject message{{"type", "screen"},
                                  {"data", base64(**data)},
                                  {"at", t},
@@ -246,7 +256,7 @@ void ScreenCapture::captureMark(const std::vector<InkStroke>& mark, const std::v
         if (done)
             done(std::nullopt);
     };
-    if (mark.empty() || !m_source->accessGranted())
+    if (mark.empty() || !source().accessGranted())
         return fail();
     std::optional<double> at;
     for (const InkStroke& s : mark)
@@ -254,7 +264,7 @@ void ScreenCapture::captureMark(const std::vector<InkStroke>& mark, const std::v
             at = at ? std::max(*at, *s.endedAt) : *s.endedAt;
     if (!at)
         return fail();
-    const std::vector<ScreenSource::Display> displays = m_source->displays();
+    const std::vector<ScreenSource::Display> displays = source().displays();
     const ScreenSource::Display* display = nullptr;
     for (const ScreenSource::Display& d : displays)
         if (d.id == mark.front().displayID) {
@@ -269,7 +279,7 @@ void ScreenCapture::captureMark(const std::vector<InkStroke>& mark, const std::v
     const QSize size(int(chosen.bounds.width() * chosen.pixelRatio), int(chosen.bounds.height() * chosen.pixelRatio));
     QPointer<ScreenCapture> self(this);
     const InkStroke first = mark.front();
-    m_source->grab(chosen, size, {e, r}, [self, chosen, mark, marks, first, at, done](ScreenSource::Grab grab) {
+    source().grab(chosen, size, {e, r}, [self, chosen, mark, marks, first, at, done](ScreenSource::Grab grab) {
         if (!self)
             return;
         if (!grab.image) {
@@ -277,7 +287,7 @@ void ScreenCapture::captureMark(const std::vector<InkStroke>& mark, const std::v
                 done(std::nullopt);
             return;
         }
-        QString title = self->m_source->frontmostTitle();
+        QString title = self->source().frontmostTitle();
         if (title.isEmpty())
             title = QStringLiteral("Screen");
         const QImage image = *grab.image;

@@ -36,9 +36,11 @@ public:
         QRectF badge;
     };
 
-    // Without a source the X11 one is used.
+    // Without a source the X11 one is used, made by prepare() or the first capture.
     explicit ScreenCapture(std::shared_ptr<ScreenSource> source = nullptr, QObject* parent = nullptr);
     ~ScreenCapture() override;
+    // Makes the source now (the X11 one starts the screen's composition, for the first grab).
+    void prepare();
 
     std::function<void(const pemblit::JSObject&)> onMessage;
     std::function<void(const QString&)> onError;
@@ -79,6 +81,8 @@ public:
 
 private:
     void finishCapture(int token);
+
+    ScreenSource& source();
 
     std::shared_ptr<ScreenSource> m_source;
     QTimer* m_timer = nullptr;

@@ -4,7 +4,7 @@
 
 namespace Pemblit {
 
-// The libtesseract calls recognition uses.
+// The libtesseract calls recognition uses, from the library loaded on first use.
 struct TesseractLibrary {
     decltype(&TessBaseAPICreate) create = nullptr;
     decltype(&TessBaseAPIDelete) destroy = nullptr;
@@ -24,8 +24,10 @@ struct TesseractLibrary {
     decltype(&TessPageIteratorBoundingBox) boundingBox = nullptr;
     decltype(&TessDeleteText) deleteText = nullptr;
     decltype(&TessResultIteratorConfidence) confidence = nullptr;
+    // The engine's OpenMP runtime, which comes with it.
+    void (*setMaxActiveLevels)(int) = nullptr;
 
-    // Never null.
+    // Null where the library or one of its calls is missing (then nothing is recognised).
     static const TesseractLibrary* get();
     // Runs the engine's parallel regions on the calling thread alone. Recognition already runs strips
     // side by side; each engine's own team of spinning worker threads would oversubscribe the

@@ -1,6 +1,6 @@
 #include "Pemblit/Telemetry/CurlTelemetrySession.h"
 
-#include "PemblitCore/OpenAI/CurlHandles.h"
+#include "Pemblit/Telemetry/CurlLibrary.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,12 +15,6 @@ namespace Pemblit {
 namespace {
 
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
-
-void initialiseOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 } // namespace
 
@@ -38,12 +32,14 @@ struct CurlTelemetrySession::Shared {
 
 std::optional<long> CurlTelemetrySession::Shared::perform(const Request& request)
 {
-    pemblit::CurlHandles::Easy easy(curl_easy_init());
-    pemblit::CurlHandles::Multi multiHandle(curl_multi_init());
+    const CurlLibrary* c = CurlLibrary::get();
+    if (!c) return std::nullopt;
+    CurlLibrary::Easy easy(c->easyInit());
+    CurlLibrary::Multi multiHandle(c->multiInit());
     if (!easy || !multiHandle) return std::nullopt;
-    pemblit::CurlHandles::List headers(curl_slist_append(nullptr, "Content-Type: application/json"));
+    CurlLibrary::List headers(c->slistAppend(nullptr, "Content-Type: application/json"));
     if (!headers) return std::nullopt;
-    if (curl_slist* more = curl_slist_append(headers.get(), "Expect:"))
+    if (curl_slist* more = c->slistAppend(headers.get(), "Expect:"))
         (void)headers.release(), headers.reset(more);
 
     const char* caFile = std::getenv("PEMBLIT_CA_FILE");
@@ -53,25 +49,25 @@ std::optional<long> CurlTelemetrySession::Shared::perform(const Request& request
     long limitMs = std::max(1L, static_cast<long>(limit * 1000));
 
     CURL* e = easy.get();
-    curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::min(limitMs, idleSeconds * 1000));
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, idleSeconds);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, limitMs);
-    curl_easy_setopt(e, CURLOPT_POST, 1L);
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.c_str());
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, discard);
-    if (!ca.empty()) pemblit::CurlHandles::trustAlso(e, ca.c_str());
+    c->easySetopt(e, CURLOPT_URL, request.url.c_str());
+    c->easySetopt(e, CURLOPT_NOSIGNAL, 1L);
+    c->easySetopt(e, CURLOPT_PROTOCOLS_STR, "https");
+    c->easySetopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    c->easySetopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    c->easySetopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    c->easySetopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::min(limitMs, idleSeconds * 1000));
+    c->easySetopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    c->easySetopt(e, CURLOPT_LOW_SPEED_TIME, idleSeconds);
+    c->easySetopt(e, CURLOPT_TIMEOUT_MS, limitMs);
+    c->easySetopt(e, CURLOPT_POST, 1L);
+    c->easySetopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    c->easySetopt(e, CURLOPT_POSTFIELDS, request.body.c_str());
+    c->easySetopt(e, CURLOPT_HTTPHEADER, headers.get());
+    c->easySetopt(e, CURLOPT_WRITEFUNCTION, discard);
+    if (!ca.empty()) c->trustAlso(e, ca.c_str());
 
     CURLM* m = multiHandle.get();
-    if (curl_multi_add_handle(m, e) != CURLM_OK) return std::nullopt;
+    if (c->multiAddHandle(m, e) != CURLM_OK) return std::nullopt;
     {
         std::lock_guard lock(mutex);
         multi = m;
@@ -80,23 +76,23 @@ std::optional<long> CurlTelemetrySession::Shared::perform(const Request& request
     bool done = false;
     while (!done && !abort.load()) {
         int running = 0;
-        if (curl_multi_perform(m, &running) != CURLM_OK) break;
+        if (c->multiPerform(m, &running) != CURLM_OK) break;
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(m, &queued)) {
+        while (CURLMsg* message = c->multiInfoRead(m, &queued)) {
             if (message->msg != CURLMSG_DONE) continue;
             done = true;
             long status = 0;
-            if (message->data.result == CURLE_OK && curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
+            if (message->data.result == CURLE_OK && c->easyGetinfo(e, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
                 status > 0)
                 result = status;
         }
-        if (!done && curl_multi_poll(m, nullptr, 0, 1000, nullptr) != CURLM_OK) break;
+        if (!done && c->multiPoll(m, nullptr, 0, 1000, nullptr) != CURLM_OK) break;
     }
     {
         std::lock_guard lock(mutex);
         multi = nullptr;
     }
-    curl_multi_remove_handle(m, e);
+    c->multiRemoveHandle(m, e);
     return result;
 }
 
@@ -118,7 +114,6 @@ void CurlTelemetrySession::Shared::run()
 
 CurlTelemetrySession::CurlTelemetrySession() : m_shared(std::make_shared<Shared>())
 {
-    initialiseOnce();
     m_worker = std::thread([shared = m_shared] { shared->run(); });
 }
 
@@ -128,7 +123,7 @@ CurlTelemetrySession::~CurlTelemetrySession()
         std::lock_guard lock(m_shared->mutex);
         m_shared->quit = true;
         m_shared->abort = true;
-        if (m_shared->multi) curl_multi_wakeup(m_shared->multi);
+        if (m_shared->multi) CurlLibrary::get()->multiWakeup(m_shared->multi);
     }
     m_shared->wake.notify_all();
     // The last owner may be the completion running on the worker itself.

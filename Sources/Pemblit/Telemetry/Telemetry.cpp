@@ -1,11 +1,11 @@
 #include "Pemblit/Telemetry/Telemetry.h"
 
+#include "Pemblit/Telemetry/CurlLibrary.h"
 #include "Pemblit/Telemetry/CurlTelemetrySession.h"
 #include "Pemblit/Telemetry/TelemetryAllowlist.h"
 
 #include "PemblitCore/JS/JSON.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -184,9 +184,11 @@ std::string systemVersion()
 
 bool isValidURL(const std::string& url)
 {
-    CURLU* parsed = curl_url();
-    bool ok = parsed && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
-    curl_url_cleanup(parsed);
+    const CurlLibrary* c = CurlLibrary::get();
+    if (!c) return false;
+    CURLU* parsed = c->url();
+    bool ok = parsed && c->urlSet(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    c->urlCleanup(parsed);
     return ok;
 }
 

@@ -10,6 +10,8 @@
 #include "Support/TemporaryFolder.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
@@ -145,6 +147,87 @@ TEST_F(AppDelegateTest, LaunchOpensTheWindowAndPetAndTalksToTheRealHelper)
 
     delegate.applicationWillTerminate();
     EXPECT_TRUE(pumpUntil([] { return helperChildren().empty(); }, 5000)) << "quitting ends the helper";
+}
+
+// The model's timers, kept to be run by hand.
+struct HeldTimers {
+    std::vector<std::pair<double, std::function<void()>>> actions;
+    AppModel::Scheduler scheduler()
+    {
+        return [this](double seconds, std::function<void()> action) { actions.emplace_back(seconds, std::move(action)); };
+    }
+    void run(double seconds)
+    {
+        for (auto& [after, action] : decltype(actions)(actions))
+            if (after == seconds)
+                action();
+    }
+};
+
+struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+TEST_F(AppDelegateTest, PaintingFirstShowsTheWindowAloneAndTheRestOnceItHasPainted)
+{
+    HeldTimers timers;
+    AppModel::Options options;
+    options.arguments = QStringList{"Pemblit"};
+    options.helperPath = PEMBLIT_HELPER_BINARY;
+    options.scheduler = timers.scheduler();
+    AppDelegate delegate({}, std::move(options));
+    ASSERT_TRUE(delegate.applicationDidFinishLaunching(AppDelegate::Launch::paintFirst));
+    ASSERT_NE(delegate.window(), nullptr);
+    EXPECT_TRUE(delegate.window()->isVisible());
+    ASSERT_NE(delegate.window()->workspace(), nullptr);
+    EXPECT_EQ(delegate.window()->menuBar()->actions().size(), 2);
+    EXPECT_FALSE(delegate.launched());
+    EXPECT_EQ(delegate.pet(), nullptr);
+    EXPECT_EQ(delegate.statusItem(), nullptr);
+    EXPECT_TRUE(helperChildren().empty()) << "the helper starts after the first paint";
+
+    PaintCount count;
+    delegate.window()->installEventFilter(&count);
+    ASSERT_TRUE(pumpUntil([&] { return delegate.launched(); }, 5000));
+    EXPECT_GE(count.paints, 1);
+    PetPanel* pet = delegate.pet();
+    ASSERT_NE(pet, nullptr);
+    EXPECT_TRUE(pet->isVisible());
+    ASSERT_TRUE(pumpUntil([&] { return delegate.model().state().status == "Add a project to begin"; }, 10000))
+        << delegate.model().state().status;
+    EXPECT_EQ(helperChildren().size(), 1u);
+
+    // The wait's end after the paint makes nothing twice.
+    timers.run(AppDelegate::paintWaitSeconds);
+    EXPECT_EQ(delegate.pet(), pet);
+    EXPECT_EQ(helperChildren().size(), 1u);
+
+    delegate.applicationWillTerminate();
+    EXPECT_TRUE(pumpUntil([] { return helperChildren().empty(); }, 5000)) << "quitting ends the helper";
+}
+
+TEST_F(AppDelegateTest, PaintingFirstGoesOnWithoutAPaintAfterItsWait)
+{
+    HeldTimers timers;
+    AppModel::Options options;
+    options.arguments = QStringList{"Pemblit", "--demo"};
+    options.scheduler = timers.scheduler();
+    AppDelegate delegate({}, std::move(options));
+    ASSERT_TRUE(delegate.applicationDidFinishLaunching(AppDelegate::Launch::paintFirst));
+    delegate.window()->hide(); // never painted
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(delegate.launched());
+    EXPECT_EQ(delegate.pet(), nullptr);
+
+    timers.run(AppDelegate::paintWaitSeconds);
+    EXPECT_TRUE(delegate.launched());
+    ASSERT_NE(delegate.pet(), nullptr);
+    EXPECT_TRUE(delegate.pet()->isVisible());
 }
 
 TEST_F(AppDelegateTest, DemoRunsWithoutHelperOrUpdater)

@@ -206,6 +206,26 @@ TEST_F(ProgramTest, StartsWithItsWindowAndHelperAndQuitsWithBoth)
     XCloseDisplay(display);
 }
 
+// The libraries that only later features need (text recognition, sending usage data) load when they are
+// first used, not with the program: their share of its start was large.
+TEST_F(ProgramTest, StartsWithoutTheLibrariesOfLaterFeatures)
+{
+    XServer x(XServer::Options{});
+    if (!x.running())
+        GTEST_SKIP() << x.error();
+    Program app({}, environment(x.display()), home / "errors");
+    ASSERT_GT(app.pid(), 0);
+    // The helper starts after the window's first paint.
+    ASSERT_TRUE(waitFor([&] { return childrenNamed(app.pid(), "PemblitHelper").size() == 1; }, seconds(15)))
+        << FileContents::read(home / "errors");
+    const std::string maps = FileContents::read("/proc/" + std::to_string(app.pid()) + "/maps");
+    ASSERT_NE(maps.find("libQt6Widgets"), std::string::npos);
+    for (const char* library : {"libtesseract", "liblept", "libcurl", "libssl"})
+        EXPECT_EQ(maps.find(library), std::string::npos) << library;
+    ::kill(app.pid(), SIGTERM);
+    EXPECT_EQ(app.wait(seconds(10)), 0) << FileContents::read(home / "errors");
+}
+
 TEST_F(ProgramTest, WithoutADisplayItSaysSoAndFails)
 {
     Program app({"--demo"}, environment(""), home / "errors");

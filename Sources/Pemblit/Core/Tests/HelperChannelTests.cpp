@@ -219,6 +219,43 @@ TEST(HelperChannel, OverlongLineIsDroppedAndTheNextLineRead)
     EXPECT_EQ(helper.model->localError(), "") << "the dropped line is not an unreadable state";
 }
 
+// What a start leaves for later comes once it is asked for, once: the first start's settings are
+// written then, and the helper starts and reads what was sent meanwhile after the settings it is always
+// sent first. A model closed before that starts no helper.
+TEST(HelperChannel, TheRestOfAWindowFirstStartComesWhenAskedFor)
+{
+    ScriptedHelper helper("exec cat > \"$(dirname \"$0\")/received\"\n");
+    AppModel& model = *helper.model;
+    const LocalSettings settings(helper.folder / "data");
+    model.start(AppModel::Start::windowFirst);
+    EXPECT_FALSE(model.onboarding());
+    EXPECT_EQ(model.channel(), nullptr);
+    EXPECT_FALSE(settings.load().onboarded.has_value()) << "nothing written before the first paint";
+    model.send(pemblit::JSObject{{"type", "dismissError"}});
+    model.finishStart();
+    EXPECT_EQ(settings.load().onboarded, true);
+    ASSERT_TRUE(model.channel() && model.channel()->launched()) << model.localError();
+    const HelperChannel* channel = model.channel();
+    model.finishStart();
+    EXPECT_EQ(model.channel(), channel);
+    std::vector<std::string> types;
+    ASSERT_TRUE(waitFor([&] {
+        types.clear();
+        std::ifstream received(helper.folder / "received");
+        for (std::string line; std::getline(received, line);)
+            types.push_back(line.substr(0, line.find(',')));
+        return types.size() >= 3;
+    }));
+    EXPECT_EQ(types, (std::vector<std::string>{R"({"type":"setReview")", R"({"type":"checkAgents"})",
+                                               R"({"type":"dismissError"})"}));
+
+    ScriptedHelper closed("exec cat\n");
+    closed.model->start(AppModel::Start::windowFirst);
+    closed.model->close();
+    closed.model->finishStart();
+    EXPECT_EQ(closed.model->channel(), nullptr);
+}
+
 // A helper that writes much and ends: all it wrote is read, a slice at a time, before its end
 // is reported.
 TEST(HelperChannel, LastWordsArriveBeforeTheEnd)
