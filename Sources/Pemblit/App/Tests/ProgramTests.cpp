@@ -216,7 +216,7 @@ TEST_F(ProgramTest, StartsWithoutTheLibrariesOfLaterFeatures)
     Program app({}, environment(x.display()), home / "errors");
     ASSERT_GT(app.pid(), 0);
     // The helper starts after the window's first paint.
-    ASSERT_TRUE(waitFor([&] { return childrenNamed(app.pid(), "PemblitHelper").size() == 1; }, seconds(15)))
+    ASSERT_TRUE(pollUntil([&] { return helpersBelow(app.pid()).size() == 1; }, seconds(15)))
         << FileContents::read(home / "errors");
     const std::string maps = FileContents::read("/proc/" + std::to_string(app.pid()) + "/maps");
     ASSERT_NE(maps.find("libQt6Widgets"), std::string::npos);

@@ -239,7 +239,7 @@ TEST(HelperChannel, TheRestOfAWindowFirstStartComesWhenAskedFor)
     model.finishStart();
     EXPECT_EQ(model.channel(), channel);
     std::vector<std::string> types;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(pumpUntil([&] {
         types.clear();
         std::ifstream received(helper.folder / "received");
         for (std::string line; std::getline(received, line);)
