@@ -104,6 +104,24 @@ std::array<VoiceGlowShaderArguments, 4> VoiceGlowLayers::arguments() const
     return out;
 }
 
+QRectF VoiceGlowLayers::reach(const Drawing& drawing, double devicePixelRatio) const
+{
+    const double W = m_size.width(), H = m_size.height();
+    if (!(W > 0) || !(H > 0) || m_frame.presence <= 0.002)
+        return {};
+    const double ppp = drawing.pixelsPerPoint > 0 ? drawing.pixelsPerPoint : 1;
+    QRectF out;
+    if (drawing.shaderLayers) {
+        const auto args = arguments();
+        out |= voiceGlowLayerArea(args[0], ppp);
+        out |= voiceGlowLayerArea(args[1], ppp);
+        // The bloom is cut to its own area by the mask.
+        out |= voiceGlowLayerArea(args[2], ppp / 2);
+    }
+    out |= VoiceGlowBand(m_frame, m_config, m_size).reach(devicePixelRatio);
+    return out.intersected(QRectF(0, 0, W, H));
+}
+
 void VoiceGlowLayers::paint(QPainter& painter, const Drawing& drawing) const
 {
     const double W = m_size.width(), H = m_size.height();
