@@ -311,8 +311,9 @@ TEST(GlowRender, ReachHoldsEveryPixelAFrameDraws)
         EXPECT_EQ(outside, 0);
         // The glow hugs the bottom edge: the wide one leaves the top of its view alone (in the
         // light theme the core wash, blurred, may rise to it).
-        if (c.type == VoiceGlowType::standard && c.dark && c.motion == VoiceGlowMotion())
+        if (c.type == VoiceGlowType::standard && c.dark && c.motion == VoiceGlowMotion()) {
             EXPECT_LT(reach.height(), size.height() * 0.8);
+        }
     }
     // Nothing shown, nothing to repaint.
     const auto [frame, config] = settle(Scene{}, sizeOf(VoiceGlowType::standard));
