@@ -73,6 +73,9 @@ void TaskRow::setTask(PetTask task, std::optional<std::string> title)
     if (m_working)
         m_working->setVisible(activelyEditing());
     placeMark();
+    // The row repaints every frame under its working mark: the key is made here, once a change.
+    m_key = QString::fromStdString(pemblit::JSON::stringifyUTF8(m_task.toJSON())) + '|' + rowTitle() +
+            (m_compact ? "|c" : "|l") + (m_working ? "|w" : "");
     updateGeometry();
     update();
 }
@@ -129,9 +132,7 @@ void TaskRow::paintEvent(QPaintEvent*)
 {
     placeMark();
     QPainter painter(this);
-    const QString key = QString::fromStdString(pemblit::JSON::stringifyUTF8(m_task.toJSON())) + '|' + rowTitle() +
-                        (m_compact ? "|c" : "|l") + (m_working ? "|w" : "");
-    m_cache.draw(painter, *this, key, [this](QPainter& p) { paintRow(p); });
+    m_cache.draw(painter, *this, m_key, [this](QPainter& p) { paintRow(p); });
 }
 
 bool TaskRow::event(QEvent* event)

@@ -41,7 +41,8 @@ void TextButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QString key = text() + QLatin1Char('|') + m_font.key() + QLatin1Char('|') + m_color.name(QColor::HexArgb)
-                        + QStringLiteral("|%1|%2").arg(int(m_elide)).arg(m_minimumScale);
+                        + QLatin1Char('|') + QChar(int(m_elide) + '0') + QLatin1Char('|')
+                        + QString::number(int(std::lround(m_minimumScale * 1000)));
     m_cache.draw(painter, *this, key, [this](QPainter& p) {
         QFont font = m_font;
         const double natural = QFontMetricsF(font).horizontalAdvance(text());
