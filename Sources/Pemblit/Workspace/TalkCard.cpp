@@ -200,9 +200,9 @@ void TalkCard::refresh()
 
 void TalkCard::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    ViewPaint::card(p, QRectF(rect()), 16);
+    QPainter painter(this);
+    // The avatar animates over the card: its surface is drawn once per size and theme.
+    m_cache.draw(painter, *this, QString(), [this](QPainter& p) { ViewPaint::card(p, QRectF(rect()), 16); });
 }
 
 } // namespace Pemblit

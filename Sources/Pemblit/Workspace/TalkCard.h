@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Pemblit/Views/PaintCache.h"
 #include "Pemblit/Workspace/Fade.h"
 
 #include <QColor>
@@ -47,6 +48,7 @@ protected:
 
 private:
     void refresh();
+    PaintCache m_cache;
     StatusLayer statusTarget() const;
     QPointer<AppModel> m_model;
     // The status shown before the last change and the one shown since; the fade runs 0 to 1 between them.
