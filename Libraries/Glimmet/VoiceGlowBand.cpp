@@ -30,14 +30,15 @@ QColor drawingColor(const VoiceColorMatrix::Channels& c, double opacity)
 }
 
 // An offscreen layer over `area` (points) at `ppp` pixels per point. A layer blurred by `blur`
-// points is drawn at a resolution of about two pixels per blur radius: the blur hides the rest.
+// points is drawn at a resolution of about one pixel per blur radius: the blur hides the rest,
+// a finer layer shows no more than a few levels in 255 of difference.
 struct Layer {
     QRectF area;
     double ppp;
     QSize pixels;
     QImage image;
 
-    Layer(const QRectF& a, double p, double blur) : area(a), ppp(std::min(p, std::max(2 / std::max(blur, 1e-3), 0.2)))
+    Layer(const QRectF& a, double p, double blur) : area(a), ppp(std::min(p, std::max(1 / std::max(blur, 1e-3), 0.2)))
     {
         pixels = QSize(std::max(1, static_cast<int>(std::ceil(a.width() * ppp))),
                        std::max(1, static_cast<int>(std::ceil(a.height() * ppp))));
