@@ -167,41 +167,6 @@ std::array<Premul, 512> turnTable(const std::vector<GradientStop>& stops)
     return table;
 }
 
-// The turn table of the tinted stops. A ring's colours hold still from frame to frame, and
-// several rings of one look draw in a row: the last table made on this thread is kept.
-const std::array<Premul, 512>& tableFor(const std::vector<FrameLight::Stop>& stops, bool dark,
-                                        const std::optional<GlowTint>& glow)
-{
-    struct Kept {
-        std::vector<FrameLight::Stop> stops;
-        bool dark = false;
-        std::optional<GlowTint> glow;
-        std::array<Premul, 512> table{};
-        bool made = false;
-    };
-    thread_local Kept kept;
-    auto sameStops = [&] {
-        if (kept.stops.size() != stops.size())
-            return false;
-        for (size_t i = 0; i < stops.size(); ++i) {
-            const FrameLight::Stop &a = kept.stops[i], &b = stops[i];
-            if (a.offset != b.offset || a.r != b.r || a.g != b.g || a.b != b.b)
-                return false;
-        }
-        return true;
-    };
-    const bool sameGlow = kept.glow.has_value() == glow.has_value() &&
-                          (!glow || (kept.glow->color == glow->color && kept.glow->amount == glow->amount));
-    if (!kept.made || kept.dark != dark || !sameGlow || !sameStops()) {
-        kept.table = turnTable(palette(stops, dark, glow));
-        kept.stops = stops;
-        kept.dark = dark;
-        kept.glow = glow;
-        kept.made = true;
-    }
-    return kept.table;
-}
-
 // The gradient with its centre in the layer's pixels.
 ConicSource conicIn(const RasterLayer& layer, const std::array<Premul, 512>& table, double cx, double cy, double angle)
 {
@@ -263,7 +228,7 @@ void paintLight(QPainter& painter, const OrbFrame& frame, const FrameLight& ligh
     }
     if (rings.empty())
         return;
-    const std::array<Premul, 512> table = tableFor(light.stops, dark, glow);
+    const std::array<Premul, 512> table = turnTable(palette(light.stops, dark, glow));
     const double n = static_cast<double>(rings.size());
     const Blend blend = dark ? Blend::plus : Blend::sourceOver;
     const auto mode = dark ? QPainter::CompositionMode_Plus : QPainter::CompositionMode_SourceOver;

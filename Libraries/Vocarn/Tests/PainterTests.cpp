@@ -9,7 +9,6 @@
 #include <QPainter>
 
 #include <cmath>
-#include <thread>
 
 using namespace Vocarn;
 
@@ -198,37 +197,6 @@ TEST(LightPainter, LitFramesIgnoreTheTubeAndEmptyAlphasAreOpaque)
     OrbFrame bare = lit;
     bare.strokes[0].a.clear();
     EXPECT_EQ(paint(bare, dark), image);
-}
-
-TEST(LightPainter, EachFrameShowsItsOwnColoursWhateverWasDrawnBefore)
-{
-    // The colour table is kept from the frame before: a change of stops, theme or tint must show
-    // as it does in a frame drawn on a thread that drew nothing yet.
-    OrbFrame red;
-    red.strokes.push_back(circle(20, 20, 10, 48, 1.5));
-    red.light = FrameLight{20, 20, 10, {{0, 255, 0, 0}, {0.5, 255, 40, 0}, {1, 255, 0, 0}}, 0, 0.8, 0.5, {}, 0.02};
-    OrbFrame blue = red;
-    blue.light->stops = {{0, 0, 0, 255}, {0.5, 0, 90, 255}, {1, 0, 0, 255}};
-    const PaintStyle dark{true, {}, {}}, light{false, {}, {}};
-    PaintStyle tinted = dark;
-    tinted.glow = GlowTint{RGB(40, 220, 90), 0.8};
-    // Each case draws one frame, then another that differs from it in one thing.
-    struct Case {
-        const char* name;
-        const OrbFrame& before;
-        const PaintStyle& beforeStyle;
-        const OrbFrame& frame;
-        const PaintStyle& style;
-    } cases[] = {{"stops", red, dark, blue, dark},
-                 {"theme", blue, dark, blue, light},
-                 {"tint", blue, dark, blue, tinted},
-                 {"tint gone", blue, tinted, blue, dark}};
-    for (const Case& c : cases) {
-        QImage fresh;
-        std::thread([&] { fresh = paint(c.frame, c.style); }).join();
-        paint(c.before, c.beforeStyle);
-        EXPECT_EQ(paint(c.frame, c.style), fresh) << c.name;
-    }
 }
 
 TEST(TubePainter, RunsAndWidths)
