@@ -143,7 +143,22 @@ void VoiceGlow::advanceFrame()
     VoiceGlowFrame frame = m_engine->step(m_clock(), input, config, {size.width(), size.height()});
     m_state = std::make_unique<FrameState>(FrameState{std::move(frame), config, size});
     updateTimer();
-    m_overlay->update();
+    // Only where the glow was or is now changes: the rest of the view, and what lies under it,
+    // is not repainted each frame.
+    const QRect reach = glowReach();
+    m_overlay->update(m_reach | reach);
+    m_reach = reach;
+}
+
+QRect VoiceGlow::glowReach() const
+{
+    if (!showsGlow())
+        return {};
+    const double ratio = m_overlay->devicePixelRatioF();
+    const QRectF reach = VoiceGlowLayers(m_state->frame, m_state->config, m_state->size)
+                             .reach(VoiceGlowLayers::Drawing{m_shaderLayers, ratio * 0.5}, ratio);
+    // Out to whole points, and one more for the antialiased edges of what is drawn.
+    return reach.isEmpty() ? QRect() : reach.toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
 }
 
 const VoiceGlowFrame* VoiceGlow::lastFrame() const { return m_state ? &m_state->frame : nullptr; }

@@ -99,6 +99,8 @@ private:
     void settingsChanged();
     void watchMeter();
     bool showsGlow() const;
+    // The part of the view the last frame draws into.
+    QRect glowReach() const;
     void paintGlow(class QPainter& painter);
     bool isDark() const;
 
@@ -111,6 +113,7 @@ private:
     bool m_reducedMotion = false;
     bool m_shaderLayers = true;
     std::unique_ptr<FrameState> m_state;
+    QRect m_reach; // what the frame on screen covers
     QMetaObject::Connection m_meterConnection;
 };
 

@@ -30,19 +30,22 @@ QColor drawingColor(const VoiceColorMatrix::Channels& c, double opacity)
 }
 
 // An offscreen layer over `area` (points) at `ppp` pixels per point. A layer blurred by `blur`
-// points is drawn at a resolution of about two pixels per blur radius: the blur hides the rest.
+// points is drawn at a resolution of about one pixel per blur radius: the blur hides the rest,
+// a finer layer shows no more than a few levels in 255 of difference.
 struct Layer {
     QRectF area;
     double ppp;
     QSize pixels;
     QImage image;
 
-    Layer(const QRectF& a, double p, double blur) : area(a), ppp(std::min(p, std::max(2 / std::max(blur, 1e-3), 0.2)))
+    Layer(const QRectF& a, double p, double blur) : area(a), ppp(std::min(p, std::max(1 / std::max(blur, 1e-3), 0.2)))
     {
         pixels = QSize(std::max(1, static_cast<int>(std::ceil(a.width() * ppp))),
                        std::max(1, static_cast<int>(std::ceil(a.height() * ppp))));
     }
     BandRaster raster() const { return BandRaster(pixels, area.topLeft(), ppp); }
+    // Where the layer lands: its whole pixels reach a little past `area`.
+    QRectF drawn() const { return QRectF(area.topLeft(), QSizeF(pixels.width() / ppp, pixels.height() / ppp)); }
     void begin(QPainter& p)
     {
         image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -57,7 +60,7 @@ struct Layer {
         blurImage(image, blurRadius * ppp);
         const double saved = target.opacity();
         target.setOpacity(saved * opacity);
-        target.drawImage(QRectF(area.topLeft(), QSizeF(image.width() / ppp, image.height() / ppp)), image);
+        target.drawImage(drawn(), image);
         target.setOpacity(saved);
     }
 };
@@ -153,33 +156,86 @@ void VoiceGlowBand::paint(QPainter& painter, double ppp) const
     drawCoreWash(painter, pts, ppp);
 }
 
-void VoiceGlowBand::drawBand(QPainter& painter, const std::vector<QPointF>& pts, double ppp) const
+std::optional<VoiceGlowBand::BandShape> VoiceGlowBand::bandShape(const std::vector<QPointF>& pts) const
 {
     const VoiceGeometry& g = m_config.g;
     const VoiceGlowFrame& f = m_frame;
-    const bool dark = m_config.dark;
     const double u = bandAmount();
     if (!(u >= 0.005) || !(g.bandWidth > 0) || pts.empty())
-        return;
-    const double fade = g.bandTail > 0 ? 0.015 : 0.18;
-    const double L = g.bandWidth * (1 + 0.35 * f.level) * 14;
+        return std::nullopt;
+    BandShape b;
+    b.L = g.bandWidth * (1 + 0.35 * f.level) * 14;
     const double a = g.bandAberration * (0.35 + 0.65 * f.level);
-    const double dx = g.scale * 4 * a, dy = g.scale * (12 * a + 4);
-    const double base = u * (dark ? 0.42 : 0.4);
-
-    const double x0 = pts.front().x(), x1 = std::max(pts.back().x(), pts.front().x() + 1e-3);
+    b.dx = g.scale * 4 * a;
+    b.dy = g.scale * (12 * a + 4);
+    b.softBlur = 3 * g.bandWidth * 1.75;
+    b.fringeBlur = g.bandWidth * 1.75;
 
     // Layers cover the band plus room for line width, offsets and blur; the canvas clip does the rest.
-    const double softBlur = 3 * g.bandWidth * 1.75, fringeBlur = g.bandWidth * 1.75;
     const QRectF bounds = QPolygonF(QList<QPointF>(pts.begin(), pts.end())).boundingRect();
     const QRectF canvas(0, 0, m_size.width(), m_size.height());
     auto area = [&](double margin) {
         return bounds.adjusted(-margin, -margin, margin, margin).intersected(canvas.adjusted(-margin, -margin, margin, margin));
     };
+    b.softArea = area(2.2 * b.L + 3 * b.softBlur);
+    b.fringeArea = area(b.L + std::abs(b.dx) + std::abs(b.dy) + 3 * b.fringeBlur);
+    return b;
+}
+
+std::optional<VoiceGlowBand::WashShape> VoiceGlowBand::washShape() const
+{
+    const VoiceGeometry& g = m_config.g;
+    const VoiceGlowFrame& f = m_frame;
+    const double coreLight = std::min(g.coreLight, 3.0);
+    const double o = std::clamp(coreLight - 1, 0.0, 2.0);
+    WashShape w;
+    w.R = f.w * g.scale * (1 + 0.3 * o) * g.coreLightWidth * 120;
+    w.V = f.lift + f.h * g.scale * (1 + 0.3 * o) * g.coreLightHeight * 70;
+    if (!(w.R > 0) || !(w.V > 0))
+        return std::nullopt;
+    const double ch = m_size.height();
+    w.blur = std::max(g.glowSize * 8, 0.5);
+    w.centre = QPointF(f.w * f.cx + m_size.width() / 2, ch + f.cy);
+    const QRectF ellipse(w.centre.x() - w.R, w.centre.y() - w.V, 2 * w.R, 2 * w.V);
+    w.area = ellipse.adjusted(-3 * w.blur, -3 * w.blur, 3 * w.blur, 3 * w.blur)
+                 .intersected(QRectF(-3 * w.blur, -3 * w.blur, m_size.width() + 6 * w.blur, ch + 6 * w.blur));
+    return w;
+}
+
+QRectF VoiceGlowBand::reach(double ppp) const
+{
+    const double cw = m_size.width(), ch = m_size.height();
+    if (!(cw > 0) || !(ch > 0))
+        return {};
+    const std::vector<QPointF> pts = points(cw, ch);
+    QRectF out;
+    if (const auto b = bandShape(pts)) {
+        out |= Layer(b->softArea, ppp, b->softBlur).drawn();
+        out |= Layer(b->fringeArea, ppp, b->fringeBlur).drawn();
+    }
+    if (const auto w = washShape(); w && washOpacity() > 0 && !pts.empty())
+        out |= Layer(w->area, ppp, w->blur).drawn();
+    return out;
+}
+
+void VoiceGlowBand::drawBand(QPainter& painter, const std::vector<QPointF>& pts, double ppp) const
+{
+    const VoiceGeometry& g = m_config.g;
+    const VoiceGlowFrame& f = m_frame;
+    const bool dark = m_config.dark;
+    const std::optional<BandShape> shape = bandShape(pts);
+    if (!shape)
+        return;
+    const double fade = g.bandTail > 0 ? 0.015 : 0.18;
+    const double L = shape->L, dx = shape->dx, dy = shape->dy;
+    const double base = bandAmount() * (dark ? 0.42 : 0.4);
+
+    const double x0 = pts.front().x(), x1 = std::max(pts.back().x(), pts.front().x() + 1e-3);
+    const double softBlur = shape->softBlur, fringeBlur = shape->fringeBlur;
 
     const VoiceGlowColor softBase = dark ? VoiceGlowColor(255, 255, 255) : VoiceGlowColor(197, 139, 255);
     {
-        Layer layer(area(2.2 * L + 3 * softBlur), ppp, softBlur);
+        Layer layer(shape->softArea, ppp, softBlur);
         BandRaster raster = layer.raster();
         raster.stroke(pts, {}, {{2.2 * L, drawingColor(VoiceColorMatrix::apply(f.colorMatrix, softBase), base * 0.3)}});
         raster.fadeEnds(x0, x1, fade);
@@ -198,7 +254,7 @@ void VoiceGlowBand::drawBand(QPainter& painter, const std::vector<QPointF>& pts,
                                {{80, 140, 255}, {45, 255, 171}, 2, 1, -dx, dy},
                                {{255, 255, 255}, {197, 139, 255}, -1, 0.9, 0, 0}};
     const std::pair<double, double> passes[4] = {{1.0, 0.16}, {0.72, 0.2}, {0.46, 0.26}, {0.22, 0.34}};
-    Layer layer(area(L + std::abs(dx) + std::abs(dy) + 3 * fringeBlur), ppp, fringeBlur);
+    Layer layer(shape->fringeArea, ppp, fringeBlur);
     BandRaster raster = layer.raster();
     for (const Fringe& fringe : fringes) {
         VoiceGlowColor colour = dark ? fringe.dark : fringe.light;
@@ -218,16 +274,15 @@ void VoiceGlowBand::drawBand(QPainter& painter, const std::vector<QPointF>& pts,
 void VoiceGlowBand::drawCoreWash(QPainter& painter, const std::vector<QPointF>& pts, double ppp) const
 {
     const VoiceGeometry& g = m_config.g;
-    const VoiceGlowFrame& f = m_frame;
     const double opacity = washOpacity();
     if (opacity <= 0 || pts.empty())
         return;
+    const std::optional<WashShape> shape = washShape();
+    if (!shape)
+        return;
     const double coreLight = std::min(g.coreLight, 3.0);
     const double o = std::clamp(coreLight - 1, 0.0, 2.0), p = std::min(o, 1.0), q = std::clamp(o - 1, 0.0, 1.0);
-    const double R = f.w * g.scale * (1 + 0.3 * o) * g.coreLightWidth * 120;
-    const double V = f.lift + f.h * g.scale * (1 + 0.3 * o) * g.coreLightHeight * 70;
-    if (!(R > 0) || !(V > 0))
-        return;
+    const double R = shape->R, V = shape->V;
     const double ch = m_size.height();
 
     QPolygonF region;
@@ -239,12 +294,9 @@ void VoiceGlowBand::drawCoreWash(QPainter& painter, const std::vector<QPointF>& 
     clip.addPolygon(region);
     clip.closeSubpath();
 
-    const double blur = std::max(g.glowSize * 8, 0.5);
-    const QPointF centre(f.w * f.cx + m_size.width() / 2, ch + f.cy);
-    const QRectF ellipse(centre.x() - R, centre.y() - V, 2 * R, 2 * V);
-    Layer layer(ellipse.adjusted(-3 * blur, -3 * blur, 3 * blur, 3 * blur)
-                    .intersected(QRectF(-3 * blur, -3 * blur, m_size.width() + 6 * blur, ch + 6 * blur)),
-                ppp, blur);
+    const double blur = shape->blur;
+    const QPointF centre = shape->centre;
+    Layer layer(shape->area, ppp, blur);
     QPainter painterLayer;
     layer.begin(painterLayer);
     painterLayer.setClipPath(clip);

@@ -4,7 +4,10 @@
 #include "Glimmet/VoiceGlowFrame.h"
 
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
+
+#include <optional>
 
 #include <vector>
 
@@ -27,8 +30,23 @@ public:
 
     // Draws band and wash; `pixelsPerPoint` sets the resolution of the blurred layers.
     void paint(QPainter& painter, double pixelsPerPoint) const;
+    // The rectangle (points) that paint() at that resolution may touch; empty when it draws nothing.
+    QRectF reach(double pixelsPerPoint) const;
 
 private:
+    // Line width, fringe offsets and blurs of the band, and the areas of its two layers.
+    struct BandShape {
+        double L = 0, dx = 0, dy = 0, softBlur = 0, fringeBlur = 0;
+        QRectF softArea, fringeArea;
+    };
+    // The wash's ellipse radii, centre, blur and the area of its layer.
+    struct WashShape {
+        double R = 0, V = 0, blur = 0;
+        QPointF centre;
+        QRectF area;
+    };
+    std::optional<BandShape> bandShape(const std::vector<QPointF>& points) const;
+    std::optional<WashShape> washShape() const;
     void drawBand(QPainter& painter, const std::vector<QPointF>& points, double ppp) const;
     void drawCoreWash(QPainter& painter, const std::vector<QPointF>& points, double ppp) const;
 

@@ -12,8 +12,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Glimmet {
+
+namespace {
+
+// Clears every pixel of `image` outside `keep`.
+void clearOutside(QImage& image, const QRect& keep)
+{
+    const QRect kept = keep & image.rect();
+    const std::size_t pixel = sizeof(QRgb);
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* row = image.scanLine(y);
+        if (kept.isEmpty() || y < kept.top() || y > kept.bottom()) {
+            std::memset(row, 0, pixel * static_cast<std::size_t>(image.width()));
+            continue;
+        }
+        std::memset(row, 0, pixel * static_cast<std::size_t>(kept.left()));
+        std::memset(row + pixel * static_cast<std::size_t>(kept.right() + 1), 0,
+                    pixel * static_cast<std::size_t>(image.width() - kept.right() - 1));
+    }
+}
+
+} // namespace
 
 VoiceGlowLayers::VoiceGlowLayers(const VoiceGlowFrame& frame, const VoiceGlowConfig& config, QSizeF size)
     : m_frame(frame), m_config(config), m_size(size)
@@ -104,6 +126,24 @@ std::array<VoiceGlowShaderArguments, 4> VoiceGlowLayers::arguments() const
     return out;
 }
 
+QRectF VoiceGlowLayers::reach(const Drawing& drawing, double devicePixelRatio) const
+{
+    const double W = m_size.width(), H = m_size.height();
+    if (!(W > 0) || !(H > 0) || m_frame.presence <= 0.002)
+        return {};
+    const double ppp = drawing.pixelsPerPoint > 0 ? drawing.pixelsPerPoint : 1;
+    QRectF out;
+    if (drawing.shaderLayers) {
+        const auto args = arguments();
+        out |= voiceGlowLayerArea(args[0], ppp);
+        out |= voiceGlowLayerArea(args[1], ppp);
+        // The bloom is cut to its own area by the mask.
+        out |= voiceGlowLayerArea(args[2], ppp / 2);
+    }
+    out |= VoiceGlowBand(m_frame, m_config, m_size).reach(devicePixelRatio);
+    return out.intersected(QRectF(0, 0, W, H));
+}
+
 void VoiceGlowLayers::paint(QPainter& painter, const Drawing& drawing) const
 {
     const double W = m_size.width(), H = m_size.height();
@@ -128,16 +168,15 @@ void VoiceGlowLayers::paint(QPainter& painter, const Drawing& drawing) const
         const VoiceGlowLayerImage mask = voiceGlowLayer(args[3], bloomPpp);
         if (!bloom.image.isNull() && !mask.image.isNull()) {
             blurImage(bloom.image, std::max(m_config.g.glowSize * 10, 0.5) * bloomPpp);
+            // Outside the mask's own area the mask is empty. Both layers lie on the same grid of
+            // whole pixels, so that part is cleared pixel by pixel.
+            clearOutside(bloom.image, QRect(QPoint(int(std::lround((mask.area.left() - bloom.area.left()) * bloomPpp)),
+                                                   int(std::lround((mask.area.top() - bloom.area.top()) * bloomPpp))),
+                                            mask.image.size()));
             QPainter p(&bloom.image);
             p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            // Outside the mask's own area the mask is empty.
             p.scale(bloomPpp, bloomPpp);
             p.translate(-bloom.area.topLeft());
-            QPainterPath outside;
-            outside.addRect(bloom.area);
-            QPainterPath inside;
-            inside.addRect(mask.area);
-            p.fillPath(outside.subtracted(inside), Qt::transparent);
             p.drawImage(mask.area, mask.image);
             p.end();
             const double m = m_config.colorVariant == VoiceGlowColorVariant::mono ? 0.6 : 1;

@@ -4,6 +4,7 @@
 #include "Glimmet/VoiceGlowFrame.h"
 #include "Glimmet/VoiceGlowShaderArguments.h"
 
+#include <QRectF>
 #include <QSizeF>
 
 #include <array>
@@ -29,6 +30,9 @@ public:
     double strength() const;
 
     void paint(QPainter& painter, const Drawing& drawing) const;
+    // The rectangle (points) that paint() may touch on a device of `devicePixelRatio`, within
+    // the view; empty when it draws nothing. Only this part of a view changes from frame to frame.
+    QRectF reach(const Drawing& drawing, double devicePixelRatio) const;
 
 private:
     const VoiceGlowFrame& m_frame;

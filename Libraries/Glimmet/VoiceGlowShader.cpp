@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 namespace Glimmet {
 
@@ -28,27 +29,42 @@ struct Range {
     float x = 0, y = 0, halfWidth = 1, height = 1, feather = 0.4f, fade = -1;
 };
 
-} // namespace
+// A layer's parameters read from its arguments, and the pixels it covers.
+struct Setup {
+    double ppp = 1;
+    float W = 0, H = 0;
+    int kind = 0;
+    float corner = 0, softness = 0.7f, innerReach = 28, strokeReach = 9;
+    std::array<float, 3> tint{};
+    float tintAmount = 0, opacity = 0;
+    Range range;
+    std::array<Lobe, maxLobes> lobes{};
+    int lobeCount = 0;
+    int px0 = 0, py0 = 0, pw = 0, ph = 0;
 
-VoiceGlowLayerImage voiceGlowLayer(const VoiceGlowShaderArguments& args, double pixelsPerPoint)
+    QRectF area() const { return QRectF(px0 / ppp, py0 / ppp, pw / ppp, ph / ppp); }
+};
+
+std::optional<Setup> setUp(const VoiceGlowShaderArguments& args, double pixelsPerPoint)
 {
-    const double ppp = std::isfinite(pixelsPerPoint) && pixelsPerPoint > 0 ? pixelsPerPoint : 1;
-    const float W = std::isfinite(args.width) ? std::max(args.width, 0.0f) : 0;
-    const float H = std::isfinite(args.height) ? std::max(args.height, 0.0f) : 0;
+    Setup s;
+    s.ppp = std::isfinite(pixelsPerPoint) && pixelsPerPoint > 0 ? pixelsPerPoint : 1;
+    s.W = std::isfinite(args.width) ? std::max(args.width, 0.0f) : 0;
+    s.H = std::isfinite(args.height) ? std::max(args.height, 0.0f) : 0;
 
     const auto& p = args.parameters;
-    const int kind = static_cast<int>(at(p, 0));
-    const float corner = std::clamp(at(p, 1), 0.0f, std::min(W, H) / 2);
-    const float softness = std::clamp(at(p, 3, 0.7f), 0.2f, 1.0f);
-    const float innerReach = std::max(at(p, 4, 28), 0.5f);
-    const float strokeReach = std::max(at(p, 5, 9), 0.5f);
-    const std::array<float, 3> tint{at(p, 6), at(p, 7), at(p, 8)};
-    const float tintAmount = at(p, 9);
-    const float opacity = std::clamp(at(p, 10), 0.0f, 1.0f);
-    if (opacity <= 0 || W <= 0 || H <= 0)
-        return {};
+    s.kind = static_cast<int>(at(p, 0));
+    s.corner = std::clamp(at(p, 1), 0.0f, std::min(s.W, s.H) / 2);
+    s.softness = std::clamp(at(p, 3, 0.7f), 0.2f, 1.0f);
+    s.innerReach = std::max(at(p, 4, 28), 0.5f);
+    s.strokeReach = std::max(at(p, 5, 9), 0.5f);
+    s.tint = {at(p, 6), at(p, 7), at(p, 8)};
+    s.tintAmount = at(p, 9);
+    s.opacity = std::clamp(at(p, 10), 0.0f, 1.0f);
+    if (s.opacity <= 0 || s.W <= 0 || s.H <= 0)
+        return std::nullopt;
 
-    Range range;
+    Range& range = s.range;
     if (args.range.size() >= 6) {
         range.present = true;
         range.x = at(args.range, 0);
@@ -60,8 +76,8 @@ VoiceGlowLayerImage voiceGlowLayer(const VoiceGlowShaderArguments& args, double 
     }
 
     // Lobes with no size show nothing; skipping them keeps every division sound.
-    std::array<Lobe, maxLobes> lobes{};
-    int lobeCount = 0;
+    std::array<Lobe, maxLobes>& lobes = s.lobes;
+    int& lobeCount = s.lobeCount;
     for (std::size_t i = 0; i + 8 <= args.lobes.size() && lobeCount < maxLobes; i += 8) {
         Lobe l{at(args.lobes, i), at(args.lobes, i + 1), at(args.lobes, i + 2), at(args.lobes, i + 3),
                at(args.lobes, i + 4), at(args.lobes, i + 5), at(args.lobes, i + 6), at(args.lobes, i + 7)};
@@ -71,11 +87,11 @@ VoiceGlowLayerImage voiceGlowLayer(const VoiceGlowShaderArguments& args, double 
 
     // Where the layer can show: the lobes' reach (a Gaussian below 1e-4 counts as nothing) or the
     // range mask's half ellipse, within the view.
-    const float reach = 3.04f * softness;
-    float x0 = W, x1 = 0, y0 = H;
-    if (kind == VoiceGlowShaderArguments::rangeMask) {
+    const float reach = 3.04f * s.softness;
+    float x0 = s.W, x1 = 0, y0 = s.H;
+    if (s.kind == VoiceGlowShaderArguments::rangeMask) {
         if (!range.present)
-            return {};
+            return std::nullopt;
         x0 = range.x - range.halfWidth;
         x1 = range.x + range.halfWidth;
         y0 = range.y - range.height;
@@ -85,21 +101,50 @@ VoiceGlowLayerImage voiceGlowLayer(const VoiceGlowShaderArguments& args, double 
             x1 = std::max(x1, lobes[i].x + reach * 0.5f * lobes[i].w);
             y0 = std::min(y0, lobes[i].y - reach * 0.5f * lobes[i].h);
         }
-        if (range.present && kind != VoiceGlowShaderArguments::bloom) {
+        if (range.present && s.kind != VoiceGlowShaderArguments::bloom) {
             x0 = std::max(x0, range.x - range.halfWidth);
             x1 = std::min(x1, range.x + range.halfWidth);
             y0 = std::max(y0, range.y - range.height);
         }
     }
-    const int px0 = std::clamp(static_cast<int>(std::floor(x0 * ppp)), 0, static_cast<int>(std::ceil(W * ppp)));
-    const int px1 = std::clamp(static_cast<int>(std::ceil(x1 * ppp)), px0, static_cast<int>(std::ceil(W * ppp)));
-    const int py0 = std::clamp(static_cast<int>(std::floor(y0 * ppp)), 0, static_cast<int>(std::ceil(H * ppp)));
-    const int py1 = static_cast<int>(std::ceil(H * ppp));
-    const int pw = px1 - px0, ph = py1 - py0;
-    if (pw <= 0 || ph <= 0)
+    const double ppp = s.ppp;
+    s.px0 = std::clamp(static_cast<int>(std::floor(x0 * ppp)), 0, static_cast<int>(std::ceil(s.W * ppp)));
+    const int px1 = std::clamp(static_cast<int>(std::ceil(x1 * ppp)), s.px0, static_cast<int>(std::ceil(s.W * ppp)));
+    s.py0 = std::clamp(static_cast<int>(std::floor(y0 * ppp)), 0, static_cast<int>(std::ceil(s.H * ppp)));
+    const int py1 = static_cast<int>(std::ceil(s.H * ppp));
+    s.pw = px1 - s.px0;
+    s.ph = py1 - s.py0;
+    if (s.pw <= 0 || s.ph <= 0)
+        return std::nullopt;
+    return s;
+}
+
+} // namespace
+
+QRectF voiceGlowLayerArea(const VoiceGlowShaderArguments& arguments, double pixelsPerPoint)
+{
+    const std::optional<Setup> setup = setUp(arguments, pixelsPerPoint);
+    return setup ? setup->area() : QRectF();
+}
+
+VoiceGlowLayerImage voiceGlowLayer(const VoiceGlowShaderArguments& args, double pixelsPerPoint)
+{
+    const std::optional<Setup> setup = setUp(args, pixelsPerPoint);
+    if (!setup)
         return {};
+    const Setup& s = *setup;
+    const double ppp = s.ppp;
+    const float W = s.W, H = s.H;
+    const int kind = s.kind;
+    const float corner = s.corner, softness = s.softness, innerReach = s.innerReach, strokeReach = s.strokeReach;
+    const std::array<float, 3>& tint = s.tint;
+    const float tintAmount = s.tintAmount, opacity = s.opacity;
+    const Range& range = s.range;
+    const std::array<Lobe, maxLobes>& lobes = s.lobes;
+    const int lobeCount = s.lobeCount;
+    const int px0 = s.px0, py0 = s.py0, pw = s.pw, ph = s.ph;
     VoiceGlowLayerImage out;
-    out.area = QRectF(px0 / ppp, py0 / ppp, pw / ppp, ph / ppp);
+    out.area = s.area();
     out.image = QImage(pw, ph, QImage::Format_ARGB32_Premultiplied);
     out.image.fill(Qt::transparent);
 

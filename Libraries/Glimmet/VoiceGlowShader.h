@@ -16,5 +16,7 @@ struct VoiceGlowLayerImage {
 // Draws one glow layer pixel by pixel at `pixelsPerPoint` (half the device ratio is enough for
 // these soft shapes). Pixels where the layer has nothing to show stay transparent.
 VoiceGlowLayerImage voiceGlowLayer(const VoiceGlowShaderArguments& arguments, double pixelsPerPoint);
+// The `area` that layer would have, empty when it shows nothing; without drawing it.
+QRectF voiceGlowLayerArea(const VoiceGlowShaderArguments& arguments, double pixelsPerPoint);
 
 } // namespace Glimmet

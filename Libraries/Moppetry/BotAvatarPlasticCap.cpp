@@ -5,6 +5,7 @@
 
 #include <QConicalGradient>
 #include <QLinearGradient>
+#include <QPainterPathStroker>
 #include <QPen>
 
 #include <algorithm>
@@ -399,7 +400,13 @@ bool drawPlasticCap(QPainter& p, const QPainterPath& path, const std::string& ke
         QLinearGradient stroke(QPointF(50, 50) + lightDir, QPointF(50, 50) - lightDir);
         stroke.setColorAt(0, QColor::fromRgbF(1, 1, 1, float(strength)));
         stroke.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
-        p.strokePath(path, QPen(QBrush(stroke), 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        // The stroke's outline in the outline's own units is the same every frame: made once.
+        if (!st.rimOutline || st.rimSource != path) {
+            QPainterPathStroker stroker(QPen(Qt::black, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            st.rimOutline = stroker.createStroke(path);
+            st.rimSource = path;
+        }
+        p.fillPath(*st.rimOutline, QBrush(stroke));
     }
     p.restore();
     return true;

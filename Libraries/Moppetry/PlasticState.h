@@ -4,6 +4,7 @@
 
 #include <QBrush>
 #include <QImage>
+#include <QPainterPath>
 
 #include <array>
 #include <cmath>
@@ -43,6 +44,8 @@ struct PlasticState {
     std::array<float, 256> aoMul{};
     QImage texels; // the RGBA bitmap the texel image is shaded into (premultiplied)
     std::optional<QBrush> near, rimG, far;
+    std::optional<QPainterPath> rimOutline; // the rim stroke's outline, for `rimSource`
+    QPainterPath rimSource;
     int texelUpdates = 0;
     int matcapBuilds = 0;
 };

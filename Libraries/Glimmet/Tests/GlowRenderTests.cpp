@@ -278,6 +278,62 @@ TEST(GlowRender, PixelLayerCoversOnlyWhereItShows)
     EXPECT_TRUE(voiceGlowLayer(VoiceGlowShaderArguments{}, 1).image.isNull());
 }
 
+TEST(GlowRender, ReachHoldsEveryPixelAFrameDraws)
+{
+    // A view repaints only the glow's reach each frame: a pixel drawn outside it would stay behind
+    // on screen as the glow moves on.
+    GlimmetTest::app();
+    struct Case {
+        VoiceGlowType type;
+        bool dark;
+        bool shader;
+        VoiceGlowMotion motion;
+        std::optional<VoiceMood> mood;
+    };
+    std::vector<Case> cases;
+    for (VoiceGlowType type : allVoiceGlowTypes)
+        for (bool dark : {true, false})
+            for (bool shader : {true, false})
+                cases.push_back({type, dark, shader, {}, std::nullopt});
+    cases.push_back({VoiceGlowType::standard, false, true, VoiceGlowMotion(1, 0.4, 1, 0.8, 1), std::nullopt});
+    cases.push_back({VoiceGlowType::pill, true, true, VoiceGlowMotion(0.5, -0.6, 0.3, 0.2, 0.5), VoiceMood::happy()});
+    for (const Case& c : cases) {
+        Scene s;
+        s.type = c.type;
+        s.dark = c.dark;
+        s.motion = c.motion;
+        s.mood = c.mood;
+        const QSize size = sizeOf(c.type);
+        const auto [frame, config] = settle(s, size);
+        const VoiceGlowLayers layers(frame, config, size);
+        QImage image(size * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        layers.paint(painter, {c.shader, 1});
+        painter.end();
+        const QRect reach = layers.reach({c.shader, 1}, 2).toAlignedRect();
+        SCOPED_TRACE(rawValue(c.type) + (c.dark ? " dark" : " light") + (c.shader ? "" : " band only"));
+        ASSERT_FALSE(reach.isEmpty());
+        int outside = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 0 && !reach.contains(x / 2, y / 2))
+                    ++outside;
+        EXPECT_EQ(outside, 0);
+        // The glow hugs the bottom edge: the wide one leaves the top of its view alone (in the
+        // light theme the core wash, blurred, may rise to it).
+        if (c.type == VoiceGlowType::standard && c.dark && c.motion == VoiceGlowMotion()) {
+            EXPECT_LT(reach.height(), size.height() * 0.8);
+        }
+    }
+    // Nothing shown, nothing to repaint.
+    const auto [frame, config] = settle(Scene{}, sizeOf(VoiceGlowType::standard));
+    VoiceGlowFrame gone = frame;
+    gone.presence = 0;
+    EXPECT_TRUE(VoiceGlowLayers(gone, config, sizeOf(VoiceGlowType::standard)).reach({true, 1}, 2).isEmpty());
+}
+
 TEST(GlowRender, BandIsOnlyDrawnWithBend)
 {
     VoiceGlowOptions flat;

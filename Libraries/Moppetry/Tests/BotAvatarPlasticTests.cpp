@@ -163,3 +163,24 @@ TEST(BotAvatarPlastic, PowerTablesAndExponents) {
     EXPECT_EQ(powLutCacheSize(), 1u);
     EXPECT_EQ((*held)[1024], 1); // still valid
 }
+
+TEST(BotAvatarPlastic, KeptStateDrawsAnotherOutlineAsAFreshOneWould) {
+    // The state keeps what each frame would make again (the rim's stroke among it): handed
+    // another outline, it must draw that outline, not the one it kept.
+    MoppetryTests::testApp();
+    const BotColor base(47, 203, 122);
+    const BotAvatarMaterial mat;
+    const PlasticRig rig = frontRig();
+    auto draw = [&](PlasticState& st, BotAvatarType type, const std::string& key) {
+        QImage image(192, 192, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        EXPECT_TRUE(drawPlasticCap(p, *shapePath(type), key, rig, st, base, mat, true));
+        return image;
+    };
+    PlasticState kept, fresh;
+    const QImage blob = draw(kept, BotAvatarType::blob, "blob");
+    const QImage cat = draw(kept, BotAvatarType::cat, "cat");
+    EXPECT_NE(cat, blob);
+    EXPECT_EQ(cat, draw(fresh, BotAvatarType::cat, "cat"));
+}

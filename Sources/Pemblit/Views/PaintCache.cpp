@@ -14,13 +14,10 @@ void PaintCache::draw(QPainter& painter, const QWidget& widget, const QString& k
 {
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : widget.devicePixelRatioF();
     const Theme& theme = Palette::store().theme();
-    const QString full = key + QStringLiteral("|%1x%2@%3|%4%5")
-                                   .arg(widget.width())
-                                   .arg(widget.height())
-                                   .arg(ratio)
-                                   .arg(theme.accent)
-                                   .arg(theme.dark ? 'd' : 'l');
-    if (m_pixmap.isNull() || m_key != full) {
+    // Compared part by part: a view under an animation asks every frame, and formatting numbers
+    // into one key would cost more than the copy it saves.
+    const Key full{key, widget.size(), ratio, theme.accent, theme.dark};
+    if (m_pixmap.isNull() || !(m_key == full)) {
         const QSize pixels(int(std::ceil(widget.width() * ratio)), int(std::ceil(widget.height() * ratio)));
         m_pixmap = QPixmap(pixels);
         m_pixmap.setDevicePixelRatio(ratio);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QPixmap>
+#include <QSize>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 class QPainter;
@@ -21,8 +23,16 @@ public:
     void clear() { m_pixmap = {}; }
 
 private:
+    struct Key {
+        QString key;
+        QSize size;
+        double ratio = 0;
+        uint32_t accent = 0;
+        bool dark = false;
+        bool operator==(const Key&) const = default;
+    };
     QPixmap m_pixmap;
-    QString m_key;
+    Key m_key;
 };
 
 } // namespace Pemblit

@@ -276,10 +276,9 @@ int PetOverlay::keptValue(const ListPlace& place, int most) const
 
 void PetOverlay::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     // Each card stands on a shadow drawn here, behind the card list, so it reaches past the
     // list's edges; only the part of a card the list shows casts one.
+    std::vector<std::pair<QRect, double>> cardShadows;
     if (m_scroll->isVisible()) {
         const QRect viewport(m_scroll->viewport()->mapTo(this, QPoint(0, 0)), m_scroll->viewport()->size());
         for (QWidget* entry : m_entries) {
@@ -291,16 +290,37 @@ void PetOverlay::paintEvent(QPaintEvent*)
             const QRect shown = QRect(entry->mapTo(this, QPoint(0, 0)), entry->size()) & viewport;
             if (opacity <= 0 || shown.isEmpty())
                 continue;
+            cardShadows.emplace_back(shown, opacity);
+        }
+    }
+    const bool toast = m_toast->isVisible();
+    // The glow and the avatar animate over the pill every frame: what lies under them is drawn
+    // again only when a shape moves.
+    QString key;
+    auto add = [&key](const QRect& r) {
+        key += QString::number(r.x()) + ',' + QString::number(r.y()) + ',' + QString::number(r.width()) + ',' +
+               QString::number(r.height()) + ';';
+    };
+    for (const auto& [shown, opacity] : cardShadows) {
+        add(shown);
+        key += QString::number(int(std::lround(opacity * 1000))) + ';';
+    }
+    add(m_pill->geometry());
+    if (toast)
+        add(m_toast->geometry());
+    QPainter painter(this);
+    m_cache.draw(painter, *this, key, [&](QPainter& p) {
+        for (const auto& [shown, opacity] : cardShadows) {
             p.setOpacity(opacity);
             // The card paints its own surface; only the shadow is drawn here.
             ViewPaint::shadowed(p, ViewPaint::continuous(QRectF(shown), 12), Qt::transparent);
         }
         p.setOpacity(1);
-    }
-    // The pill and the strip stand on surface shapes with the shared shadow.
-    ViewPaint::shadowed(p, ViewPaint::continuous(QRectF(m_pill->geometry()), 32), Palette::surface());
-    if (m_toast->isVisible())
-        ViewPaint::shadowed(p, ViewPaint::capsule(QRectF(m_toast->geometry())), Palette::surface());
+        // The pill and the strip stand on surface shapes with the shared shadow.
+        ViewPaint::shadowed(p, ViewPaint::continuous(QRectF(m_pill->geometry()), 32), Palette::surface());
+        if (toast)
+            ViewPaint::shadowed(p, ViewPaint::capsule(QRectF(m_toast->geometry())), Palette::surface());
+    });
 }
 
 } // namespace Pemblit

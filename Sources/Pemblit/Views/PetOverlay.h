@@ -10,6 +10,7 @@
 
 #include "Pemblit/State/ListeningState.h"
 #include "Pemblit/State/PetTask.h"
+#include "Pemblit/Views/PaintCache.h"
 
 #include <QFont>
 #include <QRect>
@@ -137,6 +138,7 @@ private:
     std::vector<double> m_cardTops;
     double m_listHeight = 0;
     std::vector<QRect> m_lastShapes;
+    PaintCache m_cache; // the shadows and the pill's surface
 };
 
 } // namespace Pemblit

@@ -73,6 +73,7 @@ void TaskRow::setTask(PetTask task, std::optional<std::string> title)
     if (m_working)
         m_working->setVisible(activelyEditing());
     placeMark();
+    m_key.reset();
     updateGeometry();
     update();
 }
@@ -128,10 +129,13 @@ void TaskRow::placeMark()
 void TaskRow::paintEvent(QPaintEvent*)
 {
     placeMark();
+    // The row repaints every frame under its working mark: the key is made once a change, at the
+    // first paint after it (rows of a long list that are never shown never make one).
+    if (!m_key)
+        m_key = QString::fromStdString(pemblit::JSON::stringifyUTF8(m_task.toJSON())) + '|' + rowTitle() +
+                (m_compact ? "|c" : "|l") + (m_working ? "|w" : "");
     QPainter painter(this);
-    const QString key = QString::fromStdString(pemblit::JSON::stringifyUTF8(m_task.toJSON())) + '|' + rowTitle() +
-                        (m_compact ? "|c" : "|l") + (m_working ? "|w" : "");
-    m_cache.draw(painter, *this, key, [this](QPainter& p) { paintRow(p); });
+    m_cache.draw(painter, *this, *m_key, [this](QPainter& p) { paintRow(p); });
 }
 
 bool TaskRow::event(QEvent* event)

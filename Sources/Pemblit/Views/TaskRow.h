@@ -48,6 +48,7 @@ private:
     std::optional<std::string> m_title;
     bool m_compact;
     QWidget* m_working = nullptr;
+    std::optional<QString> m_key; // what the drawing depends on, made at the first paint after a change
     bool m_set = false; // setTask has run once
     PaintCache m_cache;
     QRectF m_referenceArea; // where the reference count is drawn, for its help text

@@ -39,19 +39,24 @@ QSize TextButton::sizeHint() const
 
 void TextButton::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    QFont font = m_font;
-    const double natural = QFontMetricsF(font).horizontalAdvance(text());
-    if (natural > width() && m_minimumScale < 1) {
-        const double scale = std::max(m_minimumScale, width() / natural);
-        font.setPixelSize(std::max(1, int(std::floor(m_font.pixelSize() * scale))));
-    }
-    p.setFont(font);
-    p.setPen(m_color);
-    QString shown = text();
-    if (m_elide != Qt::ElideNone)
-        shown = QFontMetricsF(font).elidedText(shown, m_elide, width());
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    QPainter painter(this);
+    const QString key = text() + QLatin1Char('|') + m_font.key() + QLatin1Char('|') + m_color.name(QColor::HexArgb)
+                        + QLatin1Char('|') + QChar(int(m_elide) + '0') + QLatin1Char('|')
+                        + QString::number(int(std::lround(m_minimumScale * 1000)));
+    m_cache.draw(painter, *this, key, [this](QPainter& p) {
+        QFont font = m_font;
+        const double natural = QFontMetricsF(font).horizontalAdvance(text());
+        if (natural > width() && m_minimumScale < 1) {
+            const double scale = std::max(m_minimumScale, width() / natural);
+            font.setPixelSize(std::max(1, int(std::floor(m_font.pixelSize() * scale))));
+        }
+        p.setFont(font);
+        p.setPen(m_color);
+        QString shown = text();
+        if (m_elide != Qt::ElideNone)
+            shown = QFontMetricsF(font).elidedText(shown, m_elide, width());
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    });
 }
 
 } // namespace Pemblit

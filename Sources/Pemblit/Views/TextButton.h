@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Pemblit/Views/PaintCache.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
@@ -27,6 +29,8 @@ private:
     QColor m_color;
     Qt::TextElideMode m_elide = Qt::ElideNone;
     double m_minimumScale = 1;
+    // Laid-out text is costly, and a label under an animated view repaints every frame.
+    PaintCache m_cache;
 };
 
 } // namespace Pemblit

@@ -36,9 +36,9 @@ QVBoxLayout* CardSurface::contentColumn()
 
 void CardSurface::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    ViewPaint::card(p, QRectF(rect()), 16);
+    QPainter painter(this);
+    // The pet animates over the card: its surface is drawn once per size and theme.
+    m_cache.draw(painter, *this, QString(), [this](QPainter& p) { ViewPaint::card(p, QRectF(rect()), 16); });
 }
 
 } // namespace Pemblit

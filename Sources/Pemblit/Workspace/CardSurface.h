@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Pemblit/Views/PaintCache.h"
+
 #include <QWidget>
 
 class QHBoxLayout;
@@ -21,6 +23,9 @@ protected:
     // A column for the content, spaced as both cards space theirs.
     static QVBoxLayout* contentColumn();
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    PaintCache m_cache;
 };
 
 } // namespace Pemblit

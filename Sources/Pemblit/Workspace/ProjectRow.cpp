@@ -53,29 +53,34 @@ ProjectRow::ProjectRow(AppModel& model, Project project, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 5, 4, 5);
     layout->setSpacing(4);
-    m_select = new PaintedButton([this](QPainter& p, const QRectF& r, bool) {
+    m_select = new PaintedButton([this](QPainter& painter, const QRectF& r, bool) {
         if (!m_model)
             return;
         const PetState& s = m_model->state();
         const bool on = active(s, m_project);
         const Work w = work(s, m_project);
-        double right = r.right();
-        if (w.count > 0 && !w.editing) {
-            QFont f = ViewPaint::font(10, QFont::Medium);
-            f.setStyleHint(QFont::Monospace);
-            const QString n = QLocale().toString(w.count);
-            const double width = QFontMetricsF(f).horizontalAdvance(n);
-            p.setFont(f);
-            p.setPen(Palette::tertiary());
-            p.drawText(QRectF(right - width, r.top(), width, r.height()), Qt::AlignRight | Qt::AlignVCenter, n);
-            right -= width + 4;
-        } else if (w.editing) {
-            right -= 10 + 4;
-        }
-        p.setFont(ViewPaint::font(12, on ? QFont::Medium : QFont::Normal));
-        p.setPen(on ? Palette::text() : Palette::secondary());
-        ViewPaint::elided(p, QRectF(r.left(), r.top(), right - r.left(), r.height()),
-                          QString::fromStdString(m_project.name), Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideMiddle);
+        // The working mark animates over the row: its text is laid out once, not every frame.
+        const QString key = QStringLiteral("%1|%2|%3|").arg(on).arg(w.count).arg(w.editing) +
+                            QString::fromStdString(m_project.name);
+        m_selectCache.draw(painter, *m_select, key, [&](QPainter& p) {
+            double right = r.right();
+            if (w.count > 0 && !w.editing) {
+                QFont f = ViewPaint::font(10, QFont::Medium);
+                f.setStyleHint(QFont::Monospace);
+                const QString n = QLocale().toString(w.count);
+                const double width = QFontMetricsF(f).horizontalAdvance(n);
+                p.setFont(f);
+                p.setPen(Palette::tertiary());
+                p.drawText(QRectF(right - width, r.top(), width, r.height()), Qt::AlignRight | Qt::AlignVCenter, n);
+                right -= width + 4;
+            } else if (w.editing) {
+                right -= 10 + 4;
+            }
+            p.setFont(ViewPaint::font(12, on ? QFont::Medium : QFont::Normal));
+            p.setPen(on ? Palette::text() : Palette::secondary());
+            ViewPaint::elided(p, QRectF(r.left(), r.top(), right - r.left(), r.height()),
+                              QString::fromStdString(m_project.name), Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideMiddle);
+        });
     }, QSize(150, 18), this);
     m_select->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_select, &QAbstractButton::clicked, this, [this] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Pemblit/State/PetState.h"
+#include "Pemblit/Views/PaintCache.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -47,6 +48,7 @@ private:
     QPointer<AppModel> m_model;
     Project m_project;
     PaintedButton* m_select;
+    PaintCache m_selectCache;
     PaintedButton* m_menuButton;
     WorkingMark* m_mark = nullptr;
 };

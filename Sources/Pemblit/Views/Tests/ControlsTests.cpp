@@ -8,6 +8,8 @@
 #include "Pemblit/Views/PenButtonStyle.h"
 #include "Pemblit/Views/PrimaryButtonStyle.h"
 #include "Pemblit/Views/SectionLabel.h"
+#include "Pemblit/Views/TextButton.h"
+#include "Pemblit/Views/ViewPaint.h"
 
 #include <gtest/gtest.h>
 
@@ -162,4 +164,44 @@ TEST(DisclosureGroupView, AClickAnywhereOnTheRowToggles)
     // On the label itself.
     press(*group->header(), {20, group->header()->height() / 2.0});
     EXPECT_FALSE(group->isExpanded());
+}
+
+TEST(TextButtonView, KeptDrawingFollowsTextColourAndFont)
+{
+    // The label keeps its drawing between paints: each change must show, as a label made with it
+    // from the start would look.
+    auto shot = [](TextButton& b) {
+        QImage image(b.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::white);
+        b.render(&image);
+        return image;
+    };
+    const QFont medium = ViewPaint::font(12, QFont::Medium), bold = ViewPaint::font(12, QFont::Bold);
+    TextButton label(QStringLiteral("Listening"), medium, Qt::black);
+    label.resize(120, 20);
+    const QImage first = shot(label);
+    EXPECT_EQ(shot(label), first);
+    struct Change {
+        const char* name;
+        QString text;
+        QColor colour;
+        QFont font;
+    } changes[] = {
+        {"text", QStringLiteral("Thinking"), Qt::black, medium},
+        {"colour", QStringLiteral("Thinking"), Qt::red, medium},
+        {"font", QStringLiteral("Thinking"), Qt::red, bold},
+    };
+    QImage before = first;
+    for (const Change& c : changes) {
+        label.setText(c.text);
+        label.setColor(c.colour);
+        label.setTextFont(c.font);
+        TextButton fresh(c.text, c.font, c.colour);
+        fresh.resize(label.size());
+        const QImage now = shot(label);
+        EXPECT_NE(now, before) << c.name;
+        EXPECT_EQ(now, shot(fresh)) << c.name;
+        before = now;
+    }
 }
