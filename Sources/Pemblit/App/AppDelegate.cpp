@@ -608,9 +608,12 @@ void AppDelegate::followInputEvents()
     m_keyEvents = new QSocketNotifier(qintptr(keys), QSocketNotifier::Read, this);
     connect(m_keyEvents, &QSocketNotifier::activated, this, &AppDelegate::followKeyEvents);
     // Events read in along with a reply wait in the connection's queue, where the descriptor no
-    // longer shows them.
-    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-            &AppDelegate::followKeyEvents);
+    // longer shows them; they are taken from the queue alone, without a read each time the
+    // loop goes to sleep.
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+        while (RecordingShortcut::takeEvents(false))
+            checkHoldShortcut();
+    });
 }
 
 void AppDelegate::checkHoldShortcut()

@@ -2,7 +2,10 @@
 
 #include "Pemblit/Permissions/PermissionStatus.h"
 
+#include <cstdint>
 #include <string>
+
+struct xcb_connection_t;
 
 namespace Pemblit {
 
@@ -12,6 +15,9 @@ class SystemPermissions : public PermissionStatus {
 public:
     // The display to try; empty means DISPLAY.
     explicit SystemPermissions(std::string displayName = {});
+    ~SystemPermissions() override;
+    SystemPermissions(const SystemPermissions&) = delete;
+    SystemPermissions& operator=(const SystemPermissions&) = delete;
     bool isGranted() const override;
     // Nothing to ask on X11.
     void request() override {}
@@ -19,6 +25,9 @@ public:
 
 private:
     std::string m_displayName;
+    // Kept across checks; main thread only, as every check is.
+    mutable xcb_connection_t* m_connection = nullptr;
+    mutable uint32_t m_root = 0;
 };
 
 } // namespace Pemblit

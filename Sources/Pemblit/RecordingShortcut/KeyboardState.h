@@ -20,8 +20,9 @@ public:
     // the state has to be polled instead.
     virtual int eventSource() const { return -1; }
     // Takes what has arrived on the source: whether a key or button went down or up since the
-    // last call. Which key it was is never read.
-    virtual bool takeEvents() { return false; }
+    // last call. Which key it was is never read. Without `read`, only what an earlier reply
+    // brought in along with it is taken, and the source itself is not read.
+    virtual bool takeEvents(bool read = true) { (void)read; return false; }
 };
 
 } // namespace Pemblit

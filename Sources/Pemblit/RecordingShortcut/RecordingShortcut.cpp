@@ -82,10 +82,10 @@ int RecordingShortcut::eventSource()
     return k ? k->eventSource() : -1;
 }
 
-bool RecordingShortcut::takeEvents()
+bool RecordingShortcut::takeEvents(bool read)
 {
     KeyboardState* k = keyboard();
-    return k && k->takeEvents();
+    return k && k->takeEvents(read);
 }
 
 bool RecordingShortcut::isKeyDown(uint16_t macKeyCode)

@@ -30,7 +30,8 @@ public:
     // The keyboard's event source, or -1 when it has to be polled (or there is no keyboard).
     static int eventSource();
     // Whether a key or button went down or up since the last call (always false without a source).
-    static bool takeEvents();
+    // Without `read`, only the events a reply already brought in count: no read of the source.
+    static bool takeEvents(bool read = true);
     // Whether Escape (53) is down, for the pen. The poller reads the whole keyboard, so it answers
     // for no other key: any other code is false. False without a readable keyboard.
     static bool isKeyDown(uint16_t macKeyCode);

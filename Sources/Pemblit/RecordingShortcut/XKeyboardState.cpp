@@ -90,10 +90,10 @@ struct XKeyboardState::Connection {
     // Reads every event that has arrived: a new keymap is taken at once (and the layout's key
     // names are read afresh when next asked), key and button events only say that something
     // changed.
-    bool drain()
+    bool drain(bool read = true)
     {
         bool changed = false, keymap = false;
-        while (XEventsQueued(display, QueuedAfterReading) > 0) {
+        while (XEventsQueued(display, read ? QueuedAfterReading : QueuedAlready) > 0) {
             XEvent event;
             XNextEvent(display, &event);
             if (event.type == GenericEvent && event.xcookie.extension == inputOpcode)
@@ -222,9 +222,9 @@ int XKeyboardState::eventSource() const
     return m_connection->inputOpcode >= 0 ? ConnectionNumber(m_connection->display) : -1;
 }
 
-bool XKeyboardState::takeEvents()
+bool XKeyboardState::takeEvents(bool read)
 {
-    return m_connection->drain();
+    return m_connection->drain(read);
 }
 
 bool XKeyboardState::isKeyDown(uint16_t macKeyCode)

@@ -21,7 +21,7 @@ public:
     KeySample sample(std::optional<uint16_t> key) override;
     bool isKeyDown(uint16_t macKeyCode) override;
     int eventSource() const override;
-    bool takeEvents() override;
+    bool takeEvents(bool read = true) override;
 
     struct Connection;
 

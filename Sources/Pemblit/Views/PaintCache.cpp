@@ -13,6 +13,18 @@ void PaintCache::draw(QPainter& painter, const QWidget& widget, const QString& k
                       const std::function<void(QPainter&)>& paint)
 {
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : widget.devicePixelRatioF();
+    // Rendered into an image at another scale (previews, tests), a picture kept at the device's
+    // ratio would come out resampled: such a one-off is drawn straight.
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxScale || device.m11() != ratio || device.m22() != ratio ||
+        device.dx() != std::round(device.dx()) || device.dy() != std::round(device.dy())) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        paint(painter);
+        painter.restore();
+        return;
+    }
     const Theme& theme = Palette::store().theme();
     // Compared part by part: a view under an animation asks every frame, and formatting numbers
     // into one key would cost more than the copy it saves.

@@ -14,17 +14,13 @@
 #include <QPainter>
 #include <QTextOption>
 
-#if PEMBLIT_VIEWS_AVATAR
-// Complete before the avatar header, whose inline accessor needs it.
-#include "Moppetry/BotAvatarStage.h"
-#include "Moppetry/BotAvatar.h"
-#endif
 #if PEMBLIT_VIEWS_GLOW
 #include "Glimmet/VoiceGlow.h"
 #include "Glimmet/VoiceGlowOverlay.h"
 #endif
 #if PEMBLIT_VIEWS_PRESENCE
 #include "Pemblit/Presence/GlowBeam.h"
+#include "Pemblit/Presence/Presence.h"
 #endif
 
 namespace Pemblit {
@@ -43,14 +39,10 @@ void openWindow(AppModel* model)
 
 PetPill::PetPill(AppModel& model, bool showsGlow, QWidget* parent) : QWidget(parent), m_model(&model), m_showsGlow(showsGlow)
 {
-#if PEMBLIT_VIEWS_AVATAR
-    Moppetry::BotAvatarSettings settings;
-    settings.type = model.pet();
-    settings.size = presenceSize;
-    settings.interactive = true;
-    auto avatar = new Moppetry::BotAvatar(settings, this);
-    avatar->setAccessibleName(QString());
-    m_presence = avatar;
+#if PEMBLIT_VIEWS_PRESENCE
+    // The presence's settings, not the library's defaults: no idle jumps, which kept this pet
+    // awake between moments.
+    m_presence = new Presence(model, presenceSize, true, this);
 #endif
     m_status = new TextButton(QString(), ViewPaint::font(12, QFont::Medium), Palette::secondary(), this);
     m_status->setElideMode(Qt::ElideMiddle);
@@ -144,17 +136,6 @@ void PetPill::refresh()
         m_lines = 0;
         setAccessibleDescription(QString());
     }
-#if PEMBLIT_VIEWS_AVATAR
-    if (auto avatar = qobject_cast<Moppetry::BotAvatar*>(m_presence)) {
-        Moppetry::BotAvatarSettings s = avatar->settings();
-        const auto state = editing ? Moppetry::BotAvatarState::working : Moppetry::BotAvatarState::default_;
-        if (s.type != model.pet() || s.state != state) {
-            s.type = model.pet();
-            s.state = state;
-            avatar->setSettings(s);
-        }
-    }
-#endif
 #if PEMBLIT_VIEWS_PRESENCE && PEMBLIT_VIEWS_GLOW
     if (auto glow = qobject_cast<Glimmet::VoiceGlow*>(m_glow)) {
         m_glowActive = m_showsGlow && (listening != ListeningState::off || editing);
@@ -194,12 +175,10 @@ void PetPill::layoutRow()
     const double left = 14;
     const double rowHeight = 64;
     double x = left;
-    if (m_presence) {
-#if PEMBLIT_VIEWS_AVATAR
-        if (auto avatar = qobject_cast<Moppetry::BotAvatar*>(m_presence))
-            avatar->moveSquareTo(QPoint(int(x), int((rowHeight - presenceSize) / 2)));
+#if PEMBLIT_VIEWS_PRESENCE
+    if (m_presence)
+        m_presence->moveSquareTo(QPoint(int(x), int((rowHeight - presenceSize) / 2)));
 #endif
-    }
     x += presenceSize + 12;
     const QSize s = m_status->sizeHint();
     m_status->setGeometry(int(x), int((rowHeight - s.height()) / 2), int(m_statusWidth), s.height());

@@ -14,6 +14,7 @@ class AppModel;
 class CircleButton;
 class GlowBeam;
 class PenButton;
+class Presence;
 class TextButton;
 
 // The pet panel's pill: the pet, the status, the pen and talk buttons, the live transcript and
@@ -47,7 +48,7 @@ private:
 
     QPointer<AppModel> m_model;
     bool m_showsGlow;
-    QWidget* m_presence = nullptr;
+    Presence* m_presence = nullptr;
     TextButton* m_status = nullptr;
     PenButton* m_pen = nullptr;
     CircleButton* m_talk = nullptr;

@@ -89,6 +89,25 @@ TEST(SystemPermissions, GrantedWhenTheDisplayCanBeGrabbed)
     EXPECT_TRUE(SystemPermissions(x.display()).isGranted());
 }
 
+// One connection serves the checks once a second; when its server goes away the check says no,
+// and it connects to the next server rather than end the program.
+TEST(SystemPermissions, ASecondServerIsCheckedAfterTheFirstWentAway)
+{
+    SystemPermissions permissions; // DISPLAY, as each server sets it
+    {
+        XServer x;
+        if (!x.running())
+            GTEST_SKIP() << x.error();
+        EXPECT_TRUE(permissions.isGranted());
+        EXPECT_TRUE(permissions.isGranted());
+    }
+    EXPECT_FALSE(permissions.isGranted()) << "the kept connection is broken";
+    XServer next;
+    if (!next.running())
+        GTEST_SKIP() << next.error();
+    EXPECT_TRUE(permissions.isGranted()) << next.display();
+}
+
 TEST(SystemPermissions, NotGrantedWithoutAnXDisplayOrInAWaylandSession)
 {
     EXPECT_FALSE(SystemPermissions(":4095").isGranted());

@@ -142,6 +142,24 @@ TEST_F(XKeyboard, KeyAndButtonEventsStandInForThePoll)
     }
 }
 
+// Each time the event loop goes to sleep the events a reply brought in are taken without reading
+// the source; what still waits on the source is left to it.
+TEST_F(XKeyboard, WithoutReadingOnlyWhatARepliesBroughtInIsTaken)
+{
+    const int fd = RecordingShortcut::eventSource();
+    ASSERT_GE(fd, 0) << "the test's X server has XInput 2";
+    while (RecordingShortcut::takeEvents()) {
+    }
+    input->press(XK_Alt_L);
+    input->sync();
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 2000), 1) << "the press reaches the source";
+    EXPECT_FALSE(RecordingShortcut::takeEvents(false));
+    RecordingShortcut::isKeyDown(53); // a reply, which reads the waiting press in with it
+    EXPECT_TRUE(RecordingShortcut::takeEvents(false));
+    EXPECT_FALSE(RecordingShortcut::takeEvents(false));
+}
+
 // At the moment the voice goes live the keyboard is read again: a release since the last poll
 // counts at once.
 TEST_F(XKeyboard, HeldNowReadsTheKeyboardNotTheLastPoll)

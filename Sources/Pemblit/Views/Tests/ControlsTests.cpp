@@ -4,6 +4,7 @@
 #include "Pemblit/Views/DisclosureGroup.h"
 #include "Pemblit/Views/DismissibleModal.h"
 #include "Pemblit/Views/GhostButtonStyle.h"
+#include "Pemblit/Views/PaintCache.h"
 #include "Pemblit/Views/PenButton.h"
 #include "Pemblit/Views/PenButtonStyle.h"
 #include "Pemblit/Views/PrimaryButtonStyle.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 
 using namespace Pemblit;
 using namespace Pemblit::viewtests;
@@ -32,7 +34,52 @@ void press(QWidget& w, QPointF at)
     QApplication::sendEvent(&w, &r);
 }
 
+// A half-point square at (1, 1), one pixel at ratio 2, drawn through a paint cache; counts its
+// drawings.
+class CachedSquare : public QWidget {
+public:
+    CachedSquare() { resize(4, 4); }
+    int drawings = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        m_cache.draw(p, *this, QString(), [this](QPainter& square) {
+            ++drawings;
+            square.fillRect(QRectF(1, 1, 0.5, 0.5), Qt::black);
+        });
+    }
+
+private:
+    PaintCache m_cache;
+};
+
+QImage paintedAt(QWidget& widget, double ratio)
+{
+    QImage image(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    widget.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
 } // namespace
+
+// On the device's own pixels the picture is kept; a render at another scale is drawn at that
+// scale, not resampled from the kept picture (which blurred every 2x render).
+TEST(PaintCacheView, KeptOnTheDevicesPixelsAndDrawnStraightAtAnotherScale)
+{
+    CachedSquare square;
+    paintedAt(square, 1);
+    paintedAt(square, 1);
+    EXPECT_EQ(square.drawings, 1);
+    const QImage twice = paintedAt(square, 2);
+    EXPECT_EQ(twice.pixelColor(2, 2), QColor(Qt::black));
+    EXPECT_EQ(twice.pixelColor(3, 3).alpha(), 0);
+    EXPECT_EQ(twice.pixelColor(1, 1).alpha(), 0);
+}
 
 TEST(ButtonStyles, OpacityFillAndBorderPerState)
 {

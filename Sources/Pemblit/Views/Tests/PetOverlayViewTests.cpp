@@ -6,6 +6,7 @@
 #include "Pemblit/Views/PetOverlay.h"
 #include "Pemblit/Views/PetPill.h"
 #include "Pemblit/Views/TaskRow.h"
+#include "Pemblit/Presence/Presence.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,20 @@ TEST(PetPanelView, StatusRowButtonsAndLabelWidth)
     closed.model->showWindow = [&] { ++opened; };
     gate.pill()->talkButton()->click();
     EXPECT_EQ(opened, 1);
+}
+
+TEST(PetPanelView, ThePillsPetIsThePresenceThatNeverJumpsByItself)
+{
+    ViewRig rig;
+    PetOverlay panel(*rig.model, false);
+    auto* presence = panel.pill()->findChild<Presence*>();
+    ASSERT_NE(presence, nullptr);
+    const Moppetry::BotAvatarSettings& pet = presence->avatar()->settings();
+    EXPECT_EQ(pet.size, 36);
+    EXPECT_TRUE(pet.interactive);
+    // A pet that jumps by itself keeps waking itself up and never rests between moments.
+    EXPECT_EQ(pet.jump.every, 0);
+    EXPECT_EQ(pet.state, Presence::mood(rig.model->state()));
 }
 
 TEST(PetPanelView, ClosingThePanelUnderThePointerResumesTheCard)

@@ -210,10 +210,13 @@ TEST(Renders, CompactCardWithFiveMarks)
     PendingCard::frozenNow.reset();
 
     // The thumbnails stand 12 in from the left, 62 wide and 6 apart; the first one's top is where
-    // its fill starts below the request.
+    // its fill starts below the request, across its width (a letter's edge may have its colour).
+    const auto fill = [&](double x, double y) {
+        return near(pixel(five, x, y), Palette::background(), 3) && !near(pixel(five, x, y), Palette::surface(), 3);
+    };
     double top = 0;
     for (double y = 60; y < 120 && !top; y += 0.5)
-        if (near(pixel(five, 20, y), Palette::background(), 3) && !near(pixel(five, 20, y), Palette::surface(), 3))
+        if (fill(20, y) && fill(50, y))
             top = y;
     ASSERT_GT(top, 0) << "no thumbnail fill found";
     for (int i = 0; i < 3; ++i) {
