@@ -49,7 +49,8 @@ QImage painted(const QIcon& icon, QSize size, qreal ratio)
 TEST(DeferredIcon, IsMadeOnFirstUseAndDrawsAsTheIconItStandsFor)
 {
     ensureApplication();
-    const QIcon real = QStyleFactory::create(QStringLiteral("fusion"))->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("fusion")));
+    const QIcon real = fusion->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
     ASSERT_FALSE(real.isNull());
     auto made = std::make_shared<int>(0);
     const QIcon deferred = DeferredIcon::of([made, real] {
