@@ -3,6 +3,7 @@
 #include "Pemblit/Theme/Palette.h"
 #include "Pemblit/Views/TaskRow.h"
 #include "Pemblit/Views/ViewPaint.h"
+#include "Cirvane/VoiceRing.h"
 
 #include <gtest/gtest.h>
 
@@ -86,4 +87,50 @@ TEST(EditRow, AClickOnThePaddingOpens)
         QApplication::sendEvent(&row, &release);
     }
     EXPECT_EQ(opened, 3);
+}
+
+TEST(EditRow, TheWorkingRingsGlowFadesIntoTheCardWithoutAnEdge)
+{
+    // The ring of an editing task overflows the mark's square and its glow reaches past the
+    // ring: the canvas it is drawn in must hold all of it, or the glow ends in a square edge.
+    struct Case {
+        const char* name;
+        Theme theme;
+        bool compact;
+    };
+    const std::vector<Case> cases = {{"light compact", Theme::clover(), true},
+                                     {"dark compact", Theme::of(Moppetry::BotAvatarType::circle), true},
+                                     {"light list", Theme::clover(), false}};
+    for (const Case& c : cases) {
+        Palette::store().setTheme(c.theme);
+        TaskRow row(task("a", "editing"), std::string("Spacing"), c.compact, [] {});
+        row.resize(c.compact ? QSize(320, 54) : QSize(560, row.heightForWidth(560)));
+        const QImage image = render(row, QStringLiteral("edit-row-working-") + (c.compact ? "compact-" : "list-") +
+                                             (c.theme.dark ? "dark" : "light"));
+        const auto* ring = row.findChild<Cirvane::VoiceRing*>();
+        ASSERT_NE(ring, nullptr) << c.name;
+        const QRect canvas(ring->mapTo(&row, QPoint()) * 2, ring->size() * 2);
+        // The largest channel step from the device pixel just inside the canvas to the one just
+        // outside, at `inside` stepping by (dx, dy).
+        auto step = [&](QPoint inside, int dx, int dy) {
+            const QColor in = image.pixelColor(inside), out = image.pixelColor(inside + QPoint(dx, dy));
+            return std::max({std::abs(in.red() - out.red()), std::abs(in.green() - out.green()),
+                             std::abs(in.blue() - out.blue())});
+        };
+        const QPoint mid = canvas.center();
+        const struct {
+            QPoint inside;
+            int dx, dy;
+        } seams[] = {{{canvas.left(), mid.y()}, -1, 0}, {{canvas.right(), mid.y()}, 1, 0},
+                     {{mid.x(), canvas.top()}, 0, -1},  {{mid.x(), canvas.bottom()}, 0, 1},
+                     {canvas.topLeft(), -1, -1},        {canvas.bottomRight(), 1, 1}};
+        for (const auto& seam : seams) {
+            // Where the canvas meets the row's own edge there is nothing beyond to compare with.
+            if (!image.rect().contains(seam.inside + QPoint(seam.dx, seam.dy)))
+                continue;
+            EXPECT_LE(step(seam.inside, seam.dx, seam.dy), 1)
+                << c.name << " at " << seam.inside.x() << "," << seam.inside.y();
+        }
+    }
+    Palette::store().setTheme(Theme::clover());
 }
