@@ -3,6 +3,7 @@
 #include "Pemblit/Theme/Palette.h"
 #include "Pemblit/Views/TaskRow.h"
 #include "Pemblit/Views/ViewPaint.h"
+#include "AppSupport/WidgetRender.h"
 #include "Cirvane/VoiceRing.h"
 
 #include <gtest/gtest.h>
@@ -110,26 +111,21 @@ TEST(EditRow, TheWorkingRingsGlowFadesIntoTheCardWithoutAnEdge)
         const auto* ring = row.findChild<Cirvane::VoiceRing*>();
         ASSERT_NE(ring, nullptr) << c.name;
         const QRect canvas(ring->mapTo(&row, QPoint()) * 2, ring->size() * 2);
-        // The largest channel step from the device pixel just inside the canvas to the one just
-        // outside, at `inside` stepping by (dx, dy).
-        auto step = [&](QPoint inside, int dx, int dy) {
-            const QColor in = image.pixelColor(inside), out = image.pixelColor(inside + QPoint(dx, dy));
-            return std::max({std::abs(in.red() - out.red()), std::abs(in.green() - out.green()),
-                             std::abs(in.blue() - out.blue())});
-        };
         const QPoint mid = canvas.center();
-        const struct {
-            QPoint inside;
-            int dx, dy;
-        } seams[] = {{{canvas.left(), mid.y()}, -1, 0}, {{canvas.right(), mid.y()}, 1, 0},
-                     {{mid.x(), canvas.top()}, 0, -1},  {{mid.x(), canvas.bottom()}, 0, 1},
-                     {canvas.topLeft(), -1, -1},        {canvas.bottomRight(), 1, 1}};
-        for (const auto& seam : seams) {
+        // Pairs of the device pixel just inside the canvas and the one just outside.
+        const std::pair<QPoint, QPoint> seams[] = {
+            {{canvas.left(), mid.y()}, {canvas.left() - 1, mid.y()}},
+            {{canvas.right(), mid.y()}, {canvas.right() + 1, mid.y()}},
+            {{mid.x(), canvas.top()}, {mid.x(), canvas.top() - 1}},
+            {{mid.x(), canvas.bottom()}, {mid.x(), canvas.bottom() + 1}},
+            {canvas.topLeft(), canvas.topLeft() - QPoint(1, 1)},
+            {canvas.bottomRight(), canvas.bottomRight() + QPoint(1, 1)}};
+        for (const auto& [inside, outside] : seams) {
             // Where the canvas meets the row's own edge there is nothing beyond to compare with.
-            if (!image.rect().contains(seam.inside + QPoint(seam.dx, seam.dy)))
+            if (!image.rect().contains(outside))
                 continue;
-            EXPECT_LE(step(seam.inside, seam.dx, seam.dy), 1)
-                << c.name << " at " << seam.inside.x() << "," << seam.inside.y();
+            EXPECT_LE(testsupport::channelStep(image, inside, outside), 1)
+                << c.name << " at " << inside.x() << "," << inside.y();
         }
     }
     Palette::store().setTheme(Theme::clover());
