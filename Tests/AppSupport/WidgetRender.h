@@ -8,6 +8,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace Pemblit::testsupport {
 
 // Shows the widget at `size` without putting it on a screen.
@@ -49,6 +52,14 @@ inline QImage renderAt2x(QWidget& widget, QWidget::RenderFlags flags, const QStr
     QDir().mkpath(folder);
     image.save(folder + "/" + name + ".png");
     return image;
+}
+
+// The largest difference of one colour channel between two pixels of an image: a seam where
+// drawing is cut off shows as a step between neighbours.
+inline int channelStep(const QImage& image, QPoint a, QPoint b)
+{
+    const QColor p = image.pixelColor(a), q = image.pixelColor(b);
+    return std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()), std::abs(p.blue() - q.blue())});
 }
 
 // The colour of an image drawn at 2x, at a point given in device-independent pixels.

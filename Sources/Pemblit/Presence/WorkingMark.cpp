@@ -37,7 +37,7 @@ void WorkingMark::followTheme()
 
 QSize WorkingMark::sizeHint() const
 {
-    const int side = int(std::ceil(ringSize()));
+    const int side = int(std::ceil(ringSize() + 2 * glowRoom));
     return {side, side};
 }
 

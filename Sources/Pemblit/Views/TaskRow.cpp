@@ -13,8 +13,8 @@
 #include <QTimer>
 #include <QToolTip>
 
-#if PEMBLIT_VIEWS_RING
-#include "Cirvane/VoiceRing.h"
+#if PEMBLIT_VIEWS_PRESENCE
+#include "Pemblit/Presence/WorkingMark.h"
 #endif
 
 #include <cmath>
@@ -26,17 +26,15 @@ namespace {
 QFont titleFont() { return ViewPaint::font(13, QFont::Medium); }
 QFont badgeFont(bool bold) { return ViewPaint::font(10, bold ? QFont::DemiBold : QFont::Normal); }
 
-// The ring that marks work in progress, when the ring library is in the build; otherwise a
-// dotted accent circle that turns.
+// The side of the square the working mark stands for, inside the mark's 19-point frame.
+constexpr int markSide = 15;
+
+// The ring that marks work in progress, when the presence library is in the build; otherwise a
+// dotted accent circle. The ring and its glow overflow the square: the mark is their canvas.
 QWidget* makeWorkingMark(QWidget* parent)
 {
-#if PEMBLIT_VIEWS_RING
-    auto ring = new Cirvane::VoiceRing(Cirvane::VoiceRingType::ring, Vocarn::VoiceState::processing,
-                                       Vocarn::VoiceSource::silence(), Vocarn::VoiceStyle(), std::nullopt,
-                                       std::nullopt, 15, parent);
-    ring->setFixedSize(15, 15);
-    ring->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return ring;
+#if PEMBLIT_VIEWS_PRESENCE
+    return new WorkingMark(markSide, parent);
 #else
     (void)parent;
     return nullptr;
@@ -122,8 +120,10 @@ QSize TaskRow::sizeHint() const
 
 void TaskRow::placeMark()
 {
+#if PEMBLIT_VIEWS_PRESENCE
     if (m_working)
-        m_working->move(int(padding() + 2), (height() - 15) / 2);
+        static_cast<WorkingMark*>(m_working)->moveSquareTo(QPoint(int(padding()) + 2, (height() - markSide) / 2));
+#endif
 }
 
 void TaskRow::paintEvent(QPaintEvent*)

@@ -7,6 +7,7 @@
 #include "Pemblit/Workspace/PaintedButton.h"
 #include "Pemblit/Workspace/WorkspaceSymbol.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -146,9 +147,14 @@ void ProjectRow::refresh()
                                                  : QString());
     m_menuButton->setAccessibleName(QString::fromStdString(m_project.name) + " actions");
     if (w.editing && !m_mark) {
-        m_mark = new WorkingMark(10, m_select);
+        // The ring and its glow overflow the mark's square on every side: inside the select
+        // button they would be cut off at its edges, so the mark lies on the row, under the
+        // actions button that follows it.
+        m_mark = new WorkingMark(10, this);
         m_mark->setAccessibleName(QStringLiteral("Editing"));
         m_mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_mark->stackUnder(m_menuButton);
+        m_select->installEventFilter(this);
     }
     if (m_mark) {
         m_mark->setVisible(w.editing);
@@ -161,13 +167,15 @@ void ProjectRow::refresh()
 void ProjectRow::placeMark()
 {
     if (m_mark)
-        m_mark->moveSquareTo(QPoint(m_select->width() - 10, (m_select->height() - 10) / 2));
+        m_mark->moveSquareTo(m_select->pos() + QPoint(m_select->width() - 10, (m_select->height() - 10) / 2));
 }
 
-void ProjectRow::resizeEvent(QResizeEvent* event)
+bool ProjectRow::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::resizeEvent(event);
-    placeMark();
+    // The layout moves the select button without resizing the row, as when it first lays out.
+    if (watched == m_select && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeMark();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ProjectRow::paintEvent(QPaintEvent*)

@@ -3,6 +3,8 @@
 #include "Pemblit/Theme/Palette.h"
 #include "Pemblit/Views/TaskRow.h"
 #include "Pemblit/Views/ViewPaint.h"
+#include "AppSupport/WidgetRender.h"
+#include "Cirvane/VoiceRing.h"
 
 #include <gtest/gtest.h>
 
@@ -86,4 +88,45 @@ TEST(EditRow, AClickOnThePaddingOpens)
         QApplication::sendEvent(&row, &release);
     }
     EXPECT_EQ(opened, 3);
+}
+
+TEST(EditRow, TheWorkingRingsGlowFadesIntoTheCardWithoutAnEdge)
+{
+    // The ring of an editing task overflows the mark's square and its glow reaches past the
+    // ring: the canvas it is drawn in must hold all of it, or the glow ends in a square edge.
+    struct Case {
+        const char* name;
+        Theme theme;
+        bool compact;
+    };
+    const std::vector<Case> cases = {{"light compact", Theme::clover(), true},
+                                     {"dark compact", Theme::of(Moppetry::BotAvatarType::circle), true},
+                                     {"light list", Theme::clover(), false}};
+    for (const Case& c : cases) {
+        Palette::store().setTheme(c.theme);
+        TaskRow row(task("a", "editing"), std::string("Spacing"), c.compact, [] {});
+        row.resize(c.compact ? QSize(320, 54) : QSize(560, row.heightForWidth(560)));
+        const QImage image = render(row, QStringLiteral("edit-row-working-") + (c.compact ? "compact-" : "list-") +
+                                             (c.theme.dark ? "dark" : "light"));
+        const auto* ring = row.findChild<Cirvane::VoiceRing*>();
+        ASSERT_NE(ring, nullptr) << c.name;
+        const QRect canvas(ring->mapTo(&row, QPoint()) * 2, ring->size() * 2);
+        const QPoint mid = canvas.center();
+        // Pairs of the device pixel just inside the canvas and the one just outside.
+        const std::pair<QPoint, QPoint> seams[] = {
+            {{canvas.left(), mid.y()}, {canvas.left() - 1, mid.y()}},
+            {{canvas.right(), mid.y()}, {canvas.right() + 1, mid.y()}},
+            {{mid.x(), canvas.top()}, {mid.x(), canvas.top() - 1}},
+            {{mid.x(), canvas.bottom()}, {mid.x(), canvas.bottom() + 1}},
+            {canvas.topLeft(), canvas.topLeft() - QPoint(1, 1)},
+            {canvas.bottomRight(), canvas.bottomRight() + QPoint(1, 1)}};
+        for (const auto& [inside, outside] : seams) {
+            // Where the canvas meets the row's own edge there is nothing beyond to compare with.
+            if (!image.rect().contains(outside))
+                continue;
+            EXPECT_LE(testsupport::channelStep(image, inside, outside), 1)
+                << c.name << " at " << inside.x() << "," << inside.y();
+        }
+    }
+    Palette::store().setTheme(Theme::clover());
 }

@@ -12,12 +12,16 @@
 #include "Pemblit/Workspace/PetIcon.h"
 #include "Pemblit/Workspace/PetPicker.h"
 #include "Pemblit/Workspace/Popover.h"
+#include "Pemblit/Workspace/ProjectRow.h"
 #include "Pemblit/Workspace/SettingsView.h"
 #include "Pemblit/Workspace/SetupCard.h"
 #include "Pemblit/Workspace/WorkspaceSidebar.h"
 #include "Pemblit/Workspace/WorkspaceView.h"
 
 #include "WorkspaceRig.h"
+
+#include "AppSupport/WidgetRender.h"
+#include "Cirvane/VoiceRing.h"
 
 #include <gtest/gtest.h>
 
@@ -293,4 +297,42 @@ TEST(WorkspaceRenders, theTranscriptShowsThreeWholeLinesAndAnEllipsis)
 
     rig.state([](PetState& s) { s.partial = "make it"; });
     EXPECT_EQ(line->shownLines(), QStringList{"make it"});
+}
+
+TEST(WorkspaceRenders, theWorkingMarkOfAnEditingProjectOverflowsItsButtonUncut)
+{
+    WorkspaceRig rig(true);
+    const Project project = rig.model->state().projects[0];
+    ASSERT_TRUE(ProjectRow::work(rig.model->state(), project).editing);
+    for (const auto pet : {Moppetry::BotAvatarType::clover, Moppetry::BotAvatarType::square}) {
+        rig.model->setPet(pet);
+        const std::string name = Palette::store().theme().dark ? "dark" : "light";
+        // The sidebar's surface under the row, as in the window.
+        QWidget sidebar;
+        sidebar.setAutoFillBackground(true);
+        QPalette surface = sidebar.palette();
+        surface.setColor(QPalette::Window, Palette::surface());
+        sidebar.setPalette(surface);
+        auto* row = new ProjectRow(*rig.model, project, &sidebar);
+        row->resize(194, 28);
+        showAt(sidebar, QSize(194, 28));
+        const QImage image = render(sidebar, QString::fromStdString("project-row-editing-" + name));
+        const auto* ring = row->findChild<Cirvane::VoiceRing*>();
+        ASSERT_NE(ring, nullptr) << name;
+        // The ring's glow reaches past the select button above, below and to the right of the
+        // mark's square: across each of those edges it goes on fading as it did just before.
+        const QPoint centre = ring->mapTo(row, ring->rect().center()) * 2;
+        const QRect button(row->selectButton()->pos() * 2, row->selectButton()->size() * 2);
+        const std::pair<QPoint, QPoint> seams[] = {
+            {{centre.x(), button.top()}, {centre.x(), button.top() - 1}},
+            {{centre.x(), button.bottom()}, {centre.x(), button.bottom() + 1}},
+            {{button.right(), centre.y() - 12}, {button.right() + 1, centre.y() - 12}},
+            {{button.right(), centre.y() + 12}, {button.right() + 1, centre.y() + 12}}};
+        for (const auto& [inside, outside] : seams) {
+            const int across = testsupport::channelStep(image, inside, outside);
+            const int before = testsupport::channelStep(image, inside + (inside - outside), inside);
+            EXPECT_LE(across, 2 * before + 2) << name << " at " << inside.x() << "," << inside.y();
+        }
+    }
+    Palette::store().setTheme(Theme::clover());
 }
