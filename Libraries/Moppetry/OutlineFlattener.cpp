@@ -143,4 +143,17 @@ void addOutline(CoverageRaster& raster, const QPainterPath& outline, const QTran
     close();
 }
 
+bool painterOnPixelGrid(QPainter& target, QTransform& pixels, QSize& size) {
+    if (target.compositionMode() != QPainter::CompositionMode_SourceOver || !target.device()) return false;
+    const QTransform world = target.worldTransform();
+    target.setWorldTransform(QTransform());
+    const QTransform device = target.deviceTransform();
+    target.setWorldTransform(world);
+    const double dpr = target.device()->devicePixelRatioF();
+    if (device.type() > QTransform::TxScale || device.m11() != dpr || device.m22() != dpr) return false;
+    pixels = device;
+    size = QSize(int(std::ceil(target.device()->width() * dpr)), int(std::ceil(target.device()->height() * dpr)));
+    return true;
+}
+
 } // namespace Moppetry
