@@ -276,6 +276,11 @@ struct TexturedRun {
     QImage texture;
     QTransform texelsToPixels;
     std::vector<QTransform> placements;
+    // Without a texture: a white ramp whose opacity runs from `rampStart` at u = 0 to nothing at
+    // u = 1 along the first axis of `texelsToPixels`, padded beyond, over `outline` (the rim's
+    // stroke: a ring whose inner side turns the other way, so its signed sum is its coverage).
+    double rampStart = 0;
+    const QPainterPath* outline = nullptr;
 };
 
 struct TextureScratch {
@@ -299,12 +304,12 @@ bool drawTexturedOnGrid(QPainter& p, const QPainterPath& path, const std::vector
     QRectF area;
     const QRectF box = path.controlPointRect();
     for (const TexturedRun& run : runs) {
-        if (run.texture.format() != QImage::Format_ARGB32_Premultiplied || run.texture.isNull() ||
+        if ((!run.outline && run.texture.format() != QImage::Format_ARGB32_Premultiplied) ||
             run.texelsToPixels.type() == QTransform::TxProject || !run.texelsToPixels.isInvertible())
             return false;
         for (const QTransform& t : run.placements) {
             if (t.type() == QTransform::TxProject) return false;
-            area |= t.mapRect(box);
+            area |= t.mapRect(run.outline ? run.outline->controlPointRect() : box);
         }
     }
     if (!(area.width() < CoverageRaster::maximumWidth && area.height() < CoverageRaster::maximumWidth)) return false;
@@ -330,8 +335,13 @@ bool drawTexturedOnGrid(QPainter& p, const QPainterPath& path, const std::vector
     for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
         const TexturedRun& run = *it;
         raster.reset(region.width(), region.height());
-        for (const QTransform& t : run.placements) addOutline(raster, path, t * shift);
+        for (const QTransform& t : run.placements) addOutline(raster, run.outline ? *run.outline : path, t * shift);
         const QTransform inverse = run.texelsToPixels.inverted();
+        // The ramp in 1024 steps, as gradient fills sample their colour tables.
+        std::array<uint8_t, 1024> ramp{};
+        if (run.outline)
+            for (size_t i = 0; i < ramp.size(); ++i)
+                ramp[i] = uint8_t(std::clamp(run.rampStart * (1 - double(i) / 1023), 0.0, 1.0) * 255 + 0.5);
         const QImage& texture = run.texture;
         const int tw = texture.width(), th = texture.height();
         const uchar* const texels = texture.constBits();
@@ -350,6 +360,12 @@ bool drawTexturedOnGrid(QPainter& p, const QPainterPath& path, const std::vector
                     const uint c = levels ? levels[x] : level;
                     const QRgb under = row[x];
                     if (c == 0 || qAlpha(under) == 255) continue;
+                    if (run.outline) {
+                        const double u = double(fx + 32768) / fixed;
+                        const QRgb white = ramp[size_t(std::clamp(int(u * 1023 + 0.5), 0, 1023))] * 0x01010101u;
+                        row[x] = under + byteMul(c == 255 ? white : byteMul(white, c), 255 - qAlpha(under));
+                        continue;
+                    }
                     int x1 = fx >> 16, y1 = fy >> 16;
                     int x2 = x1 + 1, y2 = y1 + 1;
                     if (x1 < 0 || x2 >= tw) {
@@ -379,7 +395,11 @@ bool drawTexturedOnGrid(QPainter& p, const QPainterPath& path, const std::vector
 
     p.save();
     p.setWorldTransform(pixels.inverted());
-    p.drawImage(region.topLeft(), colour, QRect(QPoint(0, 0), region.size()));
+    // The region's own view of the scratch image: drawn whole and unmoved, it goes straight onto
+    // the device, where a part of an image is drawn through the span fill (and its threads).
+    const QImage view(colour.constBits(), region.width(), region.height(), colour.bytesPerLine(),
+                      QImage::Format_ARGB32_Premultiplied);
+    p.drawImage(region.topLeft(), view);
     p.restore();
     return true;
 }
@@ -508,6 +528,16 @@ bool drawPlasticCap(QPainter& p, const QPainterPath& path, const std::string& ke
         runs.emplace_back(slice, last);
         slice = last + 1;
     }
+    // Rim stroke: brighter on the light's side; weaker on small icons and when the body turns away.
+    const double strength = std::min(std::min(rig.pixels / 96, 1.4) * 0.3 * std::max(rig.facing, 0.0), 0.5);
+    const QPointF rimFrom = QPointF(50, 50) + lightDir, rimTo = QPointF(50, 50) - lightDir;
+    if (strength > 0 && (!st.rimOutline || st.rimSource != path)) {
+        // The stroke's outline in the outline's own units is the same every frame: made once.
+        QPainterPathStroker stroker(QPen(Qt::black, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        st.rimOutline = stroker.createStroke(path);
+        st.rimSource = path;
+    }
+    bool rimDrawn = strength <= 0;
     QTransform pixels;
     QSize pixelSize;
     if (painterOnPixelGrid(p, pixels, pixelSize)) {
@@ -526,7 +556,20 @@ bool drawPlasticCap(QPainter& p, const QPainterPath& path, const std::string& ke
         top.texelsToPixels = rasterToBox * cap16 * pixels;
         top.placements.push_back(cap16 * pixels);
         textured.push_back(std::move(top));
-        if (drawTexturedOnGrid(p, path, textured, pixels, pixelSize)) runs.clear();
+        if (strength > 0) {
+            // The ramp's axis runs from the lit end to the far end; its other axis is any perpendicular.
+            const QPointF d = rimTo - rimFrom;
+            TexturedRun rim;
+            rim.outline = &*st.rimOutline;
+            rim.rampStart = strength;
+            rim.texelsToPixels = QTransform(d.x(), d.y(), -d.y(), d.x(), rimFrom.x(), rimFrom.y()) * cap16 * pixels;
+            rim.placements.push_back(cap16 * pixels);
+            textured.push_back(std::move(rim));
+        }
+        if (drawTexturedOnGrid(p, path, textured, pixels, pixelSize)) {
+            runs.clear();
+            rimDrawn = true;
+        }
     }
     const bool ownFills = !runs.empty();
     for (const auto& [first, last] : runs) {
@@ -552,18 +595,10 @@ bool drawPlasticCap(QPainter& p, const QPainterPath& path, const std::string& ke
         p.fillPath(path, cap);
     }
 
-    // Rim stroke: brighter on the light's side; weaker on small icons and when the body turns away.
-    const double strength = std::min(std::min(rig.pixels / 96, 1.4) * 0.3 * std::max(rig.facing, 0.0), 0.5);
-    if (strength > 0) {
-        QLinearGradient stroke(QPointF(50, 50) + lightDir, QPointF(50, 50) - lightDir);
+    if (!rimDrawn) {
+        QLinearGradient stroke(rimFrom, rimTo);
         stroke.setColorAt(0, QColor::fromRgbF(1, 1, 1, float(strength)));
         stroke.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
-        // The stroke's outline in the outline's own units is the same every frame: made once.
-        if (!st.rimOutline || st.rimSource != path) {
-            QPainterPathStroker stroker(QPen(Qt::black, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            st.rimOutline = stroker.createStroke(path);
-            st.rimSource = path;
-        }
         p.fillPath(*st.rimOutline, QBrush(stroke));
     }
     p.restore();
