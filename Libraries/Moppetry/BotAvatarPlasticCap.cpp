@@ -540,7 +540,7 @@ bool drawPlasticCap(QPainter& p, const QPainterPath& path, const std::string& ke
     bool rimDrawn = strength <= 0;
     QTransform pixels;
     QSize pixelSize;
-    if (painterOnPixelGrid(p, pixels, pixelSize)) {
+    if (painterOnPixelGrid(p, pixels, pixelSize, true)) {
         std::vector<TexturedRun> textured;
         for (const auto& [first, last] : runs) {
             const QBrush& shading = shadingOf(first);

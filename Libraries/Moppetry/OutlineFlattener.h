@@ -20,8 +20,9 @@ void addOutline(CoverageRaster& raster, const QPainterPath& outline, const QTran
 
 // Whether the painter maps logical units to device pixels by its device scale alone and composites
 // over, so that fills can be summed straight onto its pixels. Gives the map from the painter's
-// world (identity) to pixels and the device's size in pixels.
-bool painterOnPixelGrid(QPainter& painter, QTransform& pixels, QSize& size);
+// world (identity) to pixels and the device's size in pixels. With `anyPlacement` any affine map
+// from logical units to pixels will do (for drawing whose placement is folded into pixels).
+bool painterOnPixelGrid(QPainter& painter, QTransform& pixels, QSize& size, bool anyPlacement = false);
 
 // x * a / 255 rounded in each channel of a premultiplied pixel, the way the painter scales a
 // colour by coverage.
