@@ -232,12 +232,13 @@ void shadeForm(const BotAvatarForm& form, const std::vector<float>& mc, const st
 // The texel image in Qt's native premultiplied format, so drawing it needs no conversion per frame.
 void shadeTexelImage(const BotAvatarForm& form, const std::vector<float>& mc, QImage& image,
                      const std::array<float, 256>& aoMul) {
+    // The rows through one pointer: the image's own row access checks for sharing at every call.
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    auto at = [&](int x, int y) -> QRgb& { return reinterpret_cast<QRgb*>(bits + stride * y)[x]; };
     shadeForm(
-        form, mc, aoMul,
-        [&](int x, int y, const uint8_t* rgb) {
-            reinterpret_cast<QRgb*>(image.scanLine(y))[x] = qRgba(rgb[0], rgb[1], rgb[2], 255);
-        },
-        [&](int x, int y) { reinterpret_cast<QRgb*>(image.scanLine(y))[x] = 0; });
+        form, mc, aoMul, [&](int x, int y, const uint8_t* rgb) { at(x, y) = qRgba(rgb[0], rgb[1], rgb[2], 255); },
+        [&](int x, int y) { at(x, y) = 0; });
 }
 
 } // namespace
@@ -326,7 +327,9 @@ bool drawTexturedOnGrid(QPainter& p, const QPainterPath& path, const std::vector
         colour = QImage((std::max(region.width(), colour.width()) + 63) / 64 * 64,
                         (std::max(region.height(), colour.height()) + 63) / 64 * 64, QImage::Format_ARGB32_Premultiplied);
     }
-    for (int y = 0; y < region.height(); ++y) std::memset(colour.scanLine(y), 0, size_t(region.width()) * sizeof(QRgb));
+    uchar* const bits = colour.bits();
+    const qsizetype stride = colour.bytesPerLine();
+    for (int y = 0; y < region.height(); ++y) std::memset(bits + stride * y, 0, size_t(region.width()) * sizeof(QRgb));
     const QTransform shift = QTransform::fromTranslate(-region.x(), -region.y());
     constexpr double fixed = 65536;
 
@@ -348,7 +351,7 @@ bool drawTexturedOnGrid(QPainter& p, const QPainterPath& path, const std::vector
         const qsizetype texelStride = texture.bytesPerLine();
         const int fdx = int(inverse.m11() * fixed), fdy = int(inverse.m12() * fixed);
         for (int y = raster.firstRow(); y <= raster.lastRow(); ++y) {
-            QRgb* row = reinterpret_cast<QRgb*>(colour.scanLine(y));
+            QRgb* row = reinterpret_cast<QRgb*>(bits + stride * y);
             const double cy = region.y() + y + 0.5;
             // A stretch of pixels at one coverage (or at their own levels), stepping through the
             // texture from the stretch's first pixel centre as the painter does along a span.
