@@ -317,7 +317,12 @@ bool drawTexturedOnGrid(QPainter& p, const QPainterPath& path, const std::vector
     const QRect region = area.toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(QPoint(0, 0), pixelSize);
     if (region.isEmpty()) return true;
 
-    thread_local TextureScratch scratch;
+    // Kept per thread between frames; space too large to be worth keeping (a big icon drawn once)
+    // is made for the one drawing.
+    thread_local TextureScratch kept;
+    TextureScratch oneOff;
+    constexpr int keepLimit = 1024;
+    TextureScratch& scratch = region.width() > keepLimit || region.height() > keepLimit ? oneOff : kept;
     CoverageRaster& raster = scratch.raster;
     raster.reset(region.width(), region.height());
     scratch.levels.resize(size_t(raster.rowCapacity()));
