@@ -258,26 +258,7 @@ bool onPixelGrid(QPainter& target, const Layer& layer, QTransform& pixels, QSize
         size = layer.image.size();
         return true;
     }
-    if (target.compositionMode() != QPainter::CompositionMode_SourceOver || !target.device()) return false;
-    const QTransform world = target.worldTransform();
-    target.setWorldTransform(QTransform());
-    const QTransform device = target.deviceTransform();
-    target.setWorldTransform(world);
-    const double dpr = target.device()->devicePixelRatioF();
-    if (device.type() > QTransform::TxScale || device.m11() != dpr || device.m22() != dpr) return false;
-    pixels = device;
-    size = QSize(int(std::ceil(target.device()->width() * dpr)), int(std::ceil(target.device()->height() * dpr)));
-    return true;
-}
-
-// x * a / 255 rounded in each channel of a premultiplied pixel, the way the painter scales a
-// colour by coverage.
-inline QRgb byteMul(QRgb x, uint a) {
-    uint t = (x & 0xff00ffu) * a;
-    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
-    uint u = ((x >> 8) & 0xff00ffu) * a;
-    u = (u + ((u >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
-    return u | t;
+    return painterOnPixelGrid(target, pixels, size);
 }
 
 // Space for slices drawn through the coverage raster, kept per thread between frames. `colour`

@@ -2,6 +2,8 @@
 
 #include "Moppetry/BotAvatarForm.h"
 #include "Moppetry/ClearingCache.h"
+#include "Moppetry/CoverageRaster.h"
+#include "Moppetry/OutlineFlattener.h"
 
 #include <QConicalGradient>
 #include <QLinearGradient>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace Moppetry {
@@ -229,12 +232,13 @@ void shadeForm(const BotAvatarForm& form, const std::vector<float>& mc, const st
 // The texel image in Qt's native premultiplied format, so drawing it needs no conversion per frame.
 void shadeTexelImage(const BotAvatarForm& form, const std::vector<float>& mc, QImage& image,
                      const std::array<float, 256>& aoMul) {
+    // The rows through one pointer: the image's own row access checks for sharing at every call.
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    auto at = [&](int x, int y) -> QRgb& { return reinterpret_cast<QRgb*>(bits + stride * y)[x]; };
     shadeForm(
-        form, mc, aoMul,
-        [&](int x, int y, const uint8_t* rgb) {
-            reinterpret_cast<QRgb*>(image.scanLine(y))[x] = qRgba(rgb[0], rgb[1], rgb[2], 255);
-        },
-        [&](int x, int y) { reinterpret_cast<QRgb*>(image.scanLine(y))[x] = 0; });
+        form, mc, aoMul, [&](int x, int y, const uint8_t* rgb) { at(x, y) = qRgba(rgb[0], rgb[1], rgb[2], 255); },
+        [&](int x, int y) { at(x, y) = 0; });
 }
 
 } // namespace
@@ -255,6 +259,160 @@ void shadeTexels(const BotAvatarForm& form, const std::vector<float>& mc, uint8_
             px[0] = px[1] = px[2] = px[3] = 0;
         });
 }
+
+namespace {
+
+// (x a + y b) / 256 in each channel, the painter's bilinear step with 8-bit weights.
+inline uint interpolate256(uint x, uint a, uint y, uint b) {
+    uint t = (x & 0xff00ffu) * a + (y & 0xff00ffu) * b;
+    t = (t >> 8) & 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a + ((y >> 8) & 0xff00ffu) * b;
+    return (x & 0xff00ff00u) | t;
+}
+
+// Slices of one shading on the painter's pixel grid (`pixels` from its world, identity, to its
+// `pixelSize` pixels): the outline placed in pixels by each placement, filled with a tiled
+// texture laid in pixels by `texelsToPixels`.
+struct TexturedRun {
+    QImage texture;
+    QTransform texelsToPixels;
+    std::vector<QTransform> placements;
+    // Without a texture: a white ramp whose opacity runs from `rampStart` at u = 0 to nothing at
+    // u = 1 along the first axis of `texelsToPixels`, padded beyond, over `outline` (the rim's
+    // stroke: a ring whose inner side turns the other way, so its signed sum is its coverage).
+    double rampStart = 0;
+    const QPainterPath* outline = nullptr;
+};
+
+struct TextureScratch {
+    CoverageRaster raster;
+    QImage colour;
+    std::vector<uint8_t> levels;
+};
+
+// Draws the runs back to front as the painter's fills of them with texture brushes would, but
+// through the coverage raster into one image composited once: the painter's textured fills hand
+// every batch of spans to worker threads, so each fill costs more in waking threads than in
+// drawing. The texture is sampled at pixel centres in 16.16 fixed point with 8-bit weights, as
+// the painter's bilinear fetch does. Returns false, having drawn nothing, where that would not
+// match a painter fill: without antialiasing or smooth transforms, at an opacity, or when the outline's parts do not add up to their union.
+bool drawTexturedOnGrid(QPainter& p, const QPainterPath& path, const std::vector<TexturedRun>& runs,
+                        const QTransform& pixels, const QSize& pixelSize) {
+    if (!p.testRenderHint(QPainter::Antialiasing) || !p.testRenderHint(QPainter::SmoothPixmapTransform) ||
+        p.opacity() != 1)
+        return false;
+    if (!outlineTurnsOneWay(path)) return false;
+    QRectF area;
+    const QRectF box = path.controlPointRect();
+    for (const TexturedRun& run : runs) {
+        if ((!run.outline && run.texture.format() != QImage::Format_ARGB32_Premultiplied) ||
+            run.texelsToPixels.type() == QTransform::TxProject || !run.texelsToPixels.isInvertible())
+            return false;
+        for (const QTransform& t : run.placements) {
+            if (t.type() == QTransform::TxProject) return false;
+            area |= t.mapRect(run.outline ? run.outline->controlPointRect() : box);
+        }
+    }
+    if (!(area.width() < CoverageRaster::maximumWidth && area.height() < CoverageRaster::maximumWidth)) return false;
+    const QRect region = area.toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(QPoint(0, 0), pixelSize);
+    if (region.isEmpty()) return true;
+
+    // Kept per thread between frames; space too large to be worth keeping (a big icon drawn once)
+    // is made for the one drawing.
+    thread_local TextureScratch kept;
+    TextureScratch oneOff;
+    constexpr int keepLimit = 1024;
+    TextureScratch& scratch = region.width() > keepLimit || region.height() > keepLimit ? oneOff : kept;
+    CoverageRaster& raster = scratch.raster;
+    raster.reset(region.width(), region.height());
+    scratch.levels.resize(size_t(raster.rowCapacity()));
+    QImage& colour = scratch.colour;
+    if (colour.width() < region.width() || colour.height() < region.height()) {
+        // Grown in steps so a slowly growing avatar does not reallocate every frame.
+        colour = QImage((std::max(region.width(), colour.width()) + 63) / 64 * 64,
+                        (std::max(region.height(), colour.height()) + 63) / 64 * 64, QImage::Format_ARGB32_Premultiplied);
+    }
+    uchar* const bits = colour.bits();
+    const qsizetype stride = colour.bytesPerLine();
+    for (int y = 0; y < region.height(); ++y) std::memset(bits + stride * y, 0, size_t(region.width()) * sizeof(QRgb));
+    const QTransform shift = QTransform::fromTranslate(-region.x(), -region.y());
+    constexpr double fixed = 65536;
+
+    // Front to back, each run under what is drawn already: the cap hides most of the sides, and
+    // where a pixel is opaque nothing behind it is sampled. Under equals over in reverse order.
+    for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+        const TexturedRun& run = *it;
+        raster.reset(region.width(), region.height());
+        for (const QTransform& t : run.placements) addOutline(raster, run.outline ? *run.outline : path, t * shift);
+        const QTransform inverse = run.texelsToPixels.inverted();
+        // The ramp in 1024 steps, as gradient fills sample their colour tables.
+        std::array<uint8_t, 1024> ramp{};
+        if (run.outline)
+            for (size_t i = 0; i < ramp.size(); ++i)
+                ramp[i] = uint8_t(std::clamp(run.rampStart * (1 - double(i) / 1023), 0.0, 1.0) * 255 + 0.5);
+        const QImage& texture = run.texture;
+        const int tw = texture.width(), th = texture.height();
+        const uchar* const texels = texture.constBits();
+        const qsizetype texelStride = texture.bytesPerLine();
+        const int fdx = int(inverse.m11() * fixed), fdy = int(inverse.m12() * fixed);
+        for (int y = raster.firstRow(); y <= raster.lastRow(); ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(bits + stride * y);
+            const double cy = region.y() + y + 0.5;
+            // A stretch of pixels at one coverage (or at their own levels), stepping through the
+            // texture from the stretch's first pixel centre as the painter does along a span.
+            auto stretch = [&](int x, int count, const uint8_t* levels, uint level) {
+                const double cx = region.x() + x + 0.5;
+                int fx = int((inverse.m21() * cy + inverse.m11() * cx + inverse.dx()) * fixed) - 32768;
+                int fy = int((inverse.m22() * cy + inverse.m12() * cx + inverse.dy()) * fixed) - 32768;
+                for (int end = x + count; x < end; ++x, fx += fdx, fy += fdy) {
+                    const uint c = levels ? levels[x] : level;
+                    const QRgb under = row[x];
+                    if (c == 0 || qAlpha(under) == 255) continue;
+                    if (run.outline) {
+                        const double u = double(fx + 32768) / fixed;
+                        const QRgb white = ramp[size_t(std::clamp(int(u * 1023 + 0.5), 0, 1023))] * 0x01010101u;
+                        row[x] = under + byteMul(c == 255 ? white : byteMul(white, c), 255 - qAlpha(under));
+                        continue;
+                    }
+                    int x1 = fx >> 16, y1 = fy >> 16;
+                    int x2 = x1 + 1, y2 = y1 + 1;
+                    if (x1 < 0 || x2 >= tw) {
+                        x1 = (x1 % tw + tw) % tw;
+                        x2 = x1 + 1 == tw ? 0 : x1 + 1;
+                    }
+                    if (y1 < 0 || y2 >= th) {
+                        y1 = (y1 % th + th) % th;
+                        y2 = y1 + 1 == th ? 0 : y1 + 1;
+                    }
+                    const uint distx = uint(fx & 0xffff) >> 8, disty = uint(fy & 0xffff) >> 8;
+                    const QRgb* top = reinterpret_cast<const QRgb*>(texels + texelStride * y1);
+                    const QRgb* bottom = reinterpret_cast<const QRgb*>(texels + texelStride * y2);
+                    const uint upper = interpolate256(top[x1], 256 - distx, top[x2], distx);
+                    const uint lower = interpolate256(bottom[x1], 256 - distx, bottom[x2], distx);
+                    const QRgb texel = interpolate256(upper, 256 - disty, lower, disty);
+                    const QRgb source = c == 255 ? texel : byteMul(texel, c);
+                    row[x] = under + byteMul(source, 255 - qAlpha(under));
+                }
+            };
+            raster.takeRow(
+                y, scratch.levels.data(),
+                [&](int x, int count, const uint8_t* levels) { stretch(x, count, levels, 0); },
+                [&](int x, int count, uint8_t c) { stretch(x, count, nullptr, c); });
+        }
+    }
+
+    p.save();
+    p.setWorldTransform(pixels.inverted());
+    // The region's own view of the scratch image: drawn whole and unmoved, it goes straight onto
+    // the device, where a part of an image is drawn through the span fill (and its threads).
+    const QImage view(colour.constBits(), region.width(), region.height(), colour.bytesPerLine(),
+                      QImage::Format_ARGB32_Premultiplied);
+    p.drawImage(region.topLeft(), view);
+    p.restore();
+    return true;
+}
+
+} // namespace
 
 bool drawPlasticCap(QPainter& p, const QPainterPath& path, const std::string& key, const PlasticRig& rig,
                     PlasticState& st, const BotColor& base, const BotAvatarMaterial& mat, bool merged) {
@@ -365,47 +523,90 @@ bool drawPlasticCap(QPainter& p, const QPainterPath& path, const std::string& ke
     // 106-unit raster square, so the outline's antialiased edge cuts the image cleanly.
     p.save();
     p.setPen(Qt::NoPen);
+    const QTransform cap16 = sliceTransform(rig, 16) * rig.transform;
     auto shadingOf = [&](int slice) -> const QBrush& { return slice < 6 ? *st.far : slice < 11 ? *st.rimG : *st.near; };
     auto classOf = [](int slice) { return slice < 6 ? 0 : slice < 11 ? 1 : 2; };
-    int slice = 0;
-    while (slice < 16) {
+    // The runs of slices of one shading, each laid in the frame of its middle slice.
+    std::vector<std::pair<int, int>> runs;
+    for (int slice = 0; slice < 16;) {
         int last = slice;
         if (merged) {
             while (last + 1 < 16 && classOf(last + 1) == classOf(slice)) ++last;
         }
-        if (last == slice) {
-            p.setWorldTransform(sliceTransform(rig, slice) * rig.transform);
-            p.fillPath(path, shadingOf(slice));
+        runs.emplace_back(slice, last);
+        slice = last + 1;
+    }
+    // Rim stroke: brighter on the light's side; weaker on small icons and when the body turns away.
+    const double strength = std::min(std::min(rig.pixels / 96, 1.4) * 0.3 * std::max(rig.facing, 0.0), 0.5);
+    const QPointF rimFrom = QPointF(50, 50) + lightDir, rimTo = QPointF(50, 50) - lightDir;
+    if (strength > 0 && (!st.rimOutline || st.rimSource != path)) {
+        // The stroke's outline in the outline's own units is the same every frame: made once.
+        QPainterPathStroker stroker(QPen(Qt::black, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        st.rimOutline = stroker.createStroke(path);
+        st.rimSource = path;
+    }
+    bool rimDrawn = strength <= 0;
+    QTransform pixels;
+    QSize pixelSize;
+    if (painterOnPixelGrid(p, pixels, pixelSize, true)) {
+        std::vector<TexturedRun> textured;
+        for (const auto& [first, last] : runs) {
+            const QBrush& shading = shadingOf(first);
+            TexturedRun run;
+            run.texture = shading.textureImage();
+            run.texelsToPixels = shading.transform() * sliceTransform(rig, (first + last) / 2) *
+                                 rig.transform * pixels;
+            for (int n = first; n <= last; ++n) run.placements.push_back(sliceTransform(rig, n) * rig.transform * pixels);
+            textured.push_back(std::move(run));
+        }
+        TexturedRun top;
+        top.texture = st.texels;
+        top.texelsToPixels = rasterToBox * cap16 * pixels;
+        top.placements.push_back(cap16 * pixels);
+        textured.push_back(std::move(top));
+        if (strength > 0) {
+            // The ramp's axis runs from the lit end to the far end; its other axis is any perpendicular.
+            const QPointF d = rimTo - rimFrom;
+            TexturedRun rim;
+            rim.outline = &*st.rimOutline;
+            rim.rampStart = strength;
+            rim.texelsToPixels = QTransform(d.x(), d.y(), -d.y(), d.x(), rimFrom.x(), rimFrom.y()) * cap16 * pixels;
+            rim.placements.push_back(cap16 * pixels);
+            textured.push_back(std::move(rim));
+        }
+        if (drawTexturedOnGrid(p, path, textured, pixels, pixelSize)) {
+            runs.clear();
+            rimDrawn = true;
+        }
+    }
+    const bool ownFills = !runs.empty();
+    for (const auto& [first, last] : runs) {
+        if (last == first) {
+            p.setWorldTransform(sliceTransform(rig, first) * rig.transform);
+            p.fillPath(path, shadingOf(first));
         } else {
-            const QTransform Sm = sliceTransform(rig, (slice + last) / 2);
+            const QTransform Sm = sliceTransform(rig, (first + last) / 2);
             const QTransform inverse = Sm.inverted();
             QPainterPath run;
             run.setFillRule(Qt::WindingFill);
-            for (int n = slice; n <= last; ++n) run.addPath((sliceTransform(rig, n) * inverse).map(path));
+            for (int n = first; n <= last; ++n) run.addPath((sliceTransform(rig, n) * inverse).map(path));
             p.setWorldTransform(Sm * rig.transform);
-            p.fillPath(run, shadingOf(slice));
+            p.fillPath(run, shadingOf(first));
         }
-        slice = last + 1;
     }
 
-    p.setWorldTransform(sliceTransform(rig, 16) * rig.transform);
-    QBrush cap(st.texels);
-    cap.setTransform(rasterToBox);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p.fillPath(path, cap);
+    p.setWorldTransform(cap16);
+    if (ownFills) {
+        QBrush cap(st.texels);
+        cap.setTransform(rasterToBox);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.fillPath(path, cap);
+    }
 
-    // Rim stroke: brighter on the light's side; weaker on small icons and when the body turns away.
-    const double strength = std::min(std::min(rig.pixels / 96, 1.4) * 0.3 * std::max(rig.facing, 0.0), 0.5);
-    if (strength > 0) {
-        QLinearGradient stroke(QPointF(50, 50) + lightDir, QPointF(50, 50) - lightDir);
+    if (!rimDrawn) {
+        QLinearGradient stroke(rimFrom, rimTo);
         stroke.setColorAt(0, QColor::fromRgbF(1, 1, 1, float(strength)));
         stroke.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
-        // The stroke's outline in the outline's own units is the same every frame: made once.
-        if (!st.rimOutline || st.rimSource != path) {
-            QPainterPathStroker stroker(QPen(Qt::black, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            st.rimOutline = stroker.createStroke(path);
-            st.rimSource = path;
-        }
         p.fillPath(*st.rimOutline, QBrush(stroke));
     }
     p.restore();

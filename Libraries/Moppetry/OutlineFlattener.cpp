@@ -143,4 +143,25 @@ void addOutline(CoverageRaster& raster, const QPainterPath& outline, const QTran
     close();
 }
 
+bool painterOnPixelGrid(QPainter& target, QTransform& pixels, QSize& size, bool anyPlacement) {
+    if (target.compositionMode() != QPainter::CompositionMode_SourceOver || !target.device()) return false;
+    const QTransform world = target.worldTransform();
+    target.setWorldTransform(QTransform());
+    const QTransform device = target.deviceTransform();
+    target.setWorldTransform(world);
+    const double dpr = target.device()->devicePixelRatioF();
+    if (anyPlacement) {
+        // A widget rendered into a scaled painter: the device's pixels are where its corner lands.
+        if (device.type() == QTransform::TxProject || !device.isInvertible()) return false;
+        const QRectF corner = device.mapRect(QRectF(0, 0, target.device()->width(), target.device()->height()));
+        pixels = device;
+        size = QSize(int(std::ceil(corner.right())), int(std::ceil(corner.bottom())));
+        return !size.isEmpty();
+    }
+    if (device.type() > QTransform::TxScale || device.m11() != dpr || device.m22() != dpr) return false;
+    pixels = device;
+    size = QSize(int(std::ceil(target.device()->width() * dpr)), int(std::ceil(target.device()->height() * dpr)));
+    return true;
+}
+
 } // namespace Moppetry

@@ -2,6 +2,7 @@
 
 #include "Moppetry/CoverageRaster.h"
 
+#include <QPainter>
 #include <QPainterPath>
 #include <QTransform>
 
@@ -16,5 +17,21 @@ bool outlineTurnsOneWay(const QPainterPath& outline);
 // pixel judged in the outline's units, then 1/64-pixel points), so a fill through the raster lands
 // on the pixels a painter fill of the same outline would.
 void addOutline(CoverageRaster& raster, const QPainterPath& outline, const QTransform& toPixels);
+
+// Whether the painter maps logical units to device pixels by its device scale alone and composites
+// over, so that fills can be summed straight onto its pixels. Gives the map from the painter's
+// world (identity) to pixels and the device's size in pixels. With `anyPlacement` any affine map
+// from logical units to pixels will do (for drawing whose placement is folded into pixels).
+bool painterOnPixelGrid(QPainter& painter, QTransform& pixels, QSize& size, bool anyPlacement = false);
+
+// x * a / 255 rounded in each channel of a premultiplied pixel, the way the painter scales a
+// colour by coverage.
+inline QRgb byteMul(QRgb x, uint a) {
+    uint t = (x & 0xff00ffu) * a;
+    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+    uint u = ((x >> 8) & 0xff00ffu) * a;
+    u = (u + ((u >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+    return u | t;
+}
 
 } // namespace Moppetry

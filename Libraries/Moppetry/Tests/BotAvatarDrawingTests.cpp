@@ -27,12 +27,13 @@ constexpr double kBox = 64;
 
 // Renders one avatar into a transparent canvas of 1.5 x box points at device pixel ratio 2.
 QImage render(const BotAvatarDrawConfig& cfg, const BotAvatarPose& pose, BotAvatarRenderState& state,
-              BotAvatarFrameReport* report = nullptr, double box = kBox) {
+              BotAvatarFrameReport* report = nullptr, double box = kBox, double opacity = 1) {
     const int side = int(std::ceil(box * BOT_AVATAR_OVERSCAN * 2));
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     image.fill(Qt::transparent);
     QPainter painter(&image);
+    painter.setOpacity(opacity);
     BotAvatarFrameReport r = drawBotAvatarFrame(painter, box, pose, cfg, state);
     painter.end();
     if (report) *report = r;
@@ -335,6 +336,40 @@ TEST(BotAvatarDrawing, PlasticFallsBackToSmoothUntilItsFormIsBaked) {
     const QImage baked = render(plastic, BotAvatarPose(), a, &report);
     EXPECT_TRUE(report.plasticBody);
     EXPECT_NE(baked, first);
+}
+
+// The plastic body is drawn through its own raster on a pixel grid; a painter at an opacity a hair
+// below full (which the painter rounds to full) takes the painter's own textured fills instead.
+// Both must agree: same texture placement per run, same order, same rim.
+TEST(BotAvatarDrawing, PlasticOnThePixelGridMatchesThePaintersOwnFills) {
+    MoppetryTests::testApp();
+    struct Case {
+        BotAvatarType type;
+        double yaw, pitch, roll;
+        BotAvatarSides sides;
+    };
+    const Case cases[] = {
+        {BotAvatarType::droid, 0, 0, 0, BotAvatarSides::merged},     {BotAvatarType::cat, -0.9, -0.3, 0.2, BotAvatarSides::merged},
+        {BotAvatarType::cloud, 0.5, 0.2, 0, BotAvatarSides::merged}, {BotAvatarType::star, 2.8, 0, 0, BotAvatarSides::merged},
+        {BotAvatarType::drop, 0.6, -0.2, -0.3, BotAvatarSides::vector},
+    };
+    for (const Case& c : cases) {
+        BotAvatarDrawConfig cfg = configFor(c.type, BotAvatarShading::plastic);
+        cfg.sides = c.sides;
+        BotAvatarPose pose;
+        pose.yaw = c.yaw;
+        pose.pitch = c.pitch;
+        pose.roll = c.roll;
+        BotAvatarRenderState grid, painter;
+        BotAvatarFrameReport report;
+        const QImage own = render(cfg, pose, grid, &report, 96);
+        ASSERT_TRUE(report.plasticBody) << rawValue(c.type);
+        const QImage filled = render(cfg, pose, painter, nullptr, 96, 1 - 1e-9);
+        const Difference d = difference(own, filled);
+        // Edge pixels differ by the rasterisers' coverage by a few levels, inside by rounding.
+        EXPECT_LE(d.largest, 12) << rawValue(c.type);
+        EXPECT_LT(d.over, 120) << rawValue(c.type);
+    }
 }
 
 TEST(BotAvatarDrawing, CrispGradientsFollowTheLightAndPalettesAreShared) {
