@@ -284,6 +284,44 @@ struct TexturedRun {
     const QPainterPath* outline = nullptr;
 };
 
+// Whether `kept` was composited from these very inputs. The images are told apart by their cache
+// keys, which change with every write to their pixels.
+bool sameComposite(const PlasticState::Composite& kept, const QPainterPath& path,
+                   const std::vector<TexturedRun>& runs, const QSize& pixelSize) {
+    if (!kept.valid || kept.pixelSize != pixelSize || kept.runs.size() != runs.size()) return false;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const PlasticState::Composite::Run& a = kept.runs[i];
+        const TexturedRun& b = runs[i];
+        if (a.texture != b.texture.cacheKey() || a.texelsToPixels != b.texelsToPixels ||
+            a.placements != b.placements || a.rampStart != b.rampStart || a.outline.has_value() != bool(b.outline))
+            return false;
+    }
+    // The outlines last: equal paths that share their data compare at once, others point by point.
+    if (kept.path != path) return false;
+    for (size_t i = 0; i < runs.size(); ++i)
+        if (runs[i].outline && *kept.runs[i].outline != *runs[i].outline) return false;
+    return true;
+}
+
+void keepComposite(PlasticState::Composite& kept, const QPainterPath& path, const std::vector<TexturedRun>& runs,
+                   const QSize& pixelSize, const QRect& region) {
+    kept.runs.resize(runs.size());
+    for (size_t i = 0; i < runs.size(); ++i) {
+        PlasticState::Composite::Run& a = kept.runs[i];
+        const TexturedRun& b = runs[i];
+        a.texture = b.texture.cacheKey();
+        a.texelsToPixels = b.texelsToPixels;
+        a.placements = b.placements;
+        a.rampStart = b.rampStart;
+        if (b.outline) a.outline = *b.outline;
+        else a.outline.reset();
+    }
+    kept.path = path;
+    kept.pixelSize = pixelSize;
+    kept.region = region;
+    kept.valid = true;
+}
+
 struct TextureScratch {
     CoverageRaster raster;
     QImage colour;
@@ -296,11 +334,27 @@ struct TextureScratch {
 // drawing. The texture is sampled at pixel centres in 16.16 fixed point with 8-bit weights, as
 // the painter's bilinear fetch does. Returns false, having drawn nothing, where that would not
 // match a painter fill: without antialiasing or smooth transforms, at an opacity, or when the outline's parts do not add up to their union.
+// The composite is kept in `kept` (counted in `draws` when made anew) and drawn again while its inputs stay equal.
 bool drawTexturedOnGrid(QPainter& p, const QPainterPath& path, const std::vector<TexturedRun>& runs,
-                        const QTransform& pixels, const QSize& pixelSize) {
+                        const QTransform& pixels, const QSize& pixelSize, PlasticState::Composite& kept, int& draws) {
     if (!p.testRenderHint(QPainter::Antialiasing) || !p.testRenderHint(QPainter::SmoothPixmapTransform) ||
         p.opacity() != 1)
         return false;
+    auto composite = [&](const QImage& colour, const QRect& region) {
+        p.save();
+        p.setWorldTransform(pixels.inverted());
+        // The region's own view of the scratch image: drawn whole and unmoved, it goes straight onto
+        // the device, where a part of an image is drawn through the span fill (and its threads).
+        const QImage view(colour.constBits(), region.width(), region.height(), colour.bytesPerLine(),
+                          QImage::Format_ARGB32_Premultiplied);
+        p.drawImage(region.topLeft(), view);
+        p.restore();
+    };
+    if (sameComposite(kept, path, runs, pixelSize)) {
+        if (!kept.region.isEmpty()) composite(kept.image, kept.region);
+        return true;
+    }
+    kept.valid = false;
     if (!outlineTurnsOneWay(path)) return false;
     QRectF area;
     const QRectF box = path.controlPointRect();
@@ -315,18 +369,23 @@ bool drawTexturedOnGrid(QPainter& p, const QPainterPath& path, const std::vector
     }
     if (!(area.width() < CoverageRaster::maximumWidth && area.height() < CoverageRaster::maximumWidth)) return false;
     const QRect region = area.toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(QPoint(0, 0), pixelSize);
-    if (region.isEmpty()) return true;
+    ++draws;
+    if (region.isEmpty()) {
+        keepComposite(kept, path, runs, pixelSize, region);
+        return true;
+    }
 
     // Kept per thread between frames; space too large to be worth keeping (a big icon drawn once)
-    // is made for the one drawing.
-    thread_local TextureScratch kept;
+    // is made for the one drawing, and its pixels are not kept for the next frame either.
+    thread_local TextureScratch perThread;
     TextureScratch oneOff;
     constexpr int keepLimit = 1024;
-    TextureScratch& scratch = region.width() > keepLimit || region.height() > keepLimit ? oneOff : kept;
+    const bool large = region.width() > keepLimit || region.height() > keepLimit;
+    TextureScratch& scratch = large ? oneOff : perThread;
     CoverageRaster& raster = scratch.raster;
     raster.reset(region.width(), region.height());
     scratch.levels.resize(size_t(raster.rowCapacity()));
-    QImage& colour = scratch.colour;
+    QImage& colour = large ? scratch.colour : kept.image;
     if (colour.width() < region.width() || colour.height() < region.height()) {
         // Grown in steps so a slowly growing avatar does not reallocate every frame.
         colour = QImage((std::max(region.width(), colour.width()) + 63) / 64 * 64,
@@ -401,14 +460,8 @@ bool drawTexturedOnGrid(QPainter& p, const QPainterPath& path, const std::vector
         }
     }
 
-    p.save();
-    p.setWorldTransform(pixels.inverted());
-    // The region's own view of the scratch image: drawn whole and unmoved, it goes straight onto
-    // the device, where a part of an image is drawn through the span fill (and its threads).
-    const QImage view(colour.constBits(), region.width(), region.height(), colour.bytesPerLine(),
-                      QImage::Format_ARGB32_Premultiplied);
-    p.drawImage(region.topLeft(), view);
-    p.restore();
+    composite(colour, region);
+    if (!large) keepComposite(kept, path, runs, pixelSize, region);
     return true;
 }
 
@@ -574,7 +627,7 @@ bool drawPlasticCap(QPainter& p, const QPainterPath& path, const std::string& ke
             rim.placements.push_back(cap16 * pixels);
             textured.push_back(std::move(rim));
         }
-        if (drawTexturedOnGrid(p, path, textured, pixels, pixelSize)) {
+        if (drawTexturedOnGrid(p, path, textured, pixels, pixelSize, st.composite, st.compositeDraws)) {
             runs.clear();
             rimDrawn = true;
         }

@@ -5,6 +5,8 @@
 #include <QBrush>
 #include <QImage>
 #include <QPainterPath>
+#include <QRect>
+#include <QTransform>
 
 #include <array>
 #include <cmath>
@@ -48,6 +50,26 @@ struct PlasticState {
     QPainterPath rimSource;
     int texelUpdates = 0;
     int matcapBuilds = 0;
+
+    // The body as last composited on the pixel grid and what it was drawn from: a frame drawn from
+    // the same outline, placements and images (a pose at rest) is composited again as it was.
+    struct Composite {
+        struct Run {
+            qint64 texture = 0; // the image's cache key, which changes whenever its pixels do
+            QTransform texelsToPixels;
+            std::vector<QTransform> placements;
+            double rampStart = 0;
+            std::optional<QPainterPath> outline;
+        };
+        bool valid = false;
+        QPainterPath path;
+        QSize pixelSize;
+        std::vector<Run> runs;
+        QRect region;
+        QImage image; // the region's pixels from its top left corner
+    };
+    Composite composite;
+    int compositeDraws = 0; // composites made anew rather than kept
 };
 
 } // namespace Moppetry

@@ -184,3 +184,50 @@ TEST(BotAvatarPlastic, KeptStateDrawsAnotherOutlineAsAFreshOneWould) {
     EXPECT_NE(cat, blob);
     EXPECT_EQ(cat, draw(fresh, BotAvatarType::cat, "cat"));
 }
+
+TEST(BotAvatarPlastic, KeptCompositeShowsEveryChangedInput) {
+    // A frame drawn from unchanged inputs reuses the last composite; any changed input must show.
+    MoppetryTests::testApp();
+    const BotAvatarMaterial mat;
+    auto draw = [&](PlasticState& st, const PlasticRig& rig, int size, const BotColor& base,
+                    BotAvatarType type = BotAvatarType::blob) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        EXPECT_TRUE(drawPlasticCap(p, *shapePath(type), type == BotAvatarType::blob ? "blob" : "cat", rig, st, base, mat, true));
+        return image;
+    };
+    const BotColor green(47, 203, 122);
+    const PlasticRig rest = frontRig();
+    PlasticRig moved = rest;
+    moved.transform.translate(0.3, -0.2);
+    struct Case {
+        const char* name;
+        PlasticRig rig;
+        int size;
+        BotAvatarType type;
+    } cases[] = {{"unchanged", rest, 192, BotAvatarType::blob},
+                 {"moved by part of a pixel", moved, 192, BotAvatarType::blob},
+                 {"onto a smaller device", rest, 120, BotAvatarType::blob},
+                 {"another outline", rest, 192, BotAvatarType::cat}};
+    for (const Case& c : cases) {
+        PlasticState kept, fresh;
+        draw(kept, rest, 192, green);
+        const int draws = kept.compositeDraws;
+        EXPECT_EQ(draw(kept, c.rig, c.size, green, c.type), draw(fresh, c.rig, c.size, green, c.type)) << c.name;
+        if (std::string(c.name) == "unchanged") EXPECT_EQ(kept.compositeDraws, draws) << "kept, not drawn again";
+        else EXPECT_GT(kept.compositeDraws, draws) << c.name;
+    }
+
+    // A new colour on the pose at rest changes only the images: it shows at once and through its fade.
+    PlasticState st;
+    QImage previous;
+    for (int frame = 0; frame < 4; ++frame) previous = draw(st, rest, 192, green); // a fade over four frames
+    const BotColor red(220, 60, 40);
+    for (int frame = 0; frame < 4; ++frame) {
+        const QImage next = draw(st, rest, 192, red);
+        EXPECT_NE(next, previous) << "frame " << frame;
+        previous = next;
+    }
+}
