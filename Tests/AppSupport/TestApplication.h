@@ -22,6 +22,9 @@ inline QApplication& testApplication()
 inline QApplication& lastingApplication(const char* program)
 {
     static QApplication* instance = [program] {
+        // Another test of the same program may have made it already.
+        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return existing;
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
         static int argc = 1;
         static std::string name = program;

@@ -1,6 +1,8 @@
 #include "Pemblit/App/DeferredIcon.h"
 #include "Pemblit/App/DeferredIconStyle.h"
 
+#include "AppSupport/TestApplication.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -14,18 +16,6 @@
 using namespace Pemblit;
 
 namespace {
-
-void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "PemblitAppShellTests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-}
 
 QImage picture(const QIcon& icon, QSize size, qreal ratio)
 {
@@ -48,7 +38,7 @@ QImage painted(const QIcon& icon, QSize size, qreal ratio)
 // it stands for, at every ratio; a changed copy leaves the original as it was.
 TEST(DeferredIcon, IsMadeOnFirstUseAndDrawsAsTheIconItStandsFor)
 {
-    ensureApplication();
+    lastingApplication("PemblitAppShellTests");
     const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("fusion")));
     const QIcon real = fusion->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
     ASSERT_FALSE(real.isNull());
@@ -78,7 +68,7 @@ TEST(DeferredIcon, IsMadeOnFirstUseAndDrawsAsTheIconItStandsFor)
 // The overflow buttons' icons wait, the others are made at once: all draw as the style's own.
 TEST(DeferredIconStyle, DrawsTheStylesOwnIcons)
 {
-    ensureApplication();
+    lastingApplication("PemblitAppShellTests");
     DeferredIconStyle style(QStringLiteral("fusion"));
     std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("fusion")));
     for (QStyle::StandardPixmap icon : {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton,

@@ -1,6 +1,7 @@
 #include "Pemblit/App/SingleInstance.h"
 
 #include "AppSupport/EventLoopWait.h"
+#include "AppSupport/TestApplication.h"
 #include "Support/TemporaryFolder.h"
 
 #include <QCoreApplication>
@@ -12,20 +13,9 @@ using namespace Pemblit;
 
 namespace {
 
-void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "PemblitAppShellTests";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
-}
-
 TEST(SingleInstance, ASecondLaunchWakesTheFirstAndAStaleSocketIsReplaced)
 {
-    ensureApplication();
+    lastingApplication("PemblitAppShellTests");
     pemblit::testsupport::TemporaryFolder runtime("pemblit-runtime");
     ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
 
