@@ -4,11 +4,32 @@
 #include <X11/Xlib.h>
 
 #include <functional>
+#include <mutex>
 
 namespace pemblit::testsupport {
 
+namespace {
+
+XErrorHandler previousHandler = nullptr;
+
+int passingWindowsTolerated(Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow)
+        return 0;
+    return previousHandler ? previousHandler(display, error) : 0;
+}
+
+} // namespace
+
+void toleratePassingWindows()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { previousHandler = XSetErrorHandler(passingWindowsTolerated); });
+}
+
 std::vector<unsigned long> rootWindows(Display* display, const char* property)
 {
+    toleratePassingWindows();
     const Atom atom = XInternAtom(display, property, False);
     Atom type = None;
     int format = 0;
@@ -28,6 +49,7 @@ std::vector<unsigned long> rootWindows(Display* display, const char* property)
 
 std::vector<unsigned long> mappedWindowsNamed(Display* display, const std::string& name)
 {
+    toleratePassingWindows();
     std::vector<unsigned long> found;
     std::function<void(Window)> visit = [&](Window window) {
         char* title = nullptr;

@@ -16,4 +16,8 @@ std::vector<unsigned long> rootWindows(_XDisplay* display, const char* property)
 // The viewable windows of this name anywhere below the root window, in the tree's order.
 std::vector<unsigned long> mappedWindowsNamed(_XDisplay* display, const std::string& name);
 
+// Lets a walk over other programs' windows go on when one of them goes away meanwhile: Xlib's
+// default answer to BadWindow ends the whole test program. Other errors are handled as before.
+void toleratePassingWindows();
+
 } // namespace pemblit::testsupport

@@ -1,5 +1,7 @@
 #include "BlinkWatch.h"
 
+#include "AppSupport/XWindows.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -68,6 +70,7 @@ int BlinkWatch::stop()
 
 void BlinkWatch::run()
 {
+    pemblit::testsupport::toleratePassingWindows();
     Display* x = XOpenDisplay(m_display.c_str());
     if (!x)
         return;
