@@ -41,6 +41,17 @@ protected:
     }
 };
 
+// A switch straight onto one of the model's flags.
+SettingsView::Binding flag(AppModel& model, bool (AppModel::*get)() const, void (AppModel::*set)(bool))
+{
+    QPointer<AppModel> guarded(&model);
+    return {[guarded, get] { return guarded && (guarded.data()->*get)(); },
+            [guarded, set](bool on) {
+                if (guarded)
+                    (guarded.data()->*set)(on);
+            }};
+}
+
 } // namespace
 
 SettingsView::SettingsView(AppModel& model, std::function<void()> dismiss, QWidget* parent)
@@ -94,23 +105,12 @@ QWidget* SettingsView::build(AppModel& model, const std::function<void()>& dismi
     m_shortcut = new TalkShortcutRow(model, content);
     column->addWidget(m_shortcut);
 
-    QPointer<AppModel> guarded(&model);
     const Binding keep = keepPetOnScreen(model);
+    const Binding review = flag(model, &AppModel::reviewEdits, &AppModel::setReviewEdits);
+    const Binding usage = flag(model, &AppModel::shareUsage, &AppModel::setShareUsage);
     m_keepPet = new SwitchRow(QStringLiteral("Keep pet on screen"), keep.get, keep.set, content);
-    m_review = new SwitchRow(
-        QStringLiteral("Show edit previews before sending"), [guarded] { return guarded && guarded->reviewEdits(); },
-        [guarded](bool on) {
-            if (guarded)
-                guarded->setReviewEdits(on);
-        },
-        content);
-    m_usage = new SwitchRow(
-        QStringLiteral("Share anonymous usage data"), [guarded] { return guarded && guarded->shareUsage(); },
-        [guarded](bool on) {
-            if (guarded)
-                guarded->setShareUsage(on);
-        },
-        content);
+    m_review = new SwitchRow(QStringLiteral("Show edit previews before sending"), review.get, review.set, content);
+    m_usage = new SwitchRow(QStringLiteral("Share anonymous usage data"), usage.get, usage.set, content);
     for (SwitchRow* s : {m_keepPet, m_review, m_usage})
         column->addWidget(s);
     // The service key is never built in: it is entered here (or given in the environment).
