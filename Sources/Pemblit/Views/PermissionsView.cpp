@@ -33,18 +33,6 @@ std::function<void()>& settingsOpener()
     return opener;
 }
 
-QLabel* label(const QString& s, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto l = new QLabel(s, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
-    l->setWordWrap(true);
-    return l;
-}
-
 // The row's state icon: a filled check when allowed, an empty circle otherwise.
 class StateIcon : public QWidget {
 public:
@@ -107,11 +95,11 @@ PermissionsView::PermissionsView(AppModel& model, QWidget* parent) : QWidget(par
     column->addSpacing(18);
     QFont titleFont = ViewPaint::font(22, QFont::DemiBold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.4);
-    m_title = label(QString(), titleFont, Palette::text(), m_column);
+    m_title = ViewPaint::label(QString(), titleFont, m_column, true, Palette::text());
     m_title->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_title);
     column->addSpacing(6);
-    m_subtitle = label(QString(), ViewPaint::font(13), Palette::secondary(), m_column);
+    m_subtitle = ViewPaint::label(QString(), ViewPaint::font(13), m_column, true, Palette::secondary());
     m_subtitle->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_subtitle);
     column->addSpacing(24);
@@ -127,9 +115,9 @@ PermissionsView::PermissionsView(AppModel& model, QWidget* parent) : QWidget(par
     line->addWidget(icon, 0, Qt::AlignVCenter);
     auto texts = new QVBoxLayout;
     texts->setSpacing(3);
-    texts->addWidget(label(QStringLiteral("Screen & System Audio Recording"), ViewPaint::font(13, QFont::DemiBold),
-                           Palette::text(), m_card));
-    m_state = label(QString(), ViewPaint::font(12), Palette::secondary(), m_card);
+    texts->addWidget(ViewPaint::label(QStringLiteral("Screen & System Audio Recording"),
+                                      ViewPaint::font(13, QFont::DemiBold), m_card, true, Palette::text()));
+    m_state = ViewPaint::label(QString(), ViewPaint::font(12), m_card, true, Palette::secondary());
     texts->addWidget(m_state);
     line->addLayout(texts, 1);
     m_action = new StyledButton(QStringLiteral("Allow"), [](bool p, bool e) { return PrimaryButtonStyle{}.look(p, e); },
@@ -140,8 +128,8 @@ PermissionsView::PermissionsView(AppModel& model, QWidget* parent) : QWidget(par
     auto reopen = new QHBoxLayout(m_reopenLine);
     reopen->setContentsMargins(28, 0, 0, 0);
     reopen->setSpacing(12);
-    reopen->addWidget(label(QStringLiteral("Allowed it already? Linux applies it once Pemblit reopens."),
-                            ViewPaint::font(12), Palette::secondary(), m_reopenLine),
+    reopen->addWidget(ViewPaint::label(QStringLiteral("Allowed it already? Linux applies it once Pemblit reopens."),
+                                       ViewPaint::font(12), m_reopenLine, true, Palette::secondary()),
                       1);
     m_reopen = new StyledButton(QStringLiteral("Quit & Reopen"),
                                 [](bool p, bool e) { return GhostButtonStyle{Palette::text(), false}.look(p, e); },
@@ -149,11 +137,11 @@ PermissionsView::PermissionsView(AppModel& model, QWidget* parent) : QWidget(par
     reopen->addWidget(m_reopen, 0, Qt::AlignVCenter);
     rows->addWidget(m_reopenLine);
     // Under Wayland nothing can be allowed: say what to do instead.
-    m_session = label(QStringLiteral("Screen capture and the push-to-talk keys need an X11 session. Log out, and at the "
-                                     "login screen pick your name, then choose an X11 session (such as “GNOME on Xorg” "
-                                     "or “Plasma (X11)”) with the gear or session button in a corner of the screen "
-                                     "before you enter your password."),
-                      ViewPaint::font(12), Palette::secondary(), m_card);
+    m_session = ViewPaint::label(
+        QStringLiteral("Screen capture and the push-to-talk keys need an X11 session. Log out, and at the login screen "
+                       "pick your name, then choose an X11 session (such as “GNOME on Xorg” or “Plasma (X11)”) with "
+                       "the gear or session button in a corner of the screen before you enter your password."),
+        ViewPaint::font(12), m_card, true, Palette::secondary());
     m_session->setContentsMargins(28, 0, 0, 0);
     rows->addWidget(m_session);
     column->addWidget(m_card);

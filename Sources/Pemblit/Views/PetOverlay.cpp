@@ -129,10 +129,8 @@ void PetOverlay::rebuildCards(const std::vector<PetTask>& tasks)
         ids.push_back(task.id);
     }
     // Cards that left: removed later, since one may be the sender of the click being handled.
-    for (auto& [id, widget] : old) {
-        widget->hide();
-        widget->deleteLater();
-    }
+    for (auto& [id, widget] : old)
+        ViewPaint::retire(widget);
     // The same cards in the same order keep their layout as it is.
     if (entries != m_entries) {
         while (m_listLayout->count())

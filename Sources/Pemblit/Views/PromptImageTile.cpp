@@ -21,10 +21,7 @@ PromptImageTile::PromptImageTile(PromptImage image, int number, QWidget* parent)
     connect(m_picture, &PictureButton::refused, this, &PromptImageTile::refused);
     column->addWidget(m_picture);
     const QString caption = QString::fromStdString(m_image.caption());
-    m_caption = new QLabel(this);
-    m_caption->setTextFormat(Qt::PlainText);
-    m_caption->setFont(ViewPaint::font(10));
-    m_caption->setWordWrap(true);
+    m_caption = ViewPaint::label(QString(), ViewPaint::font(10), this, true);
     m_caption->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_caption->setToolTip(ViewPaint::plainToolTip(caption));
     // At most four lines; the whole caption stays in the help text.

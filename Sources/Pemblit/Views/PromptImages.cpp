@@ -70,21 +70,15 @@ PromptImages::PromptImages(std::vector<PromptImage> images, QWidget* parent) : Q
     auto column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto count = new QLabel(QStringLiteral("Images sent (%1)").arg(images.size()), this);
-    count->setFont(ViewPaint::font(12));
-    QPalette pal = count->palette();
-    pal.setColor(QPalette::WindowText, Palette::secondary());
-    count->setPalette(pal);
+    QLabel* count = ViewPaint::label(QStringLiteral("Images sent (%1)").arg(images.size()), ViewPaint::font(12), this,
+                                     false, Palette::secondary());
     column->addWidget(count);
     for (const Group& group : groups(images)) {
         auto box = new QVBoxLayout;
         box->setSpacing(5);
         if (group.title) {
-            auto title = new QLabel(this);
-            title->setTextFormat(Qt::PlainText);
-            title->setFont(ViewPaint::font(11, QFont::DemiBold));
             const QString full = QString::fromStdString(*group.title);
-            title->setText(full);
+            QLabel* title = ViewPaint::label(full, ViewPaint::font(11, QFont::DemiBold), this);
             title->setToolTip(ViewPaint::plainToolTip(full));
             title->setMinimumWidth(10);
             title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

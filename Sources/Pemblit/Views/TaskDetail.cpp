@@ -34,14 +34,7 @@ namespace {
 QLabel* text(const QString& s, const QFont& font, const QColor& color, QWidget* parent, bool selectable = false,
              bool wrap = true)
 {
-    auto label = new QLabel(s, parent);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    pal.setColor(QPalette::Text, color);
-    label->setPalette(pal);
-    label->setWordWrap(wrap);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = ViewPaint::label(s, font, parent, wrap, color);
     if (selectable)
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;

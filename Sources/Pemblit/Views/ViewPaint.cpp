@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QImage>
 #include <QAbstractScrollArea>
+#include <QLabel>
+#include <QLayout>
 #include <QMutex>
 #include <QPainter>
 #include <QTextLayout>
@@ -307,6 +309,31 @@ void ViewPaint::applyTextPalette(QWidget* widget)
 void ViewPaint::followTheme(QWidget* widget)
 {
     QObject::connect(&Palette::store(), &ThemeStore::themeChanged, widget, [widget] { widget->update(); });
+}
+
+QLabel* ViewPaint::label(const QString& text, const QFont& font, QWidget* parent, bool wrap, const QColor& color)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setWordWrap(wrap);
+    if (color.isValid()) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, color);
+        pal.setColor(QPalette::Text, color);
+        label->setPalette(pal);
+    }
+    return label;
+}
+
+void ViewPaint::retire(QWidget* widget, QLayout* layout)
+{
+    if (!widget)
+        return;
+    if (layout)
+        layout->removeWidget(widget);
+    widget->hide();
+    widget->deleteLater();
 }
 
 QString ViewPaint::plainToolTip(const QString& text)

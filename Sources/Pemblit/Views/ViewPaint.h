@@ -10,6 +10,8 @@
 
 class QPainter;
 class QAbstractScrollArea;
+class QLabel;
+class QLayout;
 class QWidget;
 
 namespace Pemblit {
@@ -56,6 +58,12 @@ public:
     static void applyTextPalette(QWidget* widget);
     // Repaints `widget` whenever the theme changes.
     static void followTheme(QWidget* widget);
+    // A label that shows `text` as written, never as markup, in `font`; in `color` when given.
+    static QLabel* label(const QString& text, const QFont& font, QWidget* parent, bool wrap = false,
+                         const QColor& color = QColor());
+    // Takes `widget` (if any) out of sight and out of `layout` at once and deletes it on a later
+    // turn: its own control may be what is being handled.
+    static void retire(QWidget* widget, QLayout* layout = nullptr);
     // A tooltip that shows `text` as written. Qt takes a tip that looks like markup for rich
     // text and would load the pictures it names; such a tip is escaped.
     static QString plainToolTip(const QString& text);

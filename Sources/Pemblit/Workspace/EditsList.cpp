@@ -125,13 +125,9 @@ void EditsList::refresh()
 
     const QString kind = s.projects.empty() ? "noProject" : tasks.empty() ? "noEdits" : "none";
     if (kind != m_emptyKind) {
-        if (m_empty) {
-            // A click in the add list may be what changed the state.
-            m_layout->removeWidget(m_empty);
-            m_empty->hide();
-            m_empty->deleteLater();
-            m_empty = nullptr;
-        }
+        // A click in the add list may be what changed the state.
+        ViewPaint::retire(m_empty, m_layout);
+        m_empty = nullptr;
         m_emptyKind = kind;
         if (kind == "noProject")
             m_empty = noProject(*m_model, m_body);
@@ -164,11 +160,9 @@ void EditsList::refresh()
             if (item->widget() && leaving.count(item->widget()))
                 delete m_layout->takeAt(i);
         }
-        // A row's own menu may be what removed it: delete on a later turn.
-        for (QWidget* gone : leaving) {
-            gone->hide();
-            gone->deleteLater();
-        }
+        // A row's own menu may be what removed it.
+        for (QWidget* gone : leaving)
+            ViewPaint::retire(gone);
     }
 
     std::unordered_map<std::string, Entry> kept;

@@ -22,10 +22,7 @@ ErrorBanner::ErrorBanner(AppModel& model, QWidget* parent) : QWidget(parent), m_
         WorkspaceSymbol::paint(p, "exclamationmark.circle", r, 13, Palette::error());
     }, QSize(15, 15), this);
     row->addWidget(icon, 0, Qt::AlignTop);
-    m_text = new QLabel(this);
-    m_text->setFont(ViewPaint::font(12));
-    m_text->setWordWrap(true);
-    m_text->setTextFormat(Qt::PlainText);
+    m_text = ViewPaint::label(QString(), ViewPaint::font(12), this, true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(m_text, 1, Qt::AlignTop);
     m_dismiss = new PaintedButton([](QPainter& p, const QRectF& r, bool) {

@@ -23,15 +23,13 @@ namespace Pemblit {
 
 namespace {
 
-QLabel* text(const QString& t, const QFont& font, const QColor& color, QWidget* parent)
+// The buttons of a part of the picker, none while it is not built.
+std::vector<PaintedButton*> buttonsIn(const QWidget* part)
 {
-    auto* label = new QLabel(t, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
+    if (!part)
+        return {};
+    const QList<PaintedButton*> found = part->findChildren<PaintedButton*>();
+    return {found.begin(), found.end()};
 }
 
 PaintedButton* pill(const QString& title, const QString& icon, bool selected, QWidget* parent)
@@ -119,23 +117,9 @@ ModelPicker::ModelPicker(AppModel& model, Project project, QWidget* parent)
     rebuild();
 }
 
-std::vector<PaintedButton*> ModelPicker::modelRows() const
-{
-    std::vector<PaintedButton*> out;
-    if (m_list)
-        for (PaintedButton* b : m_list->findChildren<PaintedButton*>())
-            out.push_back(b);
-    return out;
-}
+std::vector<PaintedButton*> ModelPicker::modelRows() const { return buttonsIn(m_list); }
 
-std::vector<PaintedButton*> ModelPicker::pills() const
-{
-    std::vector<PaintedButton*> out;
-    if (m_settings)
-        for (PaintedButton* b : m_settings->findChildren<PaintedButton*>())
-            out.push_back(b);
-    return out;
-}
+std::vector<PaintedButton*> ModelPicker::pills() const { return buttonsIn(m_settings); }
 
 void ModelPicker::refresh()
 {
@@ -183,7 +167,7 @@ void ModelPicker::rebuild()
     const std::pair<std::string, QString> groups[] = {
         {"codex", "Codex"}, {"claude", "Claude Code"}};
     for (const auto& [agent, title] : groups) {
-        QLabel* heading = text(title.toUpper(), ViewPaint::font(9, QFont::DemiBold), Palette::secondary(), list);
+        QLabel* heading = ViewPaint::label(title.toUpper(), ViewPaint::font(9, QFont::DemiBold), list, false, Palette::secondary());
         QFont f = heading->font();
         f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
         heading->setFont(f);
@@ -193,7 +177,7 @@ void ModelPicker::rebuild()
         if (ModelChoices::showsEmptyText(s, agent, search)) {
             const QString empty = agent == "codex" ? QStringLiteral("Connect Codex to see its models.")
                                                    : QStringLiteral("Claude Code isn’t signed in. Run claude in Terminal and use /login.");
-            QLabel* label = text(empty, ViewPaint::font(11), Palette::secondary(), list);
+            QLabel* label = ViewPaint::label(empty, ViewPaint::font(11), list, false, Palette::secondary());
             label->setWordWrap(true);
             label->setContentsMargins(10, 0, 10, 6);
             listLayout->addWidget(label);
@@ -241,22 +225,14 @@ void ModelPicker::rebuild()
     }
     listLayout->addStretch(1);
     // The clicked row may still be on the stack: the old list goes on a later turn.
-    if (QWidget* old = m_scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
+    ViewPaint::retire(m_scroll->takeWidget());
     m_scroll->setWidget(list);
     list->setAutoFillBackground(false);
     m_list = list;
     m_scroll->setFixedHeight(std::min(320, list->sizeHint().height()));
 
-    for (QWidget* old : {m_settingsDivider, m_settings}) {
-        if (old) {
-            m_layout->removeWidget(old);
-            old->hide();
-            old->deleteLater();
-        }
-    }
+    for (QWidget* old : {m_settingsDivider, m_settings})
+        ViewPaint::retire(old, m_layout);
     m_settingsDivider = nullptr;
     m_settings = nullptr;
     if (const std::optional<ModelOption> option = s.option(choice)) {
@@ -269,7 +245,7 @@ void ModelPicker::rebuild()
         auto addRow = [&](const QString& title) {
             auto* row = new QHBoxLayout;
             row->setSpacing(4);
-            row->addWidget(text(title, ViewPaint::font(12), Palette::secondary(), m_settings));
+            row->addWidget(ViewPaint::label(title, ViewPaint::font(12), m_settings, false, Palette::secondary()));
             row->addSpacing(8);
             row->addStretch(1);
             column->addLayout(row);

@@ -60,16 +60,11 @@ SetupCard::SetupCard(AppModel& model, AgentSetup setup, QWidget* parent)
     new QHBoxLayout(m_logoSlot);
     m_logoSlot->layout()->setContentsMargins(0, 0, 0, 0);
     header->addWidget(m_logoSlot);
-    m_title = new QLabel(this);
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(ViewPaint::font(13, QFont::DemiBold));
+    m_title = ViewPaint::label(QString(), ViewPaint::font(13, QFont::DemiBold), this);
     header->addWidget(m_title, 1);
     column->addLayout(header);
 
-    m_detail = new QLabel(this);
-    m_detail->setTextFormat(Qt::PlainText);
-    m_detail->setFont(ViewPaint::font(12));
-    m_detail->setWordWrap(true);
+    m_detail = ViewPaint::label(QString(), ViewPaint::font(12), this, true);
     column->addWidget(m_detail);
 
     auto* box = new CommandBox(this);

@@ -54,10 +54,7 @@ TalkShortcutRow::TalkShortcutRow(AppModel& model, QWidget* parent) : QWidget(par
     });
     row->addWidget(m_shortcut);
     column->addLayout(row);
-    m_note = new QLabel(this);
-    m_note->setTextFormat(Qt::PlainText);
-    m_note->setFont(ViewPaint::font(11));
-    m_note->setWordWrap(true);
+    m_note = ViewPaint::label(QString(), ViewPaint::font(11), this, true);
     column->addWidget(m_note);
 
     for (auto signal : {&AppModel::talkShortcutChanged, &AppModel::recordingTalkShortcutChanged,

@@ -156,11 +156,8 @@ void WorkspaceSidebar::refresh()
     for (const Project& p : projects)
         ids.push_back(p.id);
     if (ids != m_shownIds) {
-        for (ProjectRow* row : m_rows) {
-            m_list->removeWidget(row);
-            row->hide();
-            row->deleteLater(); // its menu may be running
-        }
+        for (ProjectRow* row : m_rows)
+            ViewPaint::retire(row, m_list); // its menu may be running
         m_rows.clear();
         int i = 0;
         for (const Project& p : projects) {

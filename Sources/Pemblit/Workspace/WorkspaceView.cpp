@@ -96,11 +96,8 @@ void WorkspaceView::refresh()
         }
         return;
     }
-    if (m_permissions) {
-        m_permissions->hide();
-        m_permissions->deleteLater(); // its own button may have opened the gate
-        m_permissions = nullptr;
-    }
+    ViewPaint::retire(m_permissions); // its own button may have opened the gate
+    m_permissions = nullptr;
     if (!m_workspace) {
         m_workspace = new InertPane(this);
         auto* row = new QHBoxLayout(m_workspace);
@@ -158,11 +155,8 @@ void WorkspaceView::refresh()
     m_title->update();
     const std::optional<std::string> activeId = active ? std::optional(active->id) : std::nullopt;
     if (activeId != m_modelButtonProject) {
-        if (m_modelButton) {
-            m_modelButton->hide();
-            m_modelButton->deleteLater();
-            m_modelButton = nullptr;
-        }
+        ViewPaint::retire(m_modelButton);
+        m_modelButton = nullptr;
         if (active) {
             m_modelButton = new ModelButton(model, *active, m_header);
             m_header->layout()->addWidget(m_modelButton);
@@ -180,12 +174,9 @@ void WorkspaceView::refresh()
         }
         m_talk->hide();
     } else {
-        if (m_setup) {
-            // Its own button may have made it go.
-            m_setup->hide();
-            m_setup->deleteLater();
-            m_setup = nullptr;
-        }
+        // Its own button may have made it go.
+        ViewPaint::retire(m_setup);
+        m_setup = nullptr;
         m_talk->show();
     }
 
@@ -241,11 +232,8 @@ void WorkspaceView::refreshModal()
     m_modalKey = key;
     // Drop the old sheet first: hiding a settings sheet ends any shortcut recording. It is deleted
     // later, as its own close button may be what closed it.
-    if (m_modal) {
-        m_modal->hide();
-        m_modal->deleteLater();
-        m_modal = nullptr;
-    }
+    ViewPaint::retire(m_modal);
+    m_modal = nullptr;
     QPointer<AppModel> guarded(&model);
     if (model.selectedTaskID()) {
         m_modal = new TaskDetail(model, *model.selectedTaskID(), [guarded] {
