@@ -29,6 +29,16 @@ void finished(ViewRig& rig, int count)
     });
 }
 
+// The panel over `count` finished edits, shown at its content size.
+std::unique_ptr<PetOverlay> shownPanel(ViewRig& rig, int count)
+{
+    finished(rig, count);
+    auto panel = std::make_unique<PetOverlay>(*rig.model, false);
+    panel->resize(panel->contentSize());
+    panel->show();
+    return panel;
+}
+
 } // namespace
 
 TEST(PetPanelView, FiveFinishedEditsScrollToTheFifth)
@@ -36,11 +46,8 @@ TEST(PetPanelView, FiveFinishedEditsScrollToTheFifth)
     for (int count : {4, 5}) {
         ViewRig rig;
         rig.model->setReviewEdits(false);
-        finished(rig, count);
-        PetOverlay panel(*rig.model, false);
-        panel.resize(panel.contentSize());
-        panel.show();
-        QScrollArea* list = panel.cardList();
+        const auto panel = shownPanel(rig, count);
+        QScrollArea* list = panel->cardList();
         EXPECT_EQ(list->height(), 4 * 54 + 3 * 7) << count;
         EXPECT_EQ(list->verticalScrollBar()->maximum() > 0, count == 5) << count;
     }
@@ -160,11 +167,8 @@ TEST(PetPanelView, TheCardListKeepsItsPlaceAcrossChanges)
 {
     ViewRig rig;
     rig.model->setReviewEdits(false); // newest first, anchored at the top
-    finished(rig, 7);
-    PetOverlay panel(*rig.model, false);
-    panel.resize(panel.contentSize());
-    panel.show();
-    QScrollBar* bar = panel.cardList()->verticalScrollBar();
+    const auto panel = shownPanel(rig, 7);
+    QScrollBar* bar = panel->cardList()->verticalScrollBar();
     ASSERT_EQ(bar->value(), 0);
     ASSERT_GT(bar->maximum(), 122);
     bar->setValue(122);
@@ -176,10 +180,10 @@ TEST(PetPanelView, TheCardListKeepsItsPlaceAcrossChanges)
     rig.model->setListening(true);
     EXPECT_EQ(bar->value(), 122) << "listening";
     // A state the model cannot read leaves the cards as they were.
-    const QList<TaskRow*> rows = panel.cardList()->widget()->findChildren<TaskRow*>();
+    const QList<TaskRow*> rows = panel->cardList()->widget()->findChildren<TaskRow*>();
     rig.model->receiveLine(R"({"type":"state","state":{"tasks":"not a list"}})");
     ASSERT_FALSE(rig.model->localError().empty());
-    EXPECT_EQ(panel.cardList()->widget()->findChildren<TaskRow*>(), rows);
+    EXPECT_EQ(panel->cardList()->widget()->findChildren<TaskRow*>(), rows);
     EXPECT_EQ(bar->value(), 122) << "unreadable state";
 
     // A newer card lands above: the cards shown stay put.
@@ -194,11 +198,8 @@ TEST(PetPanelView, TheCardListKeepsItsPlaceAcrossChanges)
 TEST(PetPanelView, UnderReviewTheListFollowsNewCardsAtTheBottomOnlyFromThere)
 {
     ViewRig rig; // review on: oldest first, anchored at the bottom
-    finished(rig, 7);
-    PetOverlay panel(*rig.model, false);
-    panel.resize(panel.contentSize());
-    panel.show();
-    QScrollBar* bar = panel.cardList()->verticalScrollBar();
+    const auto panel = shownPanel(rig, 7);
+    QScrollBar* bar = panel->cardList()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
     const int before = bar->maximum();
