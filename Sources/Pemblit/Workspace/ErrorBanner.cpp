@@ -4,7 +4,6 @@
 #include "Pemblit/Theme/Palette.h"
 #include "Pemblit/Views/ViewPaint.h"
 #include "Pemblit/Workspace/PaintedButton.h"
-#include "Pemblit/Workspace/WorkspaceSymbol.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,16 +17,13 @@ ErrorBanner::ErrorBanner(AppModel& model, QWidget* parent) : QWidget(parent), m_
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(9);
-    auto* icon = PaintedButton::decoration([](QPainter& p, const QRectF& r, bool) {
-        WorkspaceSymbol::paint(p, "exclamationmark.circle", r, 13, Palette::error());
-    }, QSize(15, 15), this);
+    auto* icon = PaintedButton::decoration(PaintedButton::symbol("exclamationmark.circle", 13, Palette::error),
+                                           QSize(15, 15), this);
     row->addWidget(icon, 0, Qt::AlignTop);
     m_text = ViewPaint::label(QString(), ViewPaint::font(12), this, true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(m_text, 1, Qt::AlignTop);
-    m_dismiss = new PaintedButton([](QPainter& p, const QRectF& r, bool) {
-        WorkspaceSymbol::paint(p, "xmark", r, 10, Palette::secondary(), true);
-    }, QSize(15, 15), this);
+    m_dismiss = new PaintedButton(PaintedButton::symbol("xmark", 10, Palette::secondary, true), QSize(15, 15), this);
     m_dismiss->setAccessibleName(QStringLiteral("Dismiss error"));
     connect(m_dismiss, &QAbstractButton::clicked, this, [this] {
         if (!m_model)

@@ -91,9 +91,8 @@ ModelPicker::ModelPicker(AppModel& model, Project project, QWidget* parent)
     auto* searchLayout = new QHBoxLayout(searchRow);
     searchLayout->setContentsMargins(12, 12, 12, 12);
     searchLayout->setSpacing(7);
-    auto* glass = PaintedButton::decoration([](QPainter& p, const QRectF& r, bool) {
-        WorkspaceSymbol::paint(p, "magnifyingglass", r, 12, Palette::secondary());
-    }, QSize(14, 14), searchRow);
+    auto* glass = PaintedButton::decoration(PaintedButton::symbol("magnifyingglass", 12, Palette::secondary),
+                                            QSize(14, 14), searchRow);
     searchLayout->addWidget(glass);
     m_search = new QLineEdit(searchRow);
     m_search->setFrame(false);

@@ -1,6 +1,7 @@
 #include "Pemblit/Workspace/PaintedButton.h"
 
 #include "Pemblit/Views/ViewPaint.h"
+#include "Pemblit/Workspace/WorkspaceSymbol.h"
 
 #include <QPainter>
 
@@ -20,6 +21,13 @@ PaintedButton* PaintedButton::decoration(Painter paint, QSize size, QWidget* par
     button->setAttribute(Qt::WA_TransparentForMouseEvents);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
+}
+
+PaintedButton::Painter PaintedButton::symbol(const QString& name, double points, QColor (*color)(), bool bold)
+{
+    return [name, points, color, bold](QPainter& p, const QRectF& r, bool) {
+        WorkspaceSymbol::paint(p, name, r, points, color(), bold);
+    };
 }
 
 void PaintedButton::setPainter(Painter paint)

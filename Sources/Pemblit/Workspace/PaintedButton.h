@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QColor>
 
 #include <functional>
 
@@ -16,6 +17,8 @@ public:
     PaintedButton(Painter paint, QSize size, QWidget* parent = nullptr);
     // A picture only: clicks pass through it and it takes no focus.
     static PaintedButton* decoration(Painter paint, QSize size, QWidget* parent);
+    // Draws the workspace symbol `name` at `points` in the colour `color` gives for the theme in force.
+    static Painter symbol(const QString& name, double points, QColor (*color)(), bool bold = false);
     void setPainter(Painter paint);
     void setHint(QSize size);
     bool hovering() const { return m_hovering; }

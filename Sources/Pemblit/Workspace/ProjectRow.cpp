@@ -5,7 +5,6 @@
 #include "Pemblit/Theme/Palette.h"
 #include "Pemblit/Views/ViewPaint.h"
 #include "Pemblit/Workspace/PaintedButton.h"
-#include "Pemblit/Workspace/WorkspaceSymbol.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -90,9 +89,7 @@ ProjectRow::ProjectRow(AppModel& model, Project project, QWidget* parent)
     });
     layout->addWidget(m_select, 1);
 
-    m_menuButton = new PaintedButton([](QPainter& p, const QRectF& r, bool) {
-        WorkspaceSymbol::paint(p, "ellipsis", r, 13, Palette::secondary());
-    }, QSize(18, 18), this);
+    m_menuButton = new PaintedButton(PaintedButton::symbol("ellipsis", 13, Palette::secondary), QSize(18, 18), this);
     m_menuButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_menuButton, &QAbstractButton::clicked, this, [this] {
         QMenu* menu = buildMenu();

@@ -10,7 +10,6 @@
 #include "Pemblit/Workspace/ServiceKeyRow.h"
 #include "Pemblit/Workspace/SwitchRow.h"
 #include "Pemblit/Workspace/TalkShortcutRow.h"
-#include "Pemblit/Workspace/WorkspaceSymbol.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -82,9 +81,7 @@ QWidget* SettingsView::build(AppModel& model, const std::function<void()>& dismi
     auto* header = new QHBoxLayout;
     header->addWidget(new Title(content));
     header->addStretch(1);
-    m_close = new PaintedButton([](QPainter& p, const QRectF& r, bool) {
-        WorkspaceSymbol::paint(p, "xmark", r, 11, Palette::secondary(), true);
-    }, QSize(24, 24), content);
+    m_close = new PaintedButton(PaintedButton::symbol("xmark", 11, Palette::secondary, true), QSize(24, 24), content);
     m_close->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_close->setAccessibleName(QStringLiteral("Close Settings"));
     connect(m_close, &QAbstractButton::clicked, this, [dismiss] { dismiss(); });

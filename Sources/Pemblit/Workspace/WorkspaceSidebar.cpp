@@ -42,9 +42,7 @@ WorkspaceSidebar::WorkspaceSidebar(AppModel& model, QWidget* parent) : QWidget(p
     heading->setContentsMargins(4, 22, 0, 10);
     heading->addWidget(new SectionLabel(QStringLiteral("Projects"), this));
     heading->addStretch(1);
-    m_add = new PaintedButton([](QPainter& p, const QRectF& r, bool) {
-        WorkspaceSymbol::paint(p, "plus", r, 11, Palette::secondary(), true);
-    }, QSize(20, 20), this);
+    m_add = new PaintedButton(PaintedButton::symbol("plus", 11, Palette::secondary, true), QSize(20, 20), this);
     m_add->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_add->setToolTip(QStringLiteral("Add a project"));
     m_add->setAccessibleName(QStringLiteral("Add a project"));
