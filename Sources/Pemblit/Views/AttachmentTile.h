@@ -1,17 +1,12 @@
 #pragma once
 
 #include "Pemblit/State/EditAttachment.h"
-
-#include <QWidget>
-
-class QLabel;
+#include "Pemblit/Views/PictureTile.h"
 
 namespace Pemblit {
 
-class PictureButton;
-
 // One captured reference of an edit (an ink mark or a screenshot) in the attachments strip.
-class AttachmentTile : public QWidget {
+class AttachmentTile : public PictureTile {
     Q_OBJECT
 public:
     static constexpr int pictureWidth = 148;
@@ -19,20 +14,15 @@ public:
     AttachmentTile(EditAttachment attachment, QString caption, QWidget* parent = nullptr);
 
     const EditAttachment& attachment() const { return m_attachment; }
-    PictureButton* picture() const { return m_picture; }
     QString symbol() const { return m_attachment.isMark() ? QStringLiteral("pencil") : QStringLiteral("photo"); }
     const QString& captionText() const { return m_caption; }
 
-signals:
-    void refused(const QString& message);
-
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintOver(QPainter& p) override;
 
 private:
     EditAttachment m_attachment;
     QString m_caption;
-    PictureButton* m_picture;
 };
 
 } // namespace Pemblit
