@@ -306,6 +306,13 @@ void ViewPaint::applyTextPalette(QWidget* widget)
     widget->setPalette(pal);
 }
 
+void ViewPaint::setTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::WindowText, color);
+    widget->setPalette(pal);
+}
+
 void ViewPaint::followTheme(QWidget* widget)
 {
     QObject::connect(&Palette::store(), &ThemeStore::themeChanged, widget, [widget] { widget->update(); });

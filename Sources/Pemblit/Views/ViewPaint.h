@@ -56,6 +56,8 @@ public:
     static void thinScrollBars(QAbstractScrollArea* area);
     // Text colours of the theme in force for plain child widgets (labels, check boxes).
     static void applyTextPalette(QWidget* widget);
+    // The colour a label or a widget painting in its foreground colour draws its text in.
+    static void setTextColor(QWidget* widget, const QColor& color);
     // Repaints `widget` whenever the theme changes.
     static void followTheme(QWidget* widget);
     // A label that shows `text` as written, never as markup, in `font`; in `color` when given.

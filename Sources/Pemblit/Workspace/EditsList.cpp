@@ -57,9 +57,7 @@ QWidget* noProject(AppModel& model, QWidget* parent)
     auto* label = new QLabel(QStringLiteral("Add a project to start."), stack);
     label->setFont(ViewPaint::font(13, QFont::Medium));
     label->setContentsMargins(10, 0, 10, 0);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, Palette::text());
-    label->setPalette(pal);
+    ViewPaint::setTextColor(label, Palette::text());
     column->addWidget(label);
     column->addWidget(new AddProjectList(model, {}, stack));
     center->addStretch(1);

@@ -50,9 +50,7 @@ void ErrorBanner::refresh()
     const QString t = text();
     if (m_text->text() != t)
         m_text->setText(t);
-    QPalette pal = m_text->palette();
-    pal.setColor(QPalette::WindowText, Palette::text());
-    m_text->setPalette(pal);
+    ViewPaint::setTextColor(m_text, Palette::text());
     update();
 }
 

@@ -58,9 +58,7 @@ void ServiceKeyRow::refresh()
     m_field->setPlaceholderText(hasKey() ? QStringLiteral("Saved. Paste a new key to replace it")
                                          : QStringLiteral("Paste your key"));
     m_save->setEnabled(!m_field->text().trimmed().isEmpty());
-    QPalette pal = m_caption->palette();
-    pal.setColor(QPalette::WindowText, Palette::text());
-    m_caption->setPalette(pal);
+    ViewPaint::setTextColor(m_caption, Palette::text());
     QPalette fieldPalette = m_field->palette();
     fieldPalette.setColor(QPalette::Text, Palette::text());
     fieldPalette.setColor(QPalette::Base, Palette::background());

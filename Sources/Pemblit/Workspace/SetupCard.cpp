@@ -159,14 +159,10 @@ void SetupCard::refresh()
         m_logoSlot->layout()->addWidget(m_logo);
     }
     m_title->setText(titleText());
-    QPalette titlePalette = m_title->palette();
-    titlePalette.setColor(QPalette::WindowText, Palette::text());
-    m_title->setPalette(titlePalette);
-    m_logo->setPalette(titlePalette);
+    ViewPaint::setTextColor(m_title, Palette::text());
+    ViewPaint::setTextColor(m_logo, Palette::text()); // drawn in the title's colour
     m_detail->setText(QString::fromStdString(m_setup.detail()));
-    QPalette detailPalette = m_detail->palette();
-    detailPalette.setColor(QPalette::WindowText, Palette::secondary());
-    m_detail->setPalette(detailPalette);
+    ViewPaint::setTextColor(m_detail, Palette::secondary());
     if (m_command->text() != commandText()) {
         m_command->setText(commandText());
         m_command->setCursorPosition(0);

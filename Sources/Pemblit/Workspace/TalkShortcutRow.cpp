@@ -17,13 +17,6 @@ namespace {
 
 QString glyphs(const TalkShortcut& shortcut) { return QString::fromStdString(shortcut.glyphs()); }
 
-void colour(QLabel* label, const QColor& color)
-{
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-}
-
 } // namespace
 
 TalkShortcutRow::TalkShortcutRow(AppModel& model, QWidget* parent) : QWidget(parent), m_model(&model)
@@ -104,8 +97,8 @@ void TalkShortcutRow::refresh()
     m_shortcut->updateGeometry();
     m_shortcut->update();
     m_reset->setVisible(showsReset());
-    colour(m_caption, Palette::text());
-    colour(m_note, Palette::secondary());
+    ViewPaint::setTextColor(m_caption, Palette::text());
+    ViewPaint::setTextColor(m_note, Palette::secondary());
     const QString note = noteText();
     m_note->setText(note);
     m_note->setVisible(!note.isEmpty());
