@@ -10,12 +10,13 @@
 namespace Pemblit {
 
 AttachmentTile::AttachmentTile(EditAttachment attachment, QString caption, QWidget* parent)
-    : PictureTile(attachment.imagePath, QStringLiteral("Screenshot unavailable"), false, QMargins(8, 8, 8, 8 + 5 + 14),
-                  parent),
+    : PictureTile(attachment.imagePath, QStringLiteral("Screenshot unavailable"), false,
+                  QMargins(8, 8, 8, 8 + 5 + 14), parent),
       m_attachment(std::move(attachment)), m_caption(std::move(caption))
 {
     picture()->setFixedWidth(pictureWidth);
-    picture()->setAccessibleName(m_attachment.isMark() ? QStringLiteral("Open mark") : QStringLiteral("Open screenshot"));
+    picture()->setAccessibleName(m_attachment.isMark() ? QStringLiteral("Open mark")
+                                                       : QStringLiteral("Open screenshot"));
     setFixedWidth(pictureWidth + 16);
     setAccessibleName(m_caption);
 }

@@ -166,7 +166,8 @@ void ModelPicker::rebuild()
     const std::pair<std::string, QString> groups[] = {
         {"codex", "Codex"}, {"claude", "Claude Code"}};
     for (const auto& [agent, title] : groups) {
-        QLabel* heading = ViewPaint::label(title.toUpper(), ViewPaint::font(9, QFont::DemiBold), list, false, Palette::secondary());
+        QLabel* heading =
+            ViewPaint::label(title.toUpper(), ViewPaint::font(9, QFont::DemiBold), list, false, Palette::secondary());
         QFont f = heading->font();
         f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
         heading->setFont(f);
