@@ -128,7 +128,6 @@ public:
     template <class Source>
     void addGathered(const Source& source);
 
-
     // Distance in layer pixels to one polyline, near enough to matter for lines up to maxWidth: many
     // passes over one line at different widths share it instead of stroking it again.
     struct Box {
