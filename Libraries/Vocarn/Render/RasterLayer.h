@@ -310,6 +310,20 @@ private:
     template <Blend blend, class Source>
     void fillWith(const Source& source, double opacity);
     void stampSegment(QPointF a, QPointF b, float half, bool buttA, bool buttB);
+    // Hands each pixel x of [from, to] whose weight is above 0 to `lay(x, weight * scale)` and clears
+    // its weight.
+    template <class Lay>
+    static void takeWeights(float* __restrict weights, int from, int to, float scale, Lay&& lay)
+    {
+        for (int x = from; x <= to; ++x) {
+            float& w = weights[x];
+            if (w <= 0)
+                continue;
+            const float k = w * scale;
+            w = 0;
+            lay(x, k);
+        }
+    }
     // The layer's pixels within `reach` of the segment from (ax, ay) to (bx, by); empty off the layer.
     Box segmentBox(float ax, float ay, float bx, float by, float reach) const;
 
@@ -423,22 +437,14 @@ void RasterLayer::addGathered(const Source& source)
             if constexpr (std::is_same_v<Source, ConicSource>) {
                 m_positions.resize(static_cast<size_t>(to - from + 1));
                 source.positions(static_cast<float>(y) + 0.5f, from, to, m_positions.data());
-                for (int x = from; x <= to; ++x) {
-                    const float k = weight[x];
-                    if (k <= 0)
-                        continue;
-                    weight[x] = 0;
+                takeWeights(weight, from, to, 1, [&](int x, float k) {
                     blendInto(pixels[x], source.atPosition(m_positions[static_cast<size_t>(x - from)]), k, Blend::plus);
-                }
+                });
             } else {
-                for (int x = from; x <= to; ++x) {
-                    const float k = weight[x];
-                    if (k <= 0)
-                        continue;
-                    weight[x] = 0;
+                takeWeights(weight, from, to, 1, [&](int x, float k) {
                     blendInto(pixels[x], source.at(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f), k,
                               Blend::plus);
-                }
+                });
             }
         });
     }
@@ -452,17 +458,6 @@ void RasterLayer::fillWith(const Source& source, double opacity)
     auto run = [&](int y, int from, int to) {
         float* __restrict coverage = m_coverage + static_cast<size_t>(y) * static_cast<size_t>(m_width);
         Premul* __restrict pixels = m_pixels + static_cast<size_t>(y) * static_cast<size_t>(m_width);
-        // Each covered pixel of the run with its weight; its coverage is taken (cleared) as it goes.
-        auto eachCovered = [&](auto&& lay) {
-            for (int x = from; x <= to; ++x) {
-                float& c = coverage[x];
-                if (c <= 0)
-                    continue;
-                const float k = c * o;
-                c = 0;
-                lay(x, k);
-            }
-        };
         if constexpr (std::is_same_v<Source, SolidSource>) {
             // One colour costs nothing to read: blend every pixel of the run, branch-free. Pixels without
             // coverage (k = 0) come out as they were.
@@ -481,13 +476,13 @@ void RasterLayer::fillWith(const Source& source, double opacity)
             if (paints) {
                 m_positions.resize(static_cast<size_t>(to - from + 1));
                 source.positions(static_cast<float>(y) + 0.5f, from, to, m_positions.data());
-                eachCovered([&](int x, float k) {
+                takeWeights(coverage, from, to, o, [&](int x, float k) {
                     blendInto(pixels[x], source.atPosition(m_positions[static_cast<size_t>(x - from)]), k, blend);
                 });
                 return;
             }
         }
-        eachCovered([&](int x, float k) {
+        takeWeights(coverage, from, to, o, [&](int x, float k) {
             if (paints)
                 blendInto(pixels[x], source.at(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f), k, blend);
         });
