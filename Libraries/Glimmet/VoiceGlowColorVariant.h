@@ -2,25 +2,12 @@
 
 #include "Namesake/RawNames.h"
 
-#include <optional>
-#include <string>
-#include <string_view>
-
 namespace Glimmet {
 
 enum class VoiceGlowColorVariant { colorful, mono, ocean, sunset, forest, candy, ice, gold };
 
-inline constexpr auto voiceGlowColorVariantNames = Namesake::rawNames<VoiceGlowColorVariant>(
-    "colorful", "mono", "ocean", "sunset", "forest", "candy", "ice", "gold");
-inline constexpr auto allVoiceGlowColorVariants = voiceGlowColorVariantNames.cases();
-
-inline std::optional<VoiceGlowColorVariant> voiceGlowColorVariantFromRaw(std::string_view raw)
-{
-    return voiceGlowColorVariantNames.find(raw);
-}
-inline std::string rawValue(VoiceGlowColorVariant variant)
-{
-    return std::string(voiceGlowColorVariantNames.of(variant));
-}
+NAMESAKE_RAW_NAMES(VoiceGlowColorVariant, "colorful", "mono", "ocean", "sunset", "forest", "candy", "ice",
+                   "gold");
+inline constexpr auto allVoiceGlowColorVariants = Namesake::allCases<VoiceGlowColorVariant>();
 
 } // namespace Glimmet

@@ -19,12 +19,7 @@ namespace Moppetry {
 // equally coloured slices into one fill. `auto_` carries the raw value "auto".
 enum class BotAvatarSides { auto_, vector, merged };
 
-inline constexpr auto botAvatarSidesNames = Namesake::rawNames<BotAvatarSides>("auto", "vector", "merged");
-
-inline constexpr std::string_view rawValue(BotAvatarSides sides) { return botAvatarSidesNames.of(sides); }
-inline constexpr std::optional<BotAvatarSides> botAvatarSidesFromRawValue(std::string_view text) {
-    return botAvatarSidesNames.find(text);
-}
+NAMESAKE_RAW_NAMES(BotAvatarSides, "auto", "vector", "merged");
 
 // Everything one frame of drawing needs besides the pose. The outline serves both as the filled
 // path and as the plastic finish's raster source.

@@ -4,6 +4,7 @@
 #include "Moppetry/BotAvatarPalette.h"
 #include "Moppetry/BotAvatarPlasticCap.h"
 #include "Moppetry/CoverageRaster.h"
+#include "Moppetry/ExtrusionSlices.h"
 #include "Moppetry/OutlineFlattener.h"
 #include "Moppetry/PlasticRig.h"
 
@@ -26,25 +27,17 @@ namespace Moppetry {
 
 namespace {
 
-struct Setup {
-    double rimScale;
-    double lightX, lightY;
-    double cosYaw, sinYaw, cosPitch, sinPitch, facing;
-    QTransform avatar;
-    double pixels;
-};
-
 double clampedCos(double c) {
     if (std::abs(c) < 0.22) return c < 0 ? -0.22 : 0.22;
     return c;
 }
 
-QTransform sliceTransform(const Setup& s, double D, int k) {
-    const int i = s.facing >= 0 ? k : 16 - k;
-    const double z = 2.0 * i / 16 - 1;
-    const double r = s.rimScale + (1 - s.rimScale) * std::sqrt(std::max(0.0, 1 - z * z));
-    const double a = s.cosYaw * r, b = s.sinYaw * s.sinPitch * r, c = 0, d = s.cosPitch * r;
-    return QTransform(a, b, c, d, D * s.sinYaw * z - 50 * a, -D * s.sinPitch * s.cosYaw * z - 50 * b - 50 * d);
+// The last slice of the run from slice k that is filled as one: with `merge`, the slices after it
+// of the same class, otherwise k alone.
+int runEnd(const int (&classes)[17], int k, bool merge) {
+    int j = k;
+    while (merge && j + 1 <= 16 && classes[j + 1] == classes[k]) ++j;
+    return j;
 }
 
 // An offscreen layer in the painter's device pixels over the logical rectangle `bounds`.
@@ -56,11 +49,11 @@ struct Layer {
 
     bool valid() const { return !image.isNull(); }
 
-    static Layer around(QPainter& p, const Setup& s, double D, const QPainterPath& outline) {
+    static Layer around(QPainter& p, const PlasticRig& rig, const QPainterPath& outline) {
         Layer layer;
         const QRectF box = outline.controlPointRect();
         QRectF bounds;
-        for (int k = 0; k <= 16; ++k) bounds |= (sliceTransform(s, D, k) * s.avatar).mapRect(box);
+        for (int k = 0; k <= 16; ++k) bounds |= (sliceTransform(rig, k) * rig.transform).mapRect(box);
         layer.bounds = bounds.adjusted(-2, -2, 2, 2);
         layer.dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
         const QSize pixels(int(std::ceil(layer.bounds.width() * layer.dpr)), int(std::ceil(layer.bounds.height() * layer.dpr)));
@@ -276,7 +269,7 @@ struct GridScratch {
 // front into the layer or into one image composited once. The outline's parts must all turn the
 // same way, so that sums are unions, and the painter must draw at full opacity, so that one
 // composite equals the slices drawn one by one. Returns false, having drawn nothing, otherwise.
-bool drawSlicesOnGrid(QPainter& p, Layer& layer, const QPainterPath& outline, const Setup& s, double D,
+bool drawSlicesOnGrid(QPainter& p, Layer& layer, const QPainterPath& outline, const PlasticRig& rig,
                       const QTransform& base, const QBrush (&shadings)[17], const int (&classes)[17], bool merge,
                       int& fills) {
     for (const QBrush& shading : shadings)
@@ -289,7 +282,7 @@ bool drawSlicesOnGrid(QPainter& p, Layer& layer, const QPainterPath& outline, co
     QRectF area;
     const QRectF box = outline.controlPointRect();
     for (int k = 0; k <= 16; ++k) {
-        placements[k] = sliceTransform(s, D, k) * base * pixels;
+        placements[k] = sliceTransform(rig, k) * base * pixels;
         if (placements[k].type() == QTransform::TxProject) return false;
         area |= placements[k].mapRect(box);
     }
@@ -298,11 +291,7 @@ bool drawSlicesOnGrid(QPainter& p, Layer& layer, const QPainterPath& outline, co
     const QRect region = area.toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(QPoint(0, 0), pixelSize);
     if (!outlineTurnsOneWay(outline)) return false;
     if (region.isEmpty()) {
-        for (int k = 0; k <= 16; ++fills) {
-            int j = k;
-            while (merge && j + 1 <= 16 && classes[j + 1] == classes[k]) ++j;
-            k = j + 1;
-        }
+        for (int k = 0; k <= 16; ++fills) k = runEnd(classes, k, merge) + 1;
         return true;
     }
 
@@ -313,16 +302,8 @@ bool drawSlicesOnGrid(QPainter& p, Layer& layer, const QPainterPath& outline, co
     QImage* image = &layer.image;
     QPoint origin = region.topLeft();
     if (!layer.valid()) {
-        QImage& colour = scratch.colour;
-        if (colour.width() < region.width() || colour.height() < region.height()) {
-            // Grown in steps so a slowly growing avatar does not reallocate every frame.
-            colour = QImage((std::max(region.width(), colour.width()) + 63) / 64 * 64,
-                            (std::max(region.height(), colour.height()) + 63) / 64 * 64,
-                            QImage::Format_ARGB32_Premultiplied);
-        }
-        for (int y = 0; y < region.height(); ++y)
-            std::memset(colour.scanLine(y), 0, size_t(region.width()) * sizeof(QRgb));
-        image = &colour;
+        clearScratch(scratch.colour, region.size());
+        image = &scratch.colour;
         origin = QPoint(0, 0);
     }
     uchar* const bits = image->bits();
@@ -331,8 +312,7 @@ bool drawSlicesOnGrid(QPainter& p, Layer& layer, const QPainterPath& outline, co
 
     int k = 0;
     while (k <= 16) {
-        int j = k;
-        while (merge && j + 1 <= 16 && classes[j + 1] == classes[k]) ++j;
+        const int j = runEnd(classes, k, merge);
         raster.reset(region.width(), region.height());
         for (int n = k; n <= j; ++n) addOutline(raster, outline, placements[n] * shift);
         const QRgb colour = qPremultiply(shadings[k].color().rgba());
@@ -376,37 +356,27 @@ bool drawSlicesOnGrid(QPainter& p, Layer& layer, const QPainterPath& outline, co
 }
 
 // One outline extruded into slices, back to front. Returns the number of fills.
-int extrusionPass(QPainter& p, const QPainterPath& outline, double D, const Setup& s, BotAvatarPalette& P,
+int extrusionPass(QPainter& p, const QPainterPath& outline, double D, const PlasticRig& view, BotAvatarPalette& P,
                   const BotAvatarDrawConfig& cfg, PlasticState& st, const std::string& key, bool& plasticDrew) {
     plasticDrew = false;
+    PlasticRig rig = view;
+    rig.depthUnits = D;
+    rig.still = cfg.still;
     QBrush side = P.nearS, top = P.baseS;
     bool smooth = false;
     switch (cfg.shading) {
     case BotAvatarShading::plastic: {
-        PlasticRig rig;
-        rig.cosYaw = s.cosYaw;
-        rig.sinYaw = s.sinYaw;
-        rig.cosPitch = s.cosPitch;
-        rig.sinPitch = s.sinPitch;
-        rig.facing = s.facing;
-        rig.depthUnits = D;
-        rig.rimScale = s.rimScale;
-        rig.lightX = s.lightX;
-        rig.lightY = s.lightY;
-        rig.pixels = s.pixels;
-        rig.transform = s.avatar;
-        rig.still = cfg.still;
         const BotAvatarMaterial mat{cfg.shadow, cfg.highlight, cfg.spread, cfg.rim};
         if (drawPlasticCap(p, outline, key, rig, st, P.base, mat, cfg.sides != BotAvatarSides::vector)) {
             plasticDrew = true;
-            p.setWorldTransform(s.avatar);
+            p.setWorldTransform(rig.transform);
             return 0;
         }
         smooth = true;
         break;
     }
     case BotAvatarShading::crisp:
-        std::tie(side, top) = P.crisp(s.lightX, s.lightY);
+        std::tie(side, top) = P.crisp(rig.lightX, rig.lightY);
         break;
     case BotAvatarShading::smooth: smooth = true; break;
     case BotAvatarShading::flat: break;
@@ -434,11 +404,11 @@ int extrusionPass(QPainter& p, const QPainterPath& outline, double D, const Setu
     // The smooth finish draws its slices into a layer at device resolution: the layer's coverage is
     // then the silhouette (the union of the drawn slices) that the glows are clipped to.
     Layer layer;
-    if (smooth) layer = Layer::around(p, s, D, outline);
-    const QTransform base = layer.valid() ? s.avatar * layer.fromLogical : s.avatar;
+    if (smooth) layer = Layer::around(p, rig, outline);
+    const QTransform base = layer.valid() ? rig.transform * layer.fromLogical : rig.transform;
     const bool merge = cfg.sides != BotAvatarSides::vector;
     int fills = 0;
-    const bool onGrid = drawSlicesOnGrid(p, layer, outline, s, D, base, shadings, classes, merge, fills);
+    const bool onGrid = drawSlicesOnGrid(p, layer, outline, rig, base, shadings, classes, merge, fills);
     QPainter layerPainter;
     if (!onGrid && layer.valid()) {
         layerPainter.begin(&layer.image);
@@ -448,42 +418,26 @@ int extrusionPass(QPainter& p, const QPainterPath& outline, double D, const Setu
     if (!onGrid) target.setPen(Qt::NoPen);
     int k = onGrid ? 17 : 0;
     while (k <= 16) {
-        int j = k;
-        if (cfg.sides != BotAvatarSides::vector) {
-            while (j + 1 <= 16 && classes[j + 1] == classes[k]) ++j;
-        }
-        if (j == k) {
-            target.setWorldTransform(sliceTransform(s, D, k) * base);
-            target.fillPath(outline, shadings[k]);
+        const int j = runEnd(classes, k, merge);
+        // Same-coloured slices merge into one fill: the union of their outlines. On a pixel grid
+        // the copies are summed (see fillUnion); otherwise they form one path (see fillSlices).
+        QTransform pixels;
+        QSize pixelSize;
+        if (j != k && shadings[k].style() == Qt::SolidPattern && onPixelGrid(target, layer, pixels, pixelSize)) {
+            std::vector<QTransform> placements;
+            placements.reserve(size_t(j - k + 1));
+            for (int n = k; n <= j; ++n) placements.push_back(sliceTransform(rig, n) * base * pixels);
+            target.save();
+            target.setWorldTransform(pixels.inverted());
+            fillUnion(target, pixelSize, outline, placements, shadings[k].color());
+            target.restore();
         } else {
-            // Same-coloured slices merge into one fill: the union of their outlines. On a pixel grid
-            // the copies are summed (see fillUnion); otherwise they form one path in the frame of
-            // the middle slice, filled with the winding rule.
-            QTransform pixels;
-            QSize pixelSize;
-            if (shadings[k].style() == Qt::SolidPattern && onPixelGrid(target, layer, pixels, pixelSize)) {
-                std::vector<QTransform> placements;
-                placements.reserve(size_t(j - k + 1));
-                for (int n = k; n <= j; ++n) placements.push_back(sliceTransform(s, D, n) * base * pixels);
-                target.save();
-                target.setWorldTransform(pixels.inverted());
-                fillUnion(target, pixelSize, outline, placements, shadings[k].color());
-                target.restore();
-            } else {
-                const int m = (k + j) / 2;
-                const QTransform Sm = sliceTransform(s, D, m);
-                const QTransform inverse = Sm.inverted();
-                QPainterPath run;
-                run.setFillRule(Qt::WindingFill);
-                for (int n = k; n <= j; ++n) run.addPath((sliceTransform(s, D, n) * inverse).map(outline));
-                target.setWorldTransform(Sm * base);
-                target.fillPath(run, shadings[k]);
-            }
+            fillSlices(target, outline, rig, k, j, base, shadings[k]);
         }
         ++fills;
         k = j + 1;
     }
-    p.setWorldTransform(s.avatar);
+    p.setWorldTransform(rig.transform);
     if (layerPainter.isActive()) layerPainter.end();
 
     if (smooth) {
@@ -493,19 +447,19 @@ int extrusionPass(QPainter& p, const QPainterPath& outline, double D, const Setu
         const double r0 = 4 * cfg.spread, r1 = 84 * cfg.spread;
         auto at = [&](double t) { return (r0 + t * (r1 - r0)) / r1; };
         Glow shade;
-        shade.centre = QPointF(-45 * s.lightX, -45 * s.lightY);
+        shade.centre = QPointF(-45 * rig.lightX, -45 * rig.lightY);
         shade.radius = r1;
         shade.grey = 0;
         shade.stops = {{{0, a}, {at(0), a}, {at(0.5), 0.35 * a}, {1, 0}}};
         shade.stopCount = 4;
         const double h = std::min(0.22 * cfg.highlight, 1.0);
         Glow glow;
-        glow.centre = QPointF(37 * s.lightX, 37 * s.lightY);
+        glow.centre = QPointF(37 * rig.lightX, 37 * rig.lightY);
         glow.radius = 62 * cfg.spread;
         glow.grey = 1;
         glow.stops = {{{0, h}, {0.6, 0.23 * h}, {1, 0}, {1, 0}}};
         glow.stopCount = 3;
-        if (layer.valid()) drawGlows(p, layer, s.avatar, shade, glow);
+        if (layer.valid()) drawGlows(p, layer, rig.transform, shade, glow);
         fills += 2;
     }
     return fills;
@@ -657,7 +611,7 @@ BotAvatarFrameReport drawBotAvatarFrame(QPainter& p, double box, const BotAvatar
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
 
-    Setup s;
+    PlasticRig s;
     s.rimScale = 1 + cfg.rim * (0.9 - 1);
     const double L = cfg.light * std::numbers::pi / 180;
     s.lightX = std::sin(L);
@@ -668,10 +622,10 @@ BotAvatarFrameReport drawBotAvatarFrame(QPainter& p, double box, const BotAvatar
     s.sinYaw = std::sin(pose.yaw);
     s.sinPitch = std::sin(pose.pitch);
     s.facing = std::cos(pose.yaw) * std::cos(pose.pitch);
-    s.avatar = botAvatarTransform(box, pose) * p.worldTransform();
+    s.transform = botAvatarTransform(box, pose) * p.worldTransform();
     s.pixels = box * cfg.scale;
 
-    drawWhirl(p, pose, cfg.color, s.lightX, s.lightY, false, cfg.whirl, s.avatar);
+    drawWhirl(p, pose, cfg.color, s.lightX, s.lightY, false, cfg.whirl, s.transform);
 
     state.bodyKey = cfg.typeKey;
     state.partsKey = cfg.parts ? cfg.typeKey + ":parts" : std::string();
@@ -688,15 +642,15 @@ BotAvatarFrameReport drawBotAvatarFrame(QPainter& p, double box, const BotAvatar
     if (s.facing > -0.2) {
         p.save();
         const QTransform faceTransform(cfg.faceScale, 0, 0, cfg.faceScale, cfg.faceX - 50, cfg.faceY - 50);
-        p.setWorldTransform(faceTransform * s.avatar);
+        p.setWorldTransform(faceTransform * s.transform);
         if (report.plasticBody) p.setOpacity(p.opacity() * 0.93);
         drawFace(p, pose, cfg);
         p.restore();
         report.faceDrawn = true;
     }
 
-    drawWhirl(p, pose, cfg.color, s.lightX, s.lightY, true, cfg.whirl, s.avatar);
-    p.setWorldTransform(s.avatar);
+    drawWhirl(p, pose, cfg.color, s.lightX, s.lightY, true, cfg.whirl, s.transform);
+    p.setWorldTransform(s.transform);
     return report;
 }
 

@@ -3,6 +3,7 @@
 #include "Moppetry/BotAvatarForm.h"
 #include "Moppetry/ClearingCache.h"
 #include "Moppetry/CoverageRaster.h"
+#include "Moppetry/ExtrusionSlices.h"
 #include "Moppetry/OutlineFlattener.h"
 
 #include <QConicalGradient>
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
 namespace Moppetry {
@@ -53,16 +53,6 @@ float tone(double v) {
     if (!(v > 0)) return lut[0];
     if (v >= 2.5) return lut[2047];
     return lut[std::min(size_t(819.2 * v), size_t(2047))];
-}
-
-// Slices of the plastic body share the extrusion geometry of the drawn finishes.
-QTransform sliceTransform(const PlasticRig& rig, int k) {
-    const int i = rig.facing >= 0 ? k : 16 - k;
-    const double z = 2.0 * i / 16 - 1;
-    const double r = rig.rimScale + (1 - rig.rimScale) * std::sqrt(std::max(0.0, 1 - z * z));
-    const double a = rig.cosYaw * r, b = rig.sinYaw * rig.sinPitch * r, d = rig.cosPitch * r;
-    const double D = rig.depthUnits;
-    return QTransform(a, b, 0, d, D * rig.sinYaw * z - 50 * a, -D * rig.sinPitch * rig.cosYaw * z - 50 * b - 50 * d);
 }
 
 } // namespace
@@ -386,14 +376,9 @@ bool drawTexturedOnGrid(QPainter& p, const QPainterPath& path, const std::vector
     raster.reset(region.width(), region.height());
     scratch.levels.resize(size_t(raster.rowCapacity()));
     QImage& colour = large ? scratch.colour : kept.image;
-    if (colour.width() < region.width() || colour.height() < region.height()) {
-        // Grown in steps so a slowly growing avatar does not reallocate every frame.
-        colour = QImage((std::max(region.width(), colour.width()) + 63) / 64 * 64,
-                        (std::max(region.height(), colour.height()) + 63) / 64 * 64, QImage::Format_ARGB32_Premultiplied);
-    }
+    clearScratch(colour, region.size());
     uchar* const bits = colour.bits();
     const qsizetype stride = colour.bytesPerLine();
-    for (int y = 0; y < region.height(); ++y) std::memset(bits + stride * y, 0, size_t(region.width()) * sizeof(QRgb));
     const QTransform shift = QTransform::fromTranslate(-region.x(), -region.y());
     constexpr double fixed = 65536;
 
@@ -485,8 +470,7 @@ bool drawPlasticCap(QPainter& p, const QPainterPath& path, const std::string& ke
         return true;
     };
     const bool same = close(st.L, frame.L) && close(st.V, frame.V) && st.lx == rig.lightX && st.ly == rig.lightY &&
-                      st.base == base && st.shadow == mat.shadow && st.highlight == mat.highlight &&
-                      st.spread == mat.spread && st.rim == mat.rim;
+                      st.base == base && st.material == mat;
     if (!same) {
         if (st.version > 0) st.mcPrev = st.mcMix;
         buildMatcap(st.mc, base.linear(), frame, mat);
@@ -504,10 +488,7 @@ bool drawPlasticCap(QPainter& p, const QPainterPath& path, const std::string& ke
         st.lx = rig.lightX;
         st.ly = rig.lightY;
         st.base = base;
-        st.shadow = mat.shadow;
-        st.highlight = mat.highlight;
-        st.spread = mat.spread;
-        st.rim = mat.rim;
+        st.material = mat;
         ++st.mixVersion;
         ++st.version;
         st.near.reset();
@@ -633,20 +614,7 @@ bool drawPlasticCap(QPainter& p, const QPainterPath& path, const std::string& ke
         }
     }
     const bool ownFills = !runs.empty();
-    for (const auto& [first, last] : runs) {
-        if (last == first) {
-            p.setWorldTransform(sliceTransform(rig, first) * rig.transform);
-            p.fillPath(path, shadingOf(first));
-        } else {
-            const QTransform Sm = sliceTransform(rig, (first + last) / 2);
-            const QTransform inverse = Sm.inverted();
-            QPainterPath run;
-            run.setFillRule(Qt::WindingFill);
-            for (int n = first; n <= last; ++n) run.addPath((sliceTransform(rig, n) * inverse).map(path));
-            p.setWorldTransform(Sm * rig.transform);
-            p.fillPath(run, shadingOf(first));
-        }
-    }
+    for (const auto& [first, last] : runs) fillSlices(p, path, rig, first, last, rig.transform, shadingOf(first));
 
     p.setWorldTransform(cap16);
     if (ownFills) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Moppetry/BotAvatarMaterial.h"
 #include "Moppetry/BotColor.h"
 #include "Moppetry/PlasticRig.h"
 #include "Moppetry/PlasticState.h"
@@ -15,14 +16,6 @@
 namespace Moppetry {
 
 class BotAvatarForm;
-
-struct BotAvatarMaterial {
-    double shadow = 0.35;
-    double highlight = 1.3;
-    double spread = 1.55;
-    double rim = 0.5;
-    bool operator==(const BotAvatarMaterial&) const = default;
-};
 
 using Vec3 = std::array<double, 3>;
 

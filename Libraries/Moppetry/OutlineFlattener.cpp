@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Moppetry {
 
@@ -141,6 +142,16 @@ void addOutline(CoverageRaster& raster, const QPainterPath& outline, const QTran
         pathY = e.y;
     }
     close();
+}
+
+void clearScratch(QImage& image, QSize size) {
+    if (image.width() < size.width() || image.height() < size.height()) {
+        image = QImage((std::max(size.width(), image.width()) + 63) / 64 * 64,
+                       (std::max(size.height(), image.height()) + 63) / 64 * 64, QImage::Format_ARGB32_Premultiplied);
+    }
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    for (int y = 0; y < size.height(); ++y) std::memset(bits + stride * y, 0, size_t(size.width()) * sizeof(QRgb));
 }
 
 bool painterOnPixelGrid(QPainter& target, QTransform& pixels, QSize& size, bool anyPlacement) {

@@ -2,6 +2,7 @@
 
 #include "Moppetry/CoverageRaster.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTransform>
@@ -23,6 +24,10 @@ void addOutline(CoverageRaster& raster, const QPainterPath& outline, const QTran
 // world (identity) to pixels and the device's size in pixels. With `anyPlacement` any affine map
 // from logical units to pixels will do (for drawing whose placement is folded into pixels).
 bool painterOnPixelGrid(QPainter& painter, QTransform& pixels, QSize& size, bool anyPlacement = false);
+
+// Makes `image` a premultiplied image of at least `size` and clears its top left `size` pixels.
+// It grows in steps of 64 pixels, so a slowly growing avatar does not reallocate every frame.
+void clearScratch(QImage& image, QSize size);
 
 // x * a / 255 rounded in each channel of a premultiplied pixel, the way the painter scales a
 // colour by coverage.

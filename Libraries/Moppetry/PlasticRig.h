@@ -4,7 +4,8 @@
 
 namespace Moppetry {
 
-// View values the frame drawing hands to the plastic finish for one extrusion pass.
+// View values of one frame of drawing: how the avatar is turned, lit and placed. Each extrusion
+// pass adds its depth and hands them to the slices and to the plastic finish.
 struct PlasticRig {
     double cosYaw = 1;
     double sinYaw = 0;

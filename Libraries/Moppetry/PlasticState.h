@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Moppetry/BotAvatarMaterial.h"
 #include "Moppetry/BotColor.h"
 
 #include <QBrush>
@@ -31,7 +32,7 @@ struct PlasticState {
     std::optional<Vec3> L, V;
     double lx = nan, ly = nan;
     std::optional<BotColor> base;
-    double shadow = nan, highlight = nan, spread = nan, rim = nan;
+    std::optional<BotAvatarMaterial> material;
     int version = 0;
     std::vector<float> mcPrev = std::vector<float>(12288, 0.f);
     std::vector<float> mcMix = std::vector<float>(12288, 0.f);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 namespace Namesake {
 
@@ -47,4 +48,37 @@ constexpr RawNames<Enum, sizeof...(Names)> rawNames(const Names&... names)
     return RawNames<Enum, sizeof...(Names)>({std::string_view(names)...});
 }
 
+// An enumeration takes part in the lookups below through NAMESAKE_RAW_NAMES in its own namespace: its
+// table as `rawNamesOf`, where argument-dependent lookup finds it, and `rawValue` beside it, so that
+// `rawValue(value)` is found wherever it is called.
+template <typename Enum>
+concept Named = std::is_enum_v<Enum> && requires(Enum value) { rawNamesOf(value).find(std::string_view()); };
+
+// The raw value of a case.
+template <Named Enum> constexpr std::string_view rawValue(Enum value)
+{
+    return rawNamesOf(value).of(value);
+}
+
+// The case whose raw value is `raw` exactly; none for anything else.
+template <Named Enum> constexpr std::optional<Enum> fromRawValue(std::string_view raw)
+{
+    return rawNamesOf(Enum{}).find(raw);
+}
+
+// Every case, in declaration order.
+template <Named Enum> constexpr auto allCases()
+{
+    return rawNamesOf(Enum{}).cases();
+}
+
 } // namespace Namesake
+
+// The raw names of an enumeration of the enclosing namespace, one for each case in declaration order:
+//     NAMESAKE_RAW_NAMES(Finish, "matte", "gloss");
+#define NAMESAKE_RAW_NAMES(Enum, ...)                                                                        \
+    inline constexpr auto rawNamesOf(Enum)                                                                   \
+    {                                                                                                        \
+        return ::Namesake::rawNames<Enum>(__VA_ARGS__);                                                      \
+    }                                                                                                        \
+    using ::Namesake::rawValue

@@ -1,6 +1,8 @@
 #include "Cadence/FrameClock.h"
 #include "Cadence/FrameClockLink.h"
 
+#include "AppSupport/TestApplication.h"
+
 #include <QApplication>
 #include <QPaintEvent>
 #include <QWidget>
@@ -14,16 +16,7 @@ using namespace Cadence;
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "CadenceTests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
+QApplication& app() { return lastingApplication("CadenceTests"); }
 
 // A view that marks itself dirty on each tick of its window's clock.
 class Animated : public QWidget {

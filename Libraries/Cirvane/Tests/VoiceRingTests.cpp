@@ -9,10 +9,10 @@ using namespace Vocarn;
 
 TEST(VoiceRing, TypeRawValues)
 {
-    EXPECT_EQ(voiceRingTypeFromRaw("mono"), VoiceRingType::mono);
-    EXPECT_EQ(voiceRingTypeFromRaw("ring"), VoiceRingType::ring);
-    EXPECT_FALSE(voiceRingTypeFromRaw("Mono"));
-    EXPECT_FALSE(voiceRingTypeFromRaw(""));
+    EXPECT_EQ(Namesake::fromRawValue<VoiceRingType>("mono"), VoiceRingType::mono);
+    EXPECT_EQ(Namesake::fromRawValue<VoiceRingType>("ring"), VoiceRingType::ring);
+    EXPECT_FALSE(Namesake::fromRawValue<VoiceRingType>("Mono"));
+    EXPECT_FALSE(Namesake::fromRawValue<VoiceRingType>(""));
     EXPECT_EQ(rawValue(VoiceRingType::mono), "mono");
 }
 

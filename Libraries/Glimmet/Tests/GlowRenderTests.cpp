@@ -154,14 +154,14 @@ TEST(GlowRender, EveryTypeAndThemeDrawsWithAndWithoutThePixelLayers)
     ContactSheet sheet;
     for (VoiceGlowType type : allVoiceGlowTypes)
         for (bool dark : {true, false}) {
-            sheet.row(QString::fromStdString(rawValue(type)) + (dark ? " dark" : " light"));
+            sheet.row(QString::fromUtf8(rawValue(type)) + (dark ? " dark" : " light"));
             Scene s;
             s.type = type;
             s.dark = dark;
             const QImage full = render(s);
             s.shader = false;
             const QImage band = render(s);
-            SCOPED_TRACE(rawValue(type) + (dark ? " dark" : " light"));
+            SCOPED_TRACE(std::string(rawValue(type)) + (dark ? " dark" : " light"));
             const int lit = litPixels(full, background(dark)), bandLit = litPixels(band, background(dark));
             EXPECT_GT(bandLit, full.width() * 4); // the band alone shows
             EXPECT_GT(lit, bandLit);             // the pixel layers add their light
@@ -169,7 +169,7 @@ TEST(GlowRender, EveryTypeAndThemeDrawsWithAndWithoutThePixelLayers)
             if (type != VoiceGlowType::mobile) {
                 EXPECT_EQ(litPixels(full.copy(0, 0, full.width(), 2), background(dark)), 0);
             }
-            const QString name = outputDir() + "/glow-" + QString::fromStdString(rawValue(type)) + (dark ? "-dark" : "-light");
+            const QString name = outputDir() + "/glow-" + QString::fromUtf8(rawValue(type)) + (dark ? "-dark" : "-light");
             EXPECT_TRUE(full.save(name + ".png"));
             EXPECT_TRUE(band.save(name + "-band.png"));
             sheet.add("pixel layers", full);
@@ -187,7 +187,7 @@ TEST(GlowRender, EveryVariantAndMoodDraws)
         for (VoiceGlowColorVariant v : allVoiceGlowColorVariants) {
             const QImage image = render(Scene{VoiceGlowType::pill, dark, v, std::nullopt, true, 0.7, {}});
             EXPECT_GT(litPixels(image, background(dark)), 1000) << rawValue(v);
-            sheet.add(QString::fromStdString(rawValue(v)), image);
+            sheet.add(QString::fromUtf8(rawValue(v)), image);
         }
     }
     const std::pair<const char*, VoiceMood> moods[] = {{"neutral", VoiceMood::neutral()}, {"happy", VoiceMood::happy()},
@@ -313,7 +313,7 @@ TEST(GlowRender, ReachHoldsEveryPixelAFrameDraws)
         layers.paint(painter, {c.shader, 1});
         painter.end();
         const QRect reach = layers.reach({c.shader, 1}, 2).toAlignedRect();
-        SCOPED_TRACE(rawValue(c.type) + (c.dark ? " dark" : " light") + (c.shader ? "" : " band only"));
+        SCOPED_TRACE(std::string(rawValue(c.type)) + (c.dark ? " dark" : " light") + (c.shader ? "" : " band only"));
         ASSERT_FALSE(reach.isEmpty());
         int outside = 0;
         for (int y = 0; y < image.height(); ++y)

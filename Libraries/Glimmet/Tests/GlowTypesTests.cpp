@@ -33,18 +33,18 @@ TEST(GlowTypes, OptionsStartFromTheDocumentedDefaults)
 TEST(GlowTypes, RawValuesRoundTripAndAreCaseSensitive)
 {
     for (VoiceGlowType t : allVoiceGlowTypes)
-        EXPECT_EQ(voiceGlowTypeFromRaw(rawValue(t)), t);
+        EXPECT_EQ(Namesake::fromRawValue<VoiceGlowType>(rawValue(t)), t);
     for (VoiceGlowColorVariant v : allVoiceGlowColorVariants)
-        EXPECT_EQ(voiceGlowColorVariantFromRaw(rawValue(v)), v);
+        EXPECT_EQ(Namesake::fromRawValue<VoiceGlowColorVariant>(rawValue(v)), v);
     for (VoiceGlowTheme t : allVoiceGlowThemes)
-        EXPECT_EQ(voiceGlowThemeFromRaw(rawValue(t)), t);
+        EXPECT_EQ(Namesake::fromRawValue<VoiceGlowTheme>(rawValue(t)), t);
 
     EXPECT_EQ(rawValue(VoiceGlowTheme::automatic), "auto");
     EXPECT_EQ(rawValue(allVoiceGlowColorVariants.back()), "gold");
-    EXPECT_FALSE(voiceGlowTypeFromRaw("Pill"));
-    EXPECT_FALSE(voiceGlowTypeFromRaw(""));
-    EXPECT_FALSE(voiceGlowColorVariantFromRaw("colourful"));
-    EXPECT_FALSE(voiceGlowThemeFromRaw("automatic"));
+    EXPECT_FALSE(Namesake::fromRawValue<VoiceGlowType>("Pill"));
+    EXPECT_FALSE(Namesake::fromRawValue<VoiceGlowType>(""));
+    EXPECT_FALSE(Namesake::fromRawValue<VoiceGlowColorVariant>("colourful"));
+    EXPECT_FALSE(Namesake::fromRawValue<VoiceGlowTheme>("automatic"));
 }
 
 TEST(GlowTypes, MotionAndMoodClampTheirFields)

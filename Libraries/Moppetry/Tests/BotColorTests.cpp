@@ -110,9 +110,9 @@ TEST(BotColor, EqualityAndHashCoverTheTriple) {
 TEST(BotAvatarTypes, RawValuesPresetsAndConstants) {
     EXPECT_EQ(allBotAvatarTypes.size(), 18u);
     EXPECT_EQ(allBotAvatarTypes.front(), BotAvatarType::clover);
-    EXPECT_EQ(botAvatarTypeFromRawValue("Clover"), std::nullopt);
+    EXPECT_EQ(Namesake::fromRawValue<BotAvatarType>("Clover"), std::nullopt);
     for (BotAvatarType type : allBotAvatarTypes) {
-        EXPECT_EQ(botAvatarTypeFromRawValue(rawValue(type)), type);
+        EXPECT_EQ(Namesake::fromRawValue<BotAvatarType>(rawValue(type)), type);
         EXPECT_EQ(preset(type).face, BotAvatarFace::eyes);
         EXPECT_FALSE(preset(type).color.hsl.has_value());
     }
@@ -125,7 +125,7 @@ TEST(BotAvatarTypes, RawValuesPresetsAndConstants) {
 
     EXPECT_EQ(label(BotAvatarState::default_), "idle");
     EXPECT_EQ(rawValue(BotAvatarState::default_), "default");
-    EXPECT_EQ(botAvatarStateFromRawValue("default"), BotAvatarState::default_);
+    EXPECT_EQ(Namesake::fromRawValue<BotAvatarState>("default"), BotAvatarState::default_);
 
     BotAvatarWhirl on = BotAvatarWhirl::on();
     on.strength = 0;

@@ -12,6 +12,18 @@ constexpr auto finishNames = Namesake::rawNames<Finish>("matte", "gloss", "auto"
 static_assert(finishNames.of(Finish::auto_) == "auto");
 static_assert(finishNames.find("gloss") == Finish::gloss);
 
+// An enumeration that takes part through NAMESAKE_RAW_NAMES: its callers elsewhere find `rawValue` by
+// argument-dependent lookup, and the lookups work in constant expressions.
+namespace paint {
+enum class Sheen { low, high };
+NAMESAKE_RAW_NAMES(Sheen, "low", "high");
+} // namespace paint
+
+static_assert(rawValue(paint::Sheen::high) == "high");
+static_assert(Namesake::fromRawValue<paint::Sheen>("low") == paint::Sheen::low);
+static_assert(!Namesake::fromRawValue<paint::Sheen>("Low"));
+static_assert(Namesake::allCases<paint::Sheen>() == std::array{paint::Sheen::low, paint::Sheen::high});
+
 TEST(RawNames, RoundTripsEveryCaseInOrder)
 {
     const auto all = finishNames.cases();

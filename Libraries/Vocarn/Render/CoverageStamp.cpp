@@ -40,47 +40,69 @@ inline __m128 segmentDistance4(int x, int to, float ax, __m128 vpy, __m128 vdx, 
 }
 #endif
 
-} // namespace
-
-void stampCapsule(float* coverage, int stride, int x0, int y0, int x1, int y1, float ax, float ay, float dx, float dy,
-                  float edge, float scale, RowSpan* spans)
+// Visits the pixels of rows y0...y1 of a plane `stride` floats wide that can lie within `reach` of the
+// segment from (ax, ay) along (dx, dy), with each pixel's distance to it: `one(pixel, distance)` pixel
+// by pixel, and with SSE2 `four(pixels, distances, inside)` for groups of four, where `inside` marks
+// the lanes up to the span's end. The columns visited in each row go to `spans` unless it is null.
+template <typename Four, typename One>
+void forSegmentPixels(float* plane, int stride, int x0, int y0, int x1, int y1, float ax, float ay, float dx,
+                      float dy, float reach, RowSpan* spans, [[maybe_unused]] Four&& four, One&& one)
 {
     const float length2 = dx * dx + dy * dy;
     const float inverse = length2 > 1e-12f ? 1 / length2 : 0;
-    // Each row only needs the pixels within `edge` of the segment's line: a span around where the
+    // Each row only needs the pixels within `reach` of the segment's line: a span around where the
     // line crosses the row, no wider than the box.
     const bool steep = std::fabs(dy) > 1e-3f;
-    const float halfSpan = steep ? edge * std::sqrt(length2) / std::fabs(dy) : 0;
+    const float halfSpan = steep ? reach * std::sqrt(length2) / std::fabs(dy) : 0;
     for (int y = y0; y <= y1; ++y) {
         const float py = static_cast<float>(y) + 0.5f - ay;
-        float* row = coverage + static_cast<long>(y) * stride;
+        float* row = plane + static_cast<long>(y) * stride;
         int from, to;
         rowSpan(x0, x1, ax, dx, dy, py, steep, halfSpan, from, to);
         if (spans)
             spans[y - y0] = {from, to};
         int x = from;
 #if defined(__SSE2__)
-        // Four pixels at a time; lanes past the span are held at 0, which leaves their pixels as they were
-        // (the plane has room for a group that runs past the last row).
+        // Four pixels at a time (the plane has room for a group that runs past the last row).
         const __m128 vpy = _mm_set1_ps(py), vdx = _mm_set1_ps(dx), vdy = _mm_set1_ps(dy);
-        const __m128 vinverse = _mm_set1_ps(inverse), vedge = _mm_set1_ps(edge), vscale = _mm_set1_ps(scale);
-        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1);
-        const __m128 pyDy = _mm_mul_ps(vpy, vdy);
+        const __m128 vinverse = _mm_set1_ps(inverse), pyDy = _mm_mul_ps(vpy, vdy);
         for (; x + 1 < to; x += 4) {
             __m128 inside;
             const __m128 distance = segmentDistance4(x, to, ax, vpy, vdx, vdy, vinverse, pyDy, inside);
-            const __m128 cover = _mm_and_ps(_mm_mul_ps(_mm_min_ps(_mm_max_ps(_mm_sub_ps(vedge, distance), zero), one), vscale), inside);
-            _mm_storeu_ps(row + x, _mm_max_ps(_mm_loadu_ps(row + x), cover));
+            four(row + x, distance, inside);
         }
 #endif
         for (; x <= to; ++x) {
             const float px = static_cast<float>(x) + 0.5f - ax;
             const float t = std::fmin(std::fmax((px * dx + py * dy) * inverse, 0.0f), 1.0f);
             const float ex = px - t * dx, ey = py - t * dy;
-            const float c = std::fmin(std::fmax(edge - std::sqrt(ex * ex + ey * ey), 0.0f), 1.0f) * scale;
-            row[x] = std::fmax(row[x], c);
+            one(row[x], std::sqrt(ex * ex + ey * ey));
         }
     }
+}
+
+} // namespace
+
+void stampCapsule(float* coverage, int stride, int x0, int y0, int x1, int y1, float ax, float ay, float dx, float dy,
+                  float edge, float scale, RowSpan* spans)
+{
+#if defined(__SSE2__)
+    const __m128 vedge = _mm_set1_ps(edge), vscale = _mm_set1_ps(scale);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1);
+#endif
+    forSegmentPixels(
+        coverage, stride, x0, y0, x1, y1, ax, ay, dx, dy, edge, spans,
+        [&]([[maybe_unused]] float* at, [[maybe_unused]] auto distance, [[maybe_unused]] auto inside) {
+#if defined(__SSE2__)
+            // Lanes past the span are held at 0, which leaves their pixels as they were.
+            const __m128 cover =
+                _mm_and_ps(_mm_mul_ps(_mm_min_ps(_mm_max_ps(_mm_sub_ps(vedge, distance), zero), one), vscale), inside);
+            _mm_storeu_ps(at, _mm_max_ps(_mm_loadu_ps(at), cover));
+#endif
+        },
+        [&](float& pixel, float distance) {
+            pixel = std::fmax(pixel, std::fmin(std::fmax(edge - distance, 0.0f), 1.0f) * scale);
+        });
 }
 
 void stampButtCapsule(float* coverage, int stride, int x0, int y0, int x1, int y1, float ax, float ay, float dx,
@@ -116,34 +138,19 @@ void stampButtCapsule(float* coverage, int stride, int x0, int y0, int x1, int y
 void stampDistance(float* distance, int stride, int x0, int y0, int x1, int y1, float ax, float ay, float dx, float dy,
                    float reach)
 {
-    const float length2 = dx * dx + dy * dy;
-    const float inverse = length2 > 1e-12f ? 1 / length2 : 0;
-    const bool steep = std::fabs(dy) > 1e-3f;
-    const float halfSpan = steep ? reach * std::sqrt(length2) / std::fabs(dy) : 0;
-    for (int y = y0; y <= y1; ++y) {
-        const float py = static_cast<float>(y) + 0.5f - ay;
-        float* row = distance + static_cast<long>(y) * stride;
-        int from, to;
-        rowSpan(x0, x1, ax, dx, dy, py, steep, halfSpan, from, to);
-        int x = from;
 #if defined(__SSE2__)
-        // Four pixels at a time; lanes past the span measure as far away, which leaves them as they were.
-        const __m128 vpy = _mm_set1_ps(py), vdx = _mm_set1_ps(dx), vdy = _mm_set1_ps(dy), vinverse = _mm_set1_ps(inverse);
-        const __m128 far = _mm_set1_ps(1e30f), pyDy = _mm_mul_ps(vpy, vdy);
-        for (; x + 1 < to; x += 4) {
-            __m128 inside;
-            const __m128 distance = segmentDistance4(x, to, ax, vpy, vdx, vdy, vinverse, pyDy, inside);
-            const __m128 measured = _mm_or_ps(_mm_and_ps(inside, distance), _mm_andnot_ps(inside, far));
-            _mm_storeu_ps(row + x, _mm_min_ps(_mm_loadu_ps(row + x), measured));
-        }
+    const __m128 far = _mm_set1_ps(1e30f);
 #endif
-        for (; x <= to; ++x) {
-            const float px = static_cast<float>(x) + 0.5f - ax;
-            const float t = std::fmin(std::fmax((px * dx + py * dy) * inverse, 0.0f), 1.0f);
-            const float ex = px - t * dx, ey = py - t * dy;
-            row[x] = std::fmin(row[x], std::sqrt(ex * ex + ey * ey));
-        }
-    }
+    forSegmentPixels(
+        distance, stride, x0, y0, x1, y1, ax, ay, dx, dy, reach, nullptr,
+        [&]([[maybe_unused]] float* at, [[maybe_unused]] auto measured, [[maybe_unused]] auto inside) {
+#if defined(__SSE2__)
+            // Lanes past the span measure as far away, which leaves them as they were.
+            measured = _mm_or_ps(_mm_and_ps(inside, measured), _mm_andnot_ps(inside, far));
+            _mm_storeu_ps(at, _mm_min_ps(_mm_loadu_ps(at), measured));
+#endif
+        },
+        [](float& pixel, float measured) { pixel = std::fmin(pixel, measured); });
 }
 
 } // namespace Vocarn

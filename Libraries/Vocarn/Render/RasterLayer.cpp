@@ -140,13 +140,13 @@ RasterLayer::~RasterLayer()
     };
     // Every fill clears the coverage it used; a composite clears the pixels; only weights gathered and
     // never added, or a layer never laid over, are left.
-    if (m_pixels && m_dirtyX0 <= m_dirtyX1 && (!m_spent || m_gatheredPending)) {
+    if (m_pixels && m_dirty.x0 <= m_dirty.x1 && (!m_spent || m_gatheredPending)) {
         if (!m_boxed)
-            for (int y = m_dirtyY0; y <= m_dirtyY1; ++y)
+            for (int y = m_dirty.y0; y <= m_dirty.y1; ++y)
                 forMarked(m_store->reachedBlocks, y, false, [&](int from, int to) { clear(y, from, to); });
         else
-            for (int y = m_dirtyY0; y <= m_dirtyY1; ++y)
-                clear(y, m_dirtyX0, m_dirtyX1);
+            for (int y = m_dirty.y0; y <= m_dirty.y1; ++y)
+                clear(y, m_dirty.x0, m_dirty.x1);
     }
     for (const Run& r : m_runs)
         m_store->lastRun[static_cast<size_t>(r.y)] = -1;
@@ -336,18 +336,11 @@ RasterLayer::DistanceField RasterLayer::distanceField(const std::vector<QPointF>
         const QPointF a = m_scratch[s], b = m_scratch[(s + 1) % n];
         const float ax = static_cast<float>(a.x()), ay = static_cast<float>(a.y());
         const float bx = static_cast<float>(b.x()), by = static_cast<float>(b.y());
-        const int x0 = std::max(0, static_cast<int>(std::floor(std::min(ax, bx) - reach)));
-        const int x1 = std::min(m_width - 1, static_cast<int>(std::ceil(std::max(ax, bx) + reach)));
-        const int y0 = std::max(0, static_cast<int>(std::floor(std::min(ay, by) - reach)));
-        const int y1 = std::min(m_height - 1, static_cast<int>(std::ceil(std::max(ay, by) + reach)));
-        if (x0 > x1 || y0 > y1)
+        const Box box = segmentBox(ax, ay, bx, by, reach);
+        if (box.x0 > box.x1 || box.y0 > box.y1)
             continue;
-        stampDistance(field.distance.data(), m_width, x0, y0, x1, y1, ax, ay, bx - ax, by - ay, reach);
-        if (field.box.x1 < field.box.x0)
-            field.box = {x0, y0, x1, y1};
-        else
-            field.box = {std::min(field.box.x0, x0), std::min(field.box.y0, y0), std::max(field.box.x1, x1),
-                         std::max(field.box.y1, y1)};
+        stampDistance(field.distance.data(), m_width, box.x0, box.y0, box.x1, box.y1, ax, ay, bx - ax, by - ay, reach);
+        field.box = field.box.joined(box);
     }
     return field;
 }
@@ -393,27 +386,25 @@ void RasterLayer::thin(const std::vector<QPointF>& points, float half)
     }
 }
 
+RasterLayer::Box RasterLayer::segmentBox(float ax, float ay, float bx, float by, float reach) const
+{
+    return {std::max(0, static_cast<int>(std::floor(std::min(ax, bx) - reach))),
+            std::max(0, static_cast<int>(std::floor(std::min(ay, by) - reach))),
+            std::min(m_width - 1, static_cast<int>(std::ceil(std::max(ax, bx) + reach))),
+            std::min(m_height - 1, static_cast<int>(std::ceil(std::max(ay, by) + reach)))};
+}
+
 void RasterLayer::stampSegment(QPointF a, QPointF b, float half, bool buttA, bool buttB)
 {
     const float ax = static_cast<float>(a.x()), ay = static_cast<float>(a.y());
     const float bx = static_cast<float>(b.x()), by = static_cast<float>(b.y());
     const float reach = std::max(half, 0.5f) + 1;
-    const int x0 = std::max(0, static_cast<int>(std::floor(std::min(ax, bx) - reach)));
-    const int x1 = std::min(m_width - 1, static_cast<int>(std::ceil(std::max(ax, bx) + reach)));
-    const int y0 = std::max(0, static_cast<int>(std::floor(std::min(ay, by) - reach)));
-    const int y1 = std::min(m_height - 1, static_cast<int>(std::ceil(std::max(ay, by) + reach)));
+    const Box box = segmentBox(ax, ay, bx, by, reach);
+    const auto [x0, y0, x1, y1] = box;
     if (x0 > x1 || y0 > y1)
         return;
-    if (m_dirtyX1 < m_dirtyX0) {
-        m_dirtyX0 = x0, m_dirtyY0 = y0, m_dirtyX1 = x1, m_dirtyY1 = y1;
-    } else {
-        m_dirtyX0 = std::min(m_dirtyX0, x0), m_dirtyY0 = std::min(m_dirtyY0, y0);
-        m_dirtyX1 = std::max(m_dirtyX1, x1), m_dirtyY1 = std::max(m_dirtyY1, y1);
-    }
-    if (m_union.x1 < m_union.x0)
-        m_union = {x0, y0, x1, y1};
-    else
-        m_union = {std::min(m_union.x0, x0), std::min(m_union.y0, y0), std::max(m_union.x1, x1), std::max(m_union.y1, y1)};
+    m_dirty = m_dirty.joined(box);
+    m_union = m_union.joined(box);
     // Lines thinner than a pixel keep their ink by fading instead of shrinking.
     const bool thin = half < 0.5f;
     if (buttA || buttB) {
@@ -440,16 +431,16 @@ void RasterLayer::blur(double radiusPoints)
     if (isEmpty())
         return;
     const int r = static_cast<int>(std::lround(radiusPoints * m_scale));
-    if (r < 1 || m_dirtyX1 < m_dirtyX0)
+    if (r < 1 || m_dirty.x1 < m_dirty.x0)
         return;
     m_boxed = true;
-    m_dirtyX0 = std::max(0, m_dirtyX0 - 2 * r), m_dirtyY0 = std::max(0, m_dirtyY0 - 2 * r);
-    m_dirtyX1 = std::min(m_width - 1, m_dirtyX1 + 2 * r), m_dirtyY1 = std::min(m_height - 1, m_dirtyY1 + 2 * r);
+    m_dirty.x0 = std::max(0, m_dirty.x0 - 2 * r), m_dirty.y0 = std::max(0, m_dirty.y0 - 2 * r);
+    m_dirty.x1 = std::min(m_width - 1, m_dirty.x1 + 2 * r), m_dirty.y1 = std::min(m_height - 1, m_dirty.y1 + 2 * r);
     // Only the reached pixels and their blurred surround: everything else stays clear.
     std::vector<Premul> line;
     for (int pass = 0; pass < 2; ++pass) {
-        boxPass(m_pixels, m_width, m_dirtyX0, m_dirtyY0, m_dirtyX1, m_dirtyY1, r, true, line);
-        boxPass(m_pixels, m_width, m_dirtyX0, m_dirtyY0, m_dirtyX1, m_dirtyY1, r, false, line);
+        boxPass(m_pixels, m_width, m_dirty.x0, m_dirty.y0, m_dirty.x1, m_dirty.y1, r, true, line);
+        boxPass(m_pixels, m_width, m_dirty.x0, m_dirty.y0, m_dirty.x1, m_dirty.y1, r, false, line);
     }
 }
 
@@ -539,22 +530,22 @@ QImage RasterLayer::image(QPoint* origin, const RasterLayer* under, Blend blend,
     int uw = 0, uh = 0;
     double left = 0, top = 0, lowPer = 1;
     const double per = isEmpty() ? 1.0 : m_deviceRect.width() / m_width;
-    if (under && !isEmpty() && !under->isEmpty() && under->m_dirtyX0 <= under->m_dirtyX1) {
+    if (under && !isEmpty() && !under->isEmpty() && under->m_dirty.x0 <= under->m_dirty.x1) {
         lowPer = under->m_deviceRect.width() / under->m_width;
-        uw = under->m_dirtyX1 - under->m_dirtyX0 + 1, uh = under->m_dirtyY1 - under->m_dirtyY0 + 1;
-        left = under->m_deviceRect.left() + under->m_dirtyX0 * lowPer;
-        top = under->m_deviceRect.top() + under->m_dirtyY0 * lowPer;
+        uw = under->m_dirty.x1 - under->m_dirty.x0 + 1, uh = under->m_dirty.y1 - under->m_dirty.y0 + 1;
+        left = under->m_deviceRect.left() + under->m_dirty.x0 * lowPer;
+        top = under->m_deviceRect.top() + under->m_dirty.y0 * lowPer;
         ux0 = std::max(0, static_cast<int>(std::ceil((left - m_deviceRect.left()) / per - 0.5)));
         ux1 = std::min(m_width - 1, static_cast<int>(std::floor((left + uw * lowPer - m_deviceRect.left()) / per - 0.5)));
         uy0 = std::max(0, static_cast<int>(std::ceil((top - m_deviceRect.top()) / per - 0.5)));
         uy1 = std::min(m_height - 1, static_cast<int>(std::floor((top + uh * lowPer - m_deviceRect.top()) / per - 0.5)));
     }
     const bool hasUnder = ux0 <= ux1 && uy0 <= uy1;
-    const bool hasOwn = m_dirtyX0 <= m_dirtyX1;
+    const bool hasOwn = m_dirty.x0 <= m_dirty.x1;
     if (!hasUnder && !hasOwn)
         return {};
-    int x0 = hasOwn ? m_dirtyX0 : ux0, y0 = hasOwn ? m_dirtyY0 : uy0;
-    int x1 = hasOwn ? m_dirtyX1 : ux1, y1 = hasOwn ? m_dirtyY1 : uy1;
+    int x0 = hasOwn ? m_dirty.x0 : ux0, y0 = hasOwn ? m_dirty.y0 : uy0;
+    int x1 = hasOwn ? m_dirty.x1 : ux1, y1 = hasOwn ? m_dirty.y1 : uy1;
     if (hasUnder)
         x0 = std::min(x0, ux0), y0 = std::min(y0, uy0), x1 = std::max(x1, ux1), y1 = std::max(y1, uy1);
     const int w = x1 - x0 + 1, h = y1 - y0 + 1;
@@ -568,8 +559,8 @@ QImage RasterLayer::image(QPoint* origin, const RasterLayer* under, Blend blend,
     if (hasUnder) {
         low.resize(static_cast<size_t>(uw) * static_cast<size_t>(uh));
         for (int y = 0; y < uh; ++y) {
-            const Premul* row = under->m_pixels + static_cast<size_t>(y + under->m_dirtyY0) * static_cast<size_t>(under->m_width)
-                                + under->m_dirtyX0;
+            const Premul* row = under->m_pixels + static_cast<size_t>(y + under->m_dirty.y0) * static_cast<size_t>(under->m_width)
+                                + under->m_dirty.x0;
             for (int x = 0; x < uw; ++x)
                 low[static_cast<size_t>(y * uw + x)] = clampedPixel(row[x]);
         }
@@ -615,7 +606,7 @@ QImage RasterLayer::image(QPoint* origin, const RasterLayer* under, Blend blend,
     std::fill(lineData, lineData + w, zeroQuad());
     for (int y = y0; y <= y1; ++y) {
         const bool underRow = hasUnder && y >= uy0 && y <= uy1;
-        const bool ownRow = hasOwn && y >= m_dirtyY0 && y <= m_dirtyY1;
+        const bool ownRow = hasOwn && y >= m_dirty.y0 && y <= m_dirty.y1;
         Quad* __restrict acc = lineData - x0;
         int lo = x1 + 1, hi = x0 - 1;
         if (underRow) {
@@ -658,10 +649,10 @@ QImage RasterLayer::image(QPoint* origin, const RasterLayer* under, Blend blend,
             };
             if (!m_boxed)
                 forMarked(m_store->reachedBlocks, y, false, [&](int from, int to) {
-                    lay(std::max(from, m_dirtyX0), std::min(to, m_dirtyX1));
+                    lay(std::max(from, m_dirty.x0), std::min(to, m_dirty.x1));
                 });
             else
-                lay(m_dirtyX0, m_dirtyX1);
+                lay(m_dirty.x0, m_dirty.x1);
         }
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y - y0));
         if (lo > hi) {

@@ -128,11 +128,18 @@ public:
     template <class Source>
     void addGathered(const Source& source);
 
-
     // Distance in layer pixels to one polyline, near enough to matter for lines up to maxWidth: many
     // passes over one line at different widths share it instead of stroking it again.
     struct Box {
         int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+
+        // The least box holding this one and `other`; when this one is empty (x1 < x0), `other`.
+        Box joined(const Box& other) const
+        {
+            if (x1 < x0)
+                return other;
+            return {std::min(x0, other.x0), std::min(y0, other.y0), std::max(x1, other.x1), std::max(y1, other.y1)};
+        }
     };
     struct DistanceField {
         std::vector<float> distance;
@@ -163,12 +170,7 @@ public:
             }
         }
         m_boxed = true;
-        if (m_dirtyX1 < m_dirtyX0) {
-            m_dirtyX0 = field.box.x0, m_dirtyY0 = field.box.y0, m_dirtyX1 = field.box.x1, m_dirtyY1 = field.box.y1;
-        } else {
-            m_dirtyX0 = std::min(m_dirtyX0, field.box.x0), m_dirtyY0 = std::min(m_dirtyY0, field.box.y0);
-            m_dirtyX1 = std::max(m_dirtyX1, field.box.x1), m_dirtyY1 = std::max(m_dirtyY1, field.box.y1);
-        }
+        m_dirty = m_dirty.joined(field.box);
     }
 
     // Several plus-blended strokes of one field's line at once (adding is order-free): one scan instead of one per width.
@@ -188,9 +190,7 @@ public:
         Box box;
         for (const DistanceField* field : fields)
             if (!field->distance.empty() && field->box.x0 <= field->box.x1 && field->box.y0 <= field->box.y1)
-                box = box.x1 < box.x0 ? field->box
-                                      : Box{std::min(box.x0, field->box.x0), std::min(box.y0, field->box.y0),
-                                            std::max(box.x1, field->box.x1), std::max(box.y1, field->box.y1)};
+                box = box.joined(field->box);
         if (box.x1 < box.x0)
             return;
         const int count = box.x1 - box.x0 + 1;
@@ -254,12 +254,7 @@ public:
             }
         }
         m_boxed = true;
-        if (m_dirtyX1 < m_dirtyX0) {
-            m_dirtyX0 = box.x0, m_dirtyY0 = box.y0, m_dirtyX1 = box.x1, m_dirtyY1 = box.y1;
-        } else {
-            m_dirtyX0 = std::min(m_dirtyX0, box.x0), m_dirtyY0 = std::min(m_dirtyY0, box.y0);
-            m_dirtyX1 = std::max(m_dirtyX1, box.x1), m_dirtyY1 = std::max(m_dirtyY1, box.y1);
-        }
+        m_dirty = m_dirty.joined(box);
     }
 
     void blur(double radiusPoints);
@@ -315,6 +310,22 @@ private:
     template <Blend blend, class Source>
     void fillWith(const Source& source, double opacity);
     void stampSegment(QPointF a, QPointF b, float half, bool buttA, bool buttB);
+    // Hands each pixel x of [from, to] whose weight is above 0 to `lay(x, weight * scale)` and clears
+    // its weight.
+    template <class Lay>
+    static void takeWeights(float* __restrict weights, int from, int to, float scale, Lay&& lay)
+    {
+        for (int x = from; x <= to; ++x) {
+            float& w = weights[x];
+            if (w <= 0)
+                continue;
+            const float k = w * scale;
+            w = 0;
+            lay(x, k);
+        }
+    }
+    // The layer's pixels within `reach` of the segment from (ax, ay) to (bx, by); empty off the layer.
+    Box segmentBox(float ax, float ay, float bx, float by, float reach) const;
 
     void thin(const std::vector<QPointF>& points, float half);
     void addRun(int y, int from, int to);
@@ -384,7 +395,7 @@ private:
     std::vector<QPointF>& m_scratch;
     std::vector<QPointF>& m_mapped;
     // The pixels any stroke reached: only these are blurred, converted and laid over.
-    int m_dirtyX0 = 0, m_dirtyY0 = 0, m_dirtyX1 = -1, m_dirtyY1 = -1;
+    Box m_dirty;
     // Blurs and field strokes reach whole boxes; until one does, the reached runs are known exactly.
     bool m_boxed = false;
     int m_blocksPerRow = 0;
@@ -426,22 +437,14 @@ void RasterLayer::addGathered(const Source& source)
             if constexpr (std::is_same_v<Source, ConicSource>) {
                 m_positions.resize(static_cast<size_t>(to - from + 1));
                 source.positions(static_cast<float>(y) + 0.5f, from, to, m_positions.data());
-                for (int x = from; x <= to; ++x) {
-                    const float k = weight[x];
-                    if (k <= 0)
-                        continue;
-                    weight[x] = 0;
+                takeWeights(weight, from, to, 1, [&](int x, float k) {
                     blendInto(pixels[x], source.atPosition(m_positions[static_cast<size_t>(x - from)]), k, Blend::plus);
-                }
+                });
             } else {
-                for (int x = from; x <= to; ++x) {
-                    const float k = weight[x];
-                    if (k <= 0)
-                        continue;
-                    weight[x] = 0;
+                takeWeights(weight, from, to, 1, [&](int x, float k) {
                     blendInto(pixels[x], source.at(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f), k,
                               Blend::plus);
-                }
+                });
             }
         });
     }
@@ -473,26 +476,16 @@ void RasterLayer::fillWith(const Source& source, double opacity)
             if (paints) {
                 m_positions.resize(static_cast<size_t>(to - from + 1));
                 source.positions(static_cast<float>(y) + 0.5f, from, to, m_positions.data());
-                for (int x = from; x <= to; ++x) {
-                    float& c = coverage[x];
-                    if (c <= 0)
-                        continue;
-                    const float k = c * o;
-                    c = 0;
+                takeWeights(coverage, from, to, o, [&](int x, float k) {
                     blendInto(pixels[x], source.atPosition(m_positions[static_cast<size_t>(x - from)]), k, blend);
-                }
+                });
                 return;
             }
         }
-        for (int x = from; x <= to; ++x) {
-            float& c = coverage[x];
-            if (c <= 0)
-                continue;
-            const float k = c * o;
-            c = 0;
+        takeWeights(coverage, from, to, o, [&](int x, float k) {
             if (paints)
                 blendInto(pixels[x], source.at(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f), k, blend);
-        }
+        });
     };
     // Wide lines overlap so much that one scan of their union is less.
     const long long unionArea = static_cast<long long>(m_union.x1 - m_union.x0 + 1) * (m_union.y1 - m_union.y0 + 1);

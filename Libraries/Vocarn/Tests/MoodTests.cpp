@@ -101,12 +101,12 @@ TEST(OKLab, RoundTripsAndClipsOutOfGamut)
 
 TEST(VoiceMood, NamedEmotionsAndAccents)
 {
-    EXPECT_EQ(voiceOrbEmotionFromRaw("negative"), VoiceOrbEmotion::negative);
-    EXPECT_FALSE(voiceOrbEmotionFromRaw("Calm"));
+    EXPECT_EQ(Namesake::fromRawValue<VoiceOrbEmotion>("negative"), VoiceOrbEmotion::negative);
+    EXPECT_FALSE(Namesake::fromRawValue<VoiceOrbEmotion>("Calm"));
     EXPECT_EQ(moodOf(VoiceOrbEmotion::calm), VoiceMood(0.6, 0.15, 1));
     EXPECT_EQ(colorOf(VoiceOrbEmotion::positive), RGB(92, 224, 150));
-    EXPECT_EQ(voiceAccentFromRaw("blue"), VoiceAccent::blue);
-    EXPECT_FALSE(voiceAccentFromRaw("purple"));
+    EXPECT_EQ(Namesake::fromRawValue<VoiceAccent>("blue"), VoiceAccent::blue);
+    EXPECT_FALSE(Namesake::fromRawValue<VoiceAccent>("purple"));
     EXPECT_EQ(colorOf(VoiceAccent::red), RGB(255, 104, 104));
 }
 

@@ -39,9 +39,9 @@ TEST(VoiceStyle, Defaults)
 
 TEST(VoiceStyle, StatesAndLabels)
 {
-    EXPECT_EQ(voiceStateFromRaw("processing"), VoiceState::processing);
-    EXPECT_FALSE(voiceStateFromRaw("thinking"));
-    EXPECT_FALSE(voiceStateFromRaw("Idle"));
+    EXPECT_EQ(Namesake::fromRawValue<VoiceState>("processing"), VoiceState::processing);
+    EXPECT_FALSE(Namesake::fromRawValue<VoiceState>("thinking"));
+    EXPECT_FALSE(Namesake::fromRawValue<VoiceState>("Idle"));
     EXPECT_EQ(label(VoiceState::processing), "Thinking");
     EXPECT_EQ(label(VoiceState::idle), "Waiting");
 }

@@ -33,7 +33,7 @@ Theme Theme::of(BotAvatarType pet)
 
 Theme Theme::named(const std::string& rawValue)
 {
-    const auto pet = Moppetry::botAvatarTypeFromRawValue(rawValue);
+    const auto pet = Namesake::fromRawValue<BotAvatarType>(rawValue);
     return pet ? of(*pet) : clover();
 }
 
@@ -42,7 +42,7 @@ std::optional<BotAvatarType> Theme::launchPet(const QStringList& arguments)
     const qsizetype flag = arguments.indexOf(QStringLiteral("--pet"));
     if (flag < 0 || flag + 1 >= arguments.size())
         return std::nullopt;
-    return Moppetry::botAvatarTypeFromRawValue(arguments[flag + 1].toStdString());
+    return Namesake::fromRawValue<BotAvatarType>(arguments[flag + 1].toStdString());
 }
 
 std::optional<BotAvatarType> Theme::launchPet()
