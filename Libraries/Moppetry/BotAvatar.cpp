@@ -123,8 +123,10 @@ std::function<void(QPainter&)> BotAvatar::frameDrawing() {
 void BotAvatar::paintEvent(QPaintEvent*) {
     const auto draw = frameDrawing();
     if (!draw) return;
+    // Drawn in place: the frame's fills are too few and small to wake the painter's worker
+    // threads, and handing it to a pool thread and waiting cost more than the drawing.
     QPainter painter(this);
-    m_pooled.paint(painter, size(), draw);
+    draw(painter);
 }
 
 void BotAvatar::mousePressEvent(QMouseEvent* event) {

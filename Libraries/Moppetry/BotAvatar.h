@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Cadence/PooledFrame.h"
-
 #include "Moppetry/BotAvatarProps.h"
 #include "Moppetry/BotAvatarSettings.h"
 #include "Moppetry/BotAvatarStage.h"
@@ -86,7 +84,6 @@ private:
     std::shared_ptr<BotAvatarModel> m_model;
     std::unique_ptr<BotAvatarFramesDriver> m_frames;
     QPointer<BotAvatarStage> m_stage;
-    Cadence::PooledFrame m_pooled; // each frame, drawn off the main thread when a pool thread is free
 };
 
 } // namespace Moppetry

@@ -17,7 +17,10 @@ BotAvatarPacer::BotAvatarPacer(Host host) : m_host(std::move(host)) { m_activeAt
 
 BotAvatarPacer::~BotAvatarPacer() = default;
 
-void BotAvatarPacer::setModel(std::shared_ptr<BotAvatarModel> model) { m_model = std::move(model); }
+void BotAvatarPacer::setModel(std::shared_ptr<BotAvatarModel> model) {
+    if (model != m_model) m_drawn.reset();
+    m_model = std::move(model);
+}
 
 double BotAvatarPacer::random() {
     if (m_host.random01) return m_host.random01();
@@ -80,7 +83,14 @@ void BotAvatarPacer::step(double now) {
     m_model->tick(dt);
     pace(now, dt);
     m_model->pulse += 1;
-    if (m_host.redraw) m_host.redraw();
+    // The picture is the pose's alone (new settings repaint by themselves), so a step that leaves
+    // the pose as last drawn, as the first steps after a wake do while calm is still 0, draws
+    // nothing.
+    const BotAvatarPose& pose = m_model->sim.pose();
+    if (m_host.redraw && !(m_drawn && *m_drawn == pose)) {
+        m_drawn = pose;
+        m_host.redraw();
+    }
     settle(now, dt);
 }
 

@@ -67,6 +67,7 @@ private:
     double m_last = 0;
     double m_rate = 0;
     BotAvatarPose m_lastPose;
+    std::optional<BotAvatarPose> m_drawn; // the pose of the last redraw asked for
     double m_quickUntil = 0;
     double m_calm = 1;
     double m_activeAt = 0;

@@ -10,6 +10,7 @@
 #include "Pemblit/Views/PetOverlay.h"
 #include "Pemblit/Views/PetPill.h"
 #include "Pemblit/Workspace/TalkCard.h"
+#include "Moppetry/BotAvatarModel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,7 +41,9 @@ void show(QWidget& window, QSize size)
     QCoreApplication::processEvents();
 }
 
-// Arg 1: the pet's frame; 0: the same rectangle repainted with the pet hidden, what lies under it.
+// Arg 1: the pet's frame in a still pose; 2: its frame while it moves, the simulation a thirtieth
+// of a second further each time; 0: the same rectangle repainted with the pet hidden, what lies
+// under it.
 void frames(benchmark::State& state, QWidget& window)
 {
     Presence* presence = window.findChild<Presence*>();
@@ -48,10 +51,13 @@ void frames(benchmark::State& state, QWidget& window)
         state.SkipWithError("no pet");
         return;
     }
-    const bool pet = state.range(0) == 1;
+    const bool pet = state.range(0) >= 1;
+    const bool moving = state.range(0) == 2;
     const QRect square(presence->mapTo(&window, QPoint()), presence->size());
     presence->setVisible(pet);
     for (auto _ : state) {
+        if (moving)
+            presence->avatar()->model().tick(1.0 / 30);
         if (pet)
             presence->avatar()->update();
         else
@@ -59,7 +65,7 @@ void frames(benchmark::State& state, QWidget& window)
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
-    state.SetLabel(std::to_string(presence->width()) + (pet ? " px pet" : " px under the pet"));
+    state.SetLabel(std::to_string(presence->width()) + (moving ? " px pet moving" : pet ? " px pet" : " px under the pet"));
 }
 
 void PetFrameInPanel(benchmark::State& state)
@@ -69,7 +75,7 @@ void PetFrameInPanel(benchmark::State& state)
     show(panel, PetOverlay::panelSize(*rig.model, 0));
     frames(state, panel);
 }
-BENCHMARK(PetFrameInPanel)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(PetFrameInPanel)->Arg(0)->Arg(1)->Arg(2)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 void PetFrameInTalkCard(benchmark::State& state)
 {
@@ -78,7 +84,7 @@ void PetFrameInTalkCard(benchmark::State& state)
     show(card, QSize(645, 140));
     frames(state, card);
 }
-BENCHMARK(PetFrameInTalkCard)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(PetFrameInTalkCard)->Arg(0)->Arg(1)->Arg(2)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 void PetAlone(benchmark::State& state)
 {

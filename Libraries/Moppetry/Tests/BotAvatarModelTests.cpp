@@ -309,6 +309,30 @@ TEST(BotAvatarPacer, CalmsRestsAndWakesTogether) {
     EXPECT_NEAR(a.pacer->activeAt(), a.now - 1.5, 1e-9);
 }
 
+TEST(BotAvatarPacer, AWakeRedrawsOnlyOnceThePoseMoves) {
+    BotAvatarPacer::momentAt() = 0;
+    FakeFrames frames;
+    auto model = liveModel(BotAvatarState::sleeping);
+    frames.pacer->setModel(model);
+    frames.pacer->attach(true);
+    frames.run(8);
+    ASSERT_TRUE(frames.pacer->resting());
+    frames.pacer->wake(3.5);
+    ASSERT_FALSE(frames.linkPaused);
+    // While calm is still 0 the steps leave the resting pose as it is: nothing new to draw.
+    const BotAvatarPose resting = model->sim.pose();
+    const int before = frames.redraws;
+    int still = 0;
+    for (; model->sim.pose() == resting && still < 10; ++still) {
+        frames.now += 1 / 30.0;
+        frames.pacer->step(frames.now);
+    }
+    EXPECT_GE(still, 2);
+    EXPECT_EQ(frames.redraws, before + 1); // the step that moved it
+    frames.run(1);
+    EXPECT_GE(frames.redraws, before + 25);
+}
+
 TEST(BotAvatarPacer, HiddenViewsPauseAndReturnQuick) {
     FakeFrames frames;
     auto model = liveModel();
