@@ -16,18 +16,15 @@ struct TesseractLibrary : LateCalls {
     LateCall<decltype(TessBaseAPISetPageSegMode)> setPageSegMode{*this, "TessBaseAPISetPageSegMode"};
     LateCall<decltype(TessBaseAPISetVariable)> setVariable{*this, "TessBaseAPISetVariable"};
     LateCall<decltype(TessBaseAPISetImage)> setImage{*this, "TessBaseAPISetImage"};
-    LateCall<decltype(TessBaseAPISetSourceResolution)> setSourceResolution{*this,
-                                                                           "TessBaseAPISetSourceResolution"};
+    LateCall<decltype(TessBaseAPISetSourceResolution)> setSourceResolution{*this, "TessBaseAPISetSourceResolution"};
     LateCall<decltype(TessBaseAPIRecognize)> recognize{*this, "TessBaseAPIRecognize"};
     LateCall<decltype(TessBaseAPIGetIterator)> iterator{*this, "TessBaseAPIGetIterator"};
     LateCall<decltype(TessBaseAPIClear)> clear{*this, "TessBaseAPIClear"};
     LateCall<decltype(TessResultIteratorDelete)> deleteIterator{*this, "TessResultIteratorDelete"};
     LateCall<decltype(TessResultIteratorNext)> next{*this, "TessResultIteratorNext"};
     LateCall<decltype(TessResultIteratorGetUTF8Text)> text{*this, "TessResultIteratorGetUTF8Text"};
-    LateCall<decltype(TessResultIteratorGetPageIteratorConst)> pageIterator{
-        *this, "TessResultIteratorGetPageIteratorConst"};
-    LateCall<decltype(TessPageIteratorIsAtBeginningOf)> isAtBeginningOf{*this,
-                                                                        "TessPageIteratorIsAtBeginningOf"};
+    LateCall<decltype(TessResultIteratorGetPageIteratorConst)> pageIterator{*this, "TessResultIteratorGetPageIteratorConst"};
+    LateCall<decltype(TessPageIteratorIsAtBeginningOf)> isAtBeginningOf{*this, "TessPageIteratorIsAtBeginningOf"};
     LateCall<decltype(TessPageIteratorBoundingBox)> boundingBox{*this, "TessPageIteratorBoundingBox"};
     LateCall<decltype(TessDeleteText)> deleteText{*this, "TessDeleteText"};
     LateCall<decltype(TessResultIteratorConfidence)> confidence{*this, "TessResultIteratorConfidence"};
