@@ -5,12 +5,15 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
+
+#include "Pemblit/ScreenCapture/WindowProperty.h"
 #if PEMBLIT_HAVE_XCOMPOSITE
 #include <X11/extensions/Xcomposite.h>
 #endif
@@ -31,19 +34,8 @@ void X11Window::makeSticky(QWidget* window)
     if (!window->isVisible()) {
         // Not mapped yet: the manager reads these at map time, and Qt keeps states it finds when
         // it adds its own. A withdrawn window loses them, so this runs before every show.
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        bool present = false;
-        if (XGetWindowProperty(display, id, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
-                Success &&
-            data) {
-            const auto* atoms = reinterpret_cast<const Atom*>(data);
-            for (unsigned long i = 0; i < count; ++i)
-                present = present || atoms[i] == sticky;
-            XFree(data);
-        }
+        const std::vector<unsigned long> states = windowPropertyItems(display, id, state, XA_ATOM, 64);
+        const bool present = std::find(states.begin(), states.end(), sticky) != states.end();
         if (!present)
             XChangeProperty(display, id, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&sticky), 1);
         XChangeProperty(display, id, desktop, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&all), 1);
@@ -143,19 +135,11 @@ std::optional<unsigned long> X11Window::activeWindow()
     const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", True);
     if (active == None)
         return std::nullopt;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::optional<unsigned long> window;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), active, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                           &after, &data) == Success &&
-        data) {
-        if (count == 1 && format == 32)
-            window = *reinterpret_cast<const unsigned long*>(data);
-        XFree(data);
-    }
-    return window;
+    const std::vector<unsigned long> windows =
+        windowPropertyItems(display, DefaultRootWindow(display), active, XA_WINDOW, 1);
+    if (windows.empty())
+        return std::nullopt;
+    return windows.front();
 }
 
 namespace {

@@ -9,6 +9,8 @@
 #include <X11/extensions/Xrender.h>
 #include <X11/extensions/shape.h>
 
+#include "Pemblit/ScreenCapture/WindowProperty.h"
+
 #include <cstring>
 #include <set>
 
@@ -91,20 +93,9 @@ Pixmap wallpaper(::Display* display, Window root)
         const Atom atom = XInternAtom(display, name, True);
         if (atom == None)
             continue;
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        Pixmap pixmap = 0;
-        if (XGetWindowProperty(display, root, atom, 0, 1, False, XA_PIXMAP, &type, &format, &count, &after, &data) ==
-                Success &&
-            data) {
-            if (type == XA_PIXMAP && format == 32 && count == 1)
-                pixmap = Pixmap(*reinterpret_cast<unsigned long*>(data));
-            XFree(data);
-        }
-        if (pixmap)
-            return pixmap;
+        const std::vector<unsigned long> pixmaps = windowPropertyItems(display, root, atom, XA_PIXMAP, 1);
+        if (!pixmaps.empty() && pixmaps.front())
+            return Pixmap(pixmaps.front());
     }
     return 0;
 }

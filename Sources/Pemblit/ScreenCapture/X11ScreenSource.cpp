@@ -20,6 +20,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "Pemblit/ScreenCapture/WindowProperty.h"
+
 #include <algorithm>
 #include <map>
 
@@ -259,18 +261,8 @@ QString X11ScreenSource::frontmostTitle()
     const Atom active = XInternAtom(x, "_NET_ACTIVE_WINDOW", True);
     if (active == None)
         return {};
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    Window window = 0;
-    if (XGetWindowProperty(x, DefaultRootWindow(x), active, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
-                           &data) == Success &&
-        data) {
-        if (count == 1 && format == 32)
-            window = *reinterpret_cast<Window*>(data);
-        XFree(data);
-    }
+    const std::vector<unsigned long> windows = windowPropertyItems(x, DefaultRootWindow(x), active, XA_WINDOW, 1);
+    const Window window = windows.empty() ? 0 : windows.front();
     if (!window)
         return {};
     QString title;
