@@ -151,6 +151,14 @@ private:
     void moveFrom(JSValue&& o) noexcept;
     // The payload of `o`, copied or, from an rvalue, moved.
     template <class Other> void takePayload(Other&& o) noexcept;
+    // Makes the member `into` from `from`; a moved-from member holds no storage afterwards, so it
+    // is ended here and needs no destructor later.
+    template <class T, class Source> static void constructFrom(T& into, Source&& from) noexcept
+    {
+        new (&into) T(std::forward<Source>(from));
+        if constexpr (std::is_rvalue_reference_v<Source&&>)
+            from.~T();
+    }
 
     Kind m_kind;
     union {
@@ -182,8 +190,6 @@ struct JSObjectStorage {
 // Inline bodies that need complete types.
 template <class Other> inline void JSValue::takePayload(Other&& o) noexcept
 {
-    // A moved-from payload holds no storage afterwards, so it needs no destructor.
-    constexpr bool moving = std::is_rvalue_reference_v<Other&&>;
     switch (o.m_kind) {
     case Kind::Bool:
         m_number = 0;
@@ -193,19 +199,13 @@ template <class Other> inline void JSValue::takePayload(Other&& o) noexcept
         m_number = o.m_number;
         break;
     case Kind::String:
-        new (&m_string) JSString(std::forward<Other>(o).m_string);
-        if constexpr (moving)
-            o.m_string.~JSString();
+        constructFrom(m_string, std::forward<Other>(o).m_string);
         break;
     case Kind::Array:
-        new (&m_array) JSArray(std::forward<Other>(o).m_array);
-        if constexpr (moving)
-            o.m_array.~JSArray();
+        constructFrom(m_array, std::forward<Other>(o).m_array);
         break;
     case Kind::Object:
-        new (&m_object) JSObject(std::forward<Other>(o).m_object);
-        if constexpr (moving)
-            o.m_object.~JSObject();
+        constructFrom(m_object, std::forward<Other>(o).m_object);
         break;
     default:
         m_number = 0;
