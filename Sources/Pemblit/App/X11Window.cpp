@@ -1,7 +1,7 @@
 #include "Pemblit/App/X11Window.h"
 
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
+#include "Pemblit/ScreenCapture/ApplicationDisplay.h"
+
 #include <QRegion>
 #include <QWidget>
 
@@ -22,10 +22,9 @@ namespace Pemblit {
 
 void X11Window::makeSticky(QWidget* window)
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->display() || !window)
+    Display* display = applicationDisplay();
+    if (!display || !window)
         return;
-    Display* display = x11->display();
     const Window id = Window(window->winId());
     const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
     const Atom sticky = XInternAtom(display, "_NET_WM_STATE_STICKY", False);
@@ -104,8 +103,7 @@ bool composedByHand(const char* displayName)
 
 bool X11Window::translucencyShows()
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* display = x11 ? x11->display() : nullptr;
+    Display* display = applicationDisplay();
     if (!display)
         return false;
     const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
@@ -128,10 +126,9 @@ bool X11Window::translucencyShows()
 
 std::optional<unsigned long> X11Window::activeWindow()
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->display())
+    Display* display = applicationDisplay();
+    if (!display)
         return std::nullopt;
-    Display* display = x11->display();
     const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", True);
     if (active == None)
         return std::nullopt;
@@ -147,11 +144,9 @@ namespace {
 // The display when it has the shape extension.
 Display* shapingDisplay()
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->display())
-        return nullptr;
+    Display* display = applicationDisplay();
     int event = 0, error = 0;
-    return XShapeQueryExtension(x11->display(), &event, &error) ? x11->display() : nullptr;
+    return display && XShapeQueryExtension(display, &event, &error) ? display : nullptr;
 }
 
 void combine(Display* display, QWidget* window, int kind, const QRegion& pixels)

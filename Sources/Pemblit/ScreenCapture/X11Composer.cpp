@@ -1,6 +1,6 @@
 #include "Pemblit/ScreenCapture/X11Composer.h"
 
-#include <QGuiApplication>
+#include "Pemblit/ScreenCapture/ApplicationDisplay.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -136,8 +136,7 @@ X11Composer* X11Composer::shared()
         return sharedComposer().get();
     tried = true;
     sharedComposer() = []() -> std::unique_ptr<X11Composer> {
-        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        ::Display* qt = x11 ? x11->display() : nullptr;
+        ::Display* qt = applicationDisplay();
         if (!qt)
             return nullptr;
         auto connection = std::make_unique<Connection>();

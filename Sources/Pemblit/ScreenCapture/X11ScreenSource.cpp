@@ -3,6 +3,7 @@
 #include "Pemblit/Ink/DisplayID.h"
 #include "Pemblit/Ink/InkPanel.h"
 #include "Pemblit/Ink/X11Compositor.h"
+#include "Pemblit/ScreenCapture/ApplicationDisplay.h"
 #include "Pemblit/ScreenCapture/OwnWindow.h"
 #include "Pemblit/ScreenCapture/PetPanel.h"
 #include "Pemblit/ScreenCapture/X11Composer.h"
@@ -28,12 +29,6 @@
 namespace Pemblit {
 
 namespace {
-
-::Display* xDisplay()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->display() : nullptr;
-}
 
 OwnWindow::Kind kindOf(QWidget* w)
 {
@@ -144,7 +139,7 @@ std::vector<ScreenSource::Display> X11ScreenSource::displays()
 
 std::optional<QPointF> X11ScreenSource::pointer()
 {
-    if (!xDisplay())
+    if (!applicationDisplay())
         return std::nullopt;
     return QPointF(QCursor::pos());
 }
@@ -228,7 +223,7 @@ void X11ScreenSource::grab(const Display& display, QSize size, const Filter& fil
         else
             hideForGrab(w, Hidden::How::unmapped, hidden);
     }
-    if (::Display* x = xDisplay())
+    if (::Display* x = applicationDisplay())
         XSync(x, False);
     auto take = [id, bounds, size, hidden, done = std::move(done)] {
         Grab result;
@@ -255,7 +250,7 @@ void X11ScreenSource::grab(const Display& display, QSize size, const Filter& fil
 
 QString X11ScreenSource::frontmostTitle()
 {
-    ::Display* x = xDisplay();
+    ::Display* x = applicationDisplay();
     if (!x)
         return {};
     const Atom active = XInternAtom(x, "_NET_ACTIVE_WINDOW", True);
