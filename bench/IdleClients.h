@@ -4,6 +4,7 @@
 // The Codex one keeps the turn it is given and counts the turns run and their input items.
 
 #include "PemblitCore/Engine/Engine.h"
+#include "PemblitCore/Engine/Tests/IdleVoice.h"
 
 namespace pemblit::bench {
 
@@ -63,35 +64,7 @@ public:
     JSLoop& loop;
 };
 
-class IdleVoice : public VoiceClient {
-public:
-    explicit IdleVoice(JSLoop& loop) : loop(loop) {}
-    const std::vector<JSObject>& pending() const override { return m_pending; }
-    void setPending(std::vector<JSObject> value) override { m_pending = std::move(value); }
-    const JSMap& items() const override { return m_items; }
-    std::optional<JSObject> openSegment() const override { return std::nullopt; }
-    JSPromise<void> start(const JSString&, const JSString&) override
-    {
-        return JSPromise<void>::resolved(loop);
-    }
-    JSPromise<void> prepare(const JSString&, const JSString&) override
-    {
-        return JSPromise<void>::resolved(loop);
-    }
-    void begin(const JSValue&) override {}
-    void append(const JSValue&) override {}
-    void commit(const JSValue&, const JSValue&) override {}
-    void stop() override {}
-    void onPartial(std::function<void(const JSValue&)>) override {}
-    void onTranscript(std::function<void(const JSObject&)>) override {}
-    void onError(std::function<void(const JSError&)>) override {}
-    void onClosed(std::function<void()>) override {}
-    JSLoop& loop;
-
-private:
-    std::vector<JSObject> m_pending;
-    JSMap m_items;
-};
+using pemblit::testing::IdleVoice;
 
 // The engine's required parts for a benchmark: nothing is titled or found, files are real.
 inline Engine::Options idleOptions(JSLoop& loop)

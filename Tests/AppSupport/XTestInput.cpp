@@ -67,23 +67,25 @@ void XTestInput::moveTo(int x, int y)
     XFlush(m_display);
 }
 
-void XTestInput::buttonDown(unsigned button)
+void XTestInput::buttonEvent(unsigned button, bool down)
 {
     if (!m_display)
         return;
-    XTestFakeButtonEvent(m_display, button, True, CurrentTime);
+    XTestFakeButtonEvent(m_display, button, down ? True : False, CurrentTime);
     std::erase(m_buttonsDown, button);
-    m_buttonsDown.push_back(button);
+    if (down)
+        m_buttonsDown.push_back(button);
     XFlush(m_display);
+}
+
+void XTestInput::buttonDown(unsigned button)
+{
+    buttonEvent(button, true);
 }
 
 void XTestInput::buttonUp(unsigned button)
 {
-    if (!m_display)
-        return;
-    XTestFakeButtonEvent(m_display, button, False, CurrentTime);
-    std::erase(m_buttonsDown, button);
-    XFlush(m_display);
+    buttonEvent(button, false);
 }
 
 void XTestInput::sync()

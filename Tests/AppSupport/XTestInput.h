@@ -33,6 +33,7 @@ public:
 
 private:
     bool key(unsigned long keysym, bool down);
+    void buttonEvent(unsigned button, bool down);
 
     _XDisplay* m_display = nullptr;
     std::vector<unsigned> m_keysDown;

@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "Pemblit/ScreenCapture/WindowProperty.h"
+
 #include <functional>
 #include <mutex>
 
@@ -30,21 +32,8 @@ void toleratePassingWindows()
 std::vector<unsigned long> rootWindows(Display* display, const char* property)
 {
     toleratePassingWindows();
-    const Atom atom = XInternAtom(display, property, False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::vector<unsigned long> windows;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), atom, 0, 1024, False, XA_WINDOW, &type, &format, &count,
-                           &after, &data) == Success &&
-        data && format == 32) {
-        const auto* listed = reinterpret_cast<const unsigned long*>(data);
-        windows.assign(listed, listed + count);
-    }
-    if (data)
-        XFree(data);
-    return windows;
+    return Pemblit::windowPropertyItems(display, DefaultRootWindow(display), XInternAtom(display, property, False),
+                                        XA_WINDOW, 1024);
 }
 
 std::vector<unsigned long> mappedWindowsNamed(Display* display, const std::string& name)

@@ -5,6 +5,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "Pemblit/ScreenCapture/WindowProperty.h"
+
 #include <chrono>
 #include <functional>
 
@@ -36,19 +38,8 @@ Window named(Display* x, Window window, const std::string& name)
 // _NET_WM_WINDOW_OPACITY, fully opaque when absent.
 unsigned long opacity(Display* x, Window window, Atom atom)
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    unsigned long value = 0xffffffffUL;
-    if (XGetWindowProperty(x, window, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
-            Success &&
-        data) {
-        if (format == 32 && count == 1)
-            value = *reinterpret_cast<unsigned long*>(data) & 0xffffffffUL;
-        XFree(data);
-    }
-    return value;
+    const std::vector<unsigned long> values = Pemblit::windowPropertyItems(x, window, atom, XA_CARDINAL, 1);
+    return values.empty() ? 0xffffffffUL : values.front() & 0xffffffffUL;
 }
 
 } // namespace

@@ -1,16 +1,19 @@
 #include "Pemblit/App/X11Window.h"
 
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
+#include "Pemblit/ScreenCapture/ApplicationDisplay.h"
+
 #include <QRegion>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
+
+#include "Pemblit/ScreenCapture/WindowProperty.h"
 #if PEMBLIT_HAVE_XCOMPOSITE
 #include <X11/extensions/Xcomposite.h>
 #endif
@@ -19,10 +22,9 @@ namespace Pemblit {
 
 void X11Window::makeSticky(QWidget* window)
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->display() || !window)
+    Display* display = applicationDisplay();
+    if (!display || !window)
         return;
-    Display* display = x11->display();
     const Window id = Window(window->winId());
     const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
     const Atom sticky = XInternAtom(display, "_NET_WM_STATE_STICKY", False);
@@ -31,19 +33,8 @@ void X11Window::makeSticky(QWidget* window)
     if (!window->isVisible()) {
         // Not mapped yet: the manager reads these at map time, and Qt keeps states it finds when
         // it adds its own. A withdrawn window loses them, so this runs before every show.
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        bool present = false;
-        if (XGetWindowProperty(display, id, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
-                Success &&
-            data) {
-            const auto* atoms = reinterpret_cast<const Atom*>(data);
-            for (unsigned long i = 0; i < count; ++i)
-                present = present || atoms[i] == sticky;
-            XFree(data);
-        }
+        const std::vector<unsigned long> states = windowPropertyItems(display, id, state, XA_ATOM, 64);
+        const bool present = std::find(states.begin(), states.end(), sticky) != states.end();
         if (!present)
             XChangeProperty(display, id, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&sticky), 1);
         XChangeProperty(display, id, desktop, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&all), 1);
@@ -112,8 +103,7 @@ bool composedByHand(const char* displayName)
 
 bool X11Window::translucencyShows()
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* display = x11 ? x11->display() : nullptr;
+    Display* display = applicationDisplay();
     if (!display)
         return false;
     const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
@@ -136,26 +126,17 @@ bool X11Window::translucencyShows()
 
 std::optional<unsigned long> X11Window::activeWindow()
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->display())
+    Display* display = applicationDisplay();
+    if (!display)
         return std::nullopt;
-    Display* display = x11->display();
     const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", True);
     if (active == None)
         return std::nullopt;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::optional<unsigned long> window;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), active, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                           &after, &data) == Success &&
-        data) {
-        if (count == 1 && format == 32)
-            window = *reinterpret_cast<const unsigned long*>(data);
-        XFree(data);
-    }
-    return window;
+    const std::vector<unsigned long> windows =
+        windowPropertyItems(display, DefaultRootWindow(display), active, XA_WINDOW, 1);
+    if (windows.empty())
+        return std::nullopt;
+    return windows.front();
 }
 
 namespace {
@@ -163,11 +144,9 @@ namespace {
 // The display when it has the shape extension.
 Display* shapingDisplay()
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->display())
-        return nullptr;
+    Display* display = applicationDisplay();
     int event = 0, error = 0;
-    return XShapeQueryExtension(x11->display(), &event, &error) ? x11->display() : nullptr;
+    return display && XShapeQueryExtension(display, &event, &error) ? display : nullptr;
 }
 
 void combine(Display* display, QWidget* window, int kind, const QRegion& pixels)

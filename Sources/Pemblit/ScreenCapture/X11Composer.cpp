@@ -1,6 +1,6 @@
 #include "Pemblit/ScreenCapture/X11Composer.h"
 
-#include <QGuiApplication>
+#include "Pemblit/ScreenCapture/ApplicationDisplay.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -8,6 +8,8 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrender.h>
 #include <X11/extensions/shape.h>
+
+#include "Pemblit/ScreenCapture/WindowProperty.h"
 
 #include <cstring>
 #include <set>
@@ -91,20 +93,9 @@ Pixmap wallpaper(::Display* display, Window root)
         const Atom atom = XInternAtom(display, name, True);
         if (atom == None)
             continue;
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        Pixmap pixmap = 0;
-        if (XGetWindowProperty(display, root, atom, 0, 1, False, XA_PIXMAP, &type, &format, &count, &after, &data) ==
-                Success &&
-            data) {
-            if (type == XA_PIXMAP && format == 32 && count == 1)
-                pixmap = Pixmap(*reinterpret_cast<unsigned long*>(data));
-            XFree(data);
-        }
-        if (pixmap)
-            return pixmap;
+        const std::vector<unsigned long> pixmaps = windowPropertyItems(display, root, atom, XA_PIXMAP, 1);
+        if (!pixmaps.empty() && pixmaps.front())
+            return Pixmap(pixmaps.front());
     }
     return 0;
 }
@@ -145,8 +136,7 @@ X11Composer* X11Composer::shared()
         return sharedComposer().get();
     tried = true;
     sharedComposer() = []() -> std::unique_ptr<X11Composer> {
-        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        ::Display* qt = x11 ? x11->display() : nullptr;
+        ::Display* qt = applicationDisplay();
         if (!qt)
             return nullptr;
         auto connection = std::make_unique<Connection>();

@@ -3,6 +3,7 @@
 #include "Pemblit/Ink/DisplayID.h"
 #include "Pemblit/Ink/InkPanel.h"
 #include "Pemblit/Ink/X11Compositor.h"
+#include "Pemblit/ScreenCapture/ApplicationDisplay.h"
 #include "Pemblit/ScreenCapture/OwnWindow.h"
 #include "Pemblit/ScreenCapture/PetPanel.h"
 #include "Pemblit/ScreenCapture/X11Composer.h"
@@ -20,18 +21,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "Pemblit/ScreenCapture/WindowProperty.h"
+
 #include <algorithm>
 #include <map>
 
 namespace Pemblit {
 
 namespace {
-
-::Display* xDisplay()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->display() : nullptr;
-}
 
 OwnWindow::Kind kindOf(QWidget* w)
 {
@@ -142,7 +139,7 @@ std::vector<ScreenSource::Display> X11ScreenSource::displays()
 
 std::optional<QPointF> X11ScreenSource::pointer()
 {
-    if (!xDisplay())
+    if (!applicationDisplay())
         return std::nullopt;
     return QPointF(QCursor::pos());
 }
@@ -226,7 +223,7 @@ void X11ScreenSource::grab(const Display& display, QSize size, const Filter& fil
         else
             hideForGrab(w, Hidden::How::unmapped, hidden);
     }
-    if (::Display* x = xDisplay())
+    if (::Display* x = applicationDisplay())
         XSync(x, False);
     auto take = [id, bounds, size, hidden, done = std::move(done)] {
         Grab result;
@@ -253,24 +250,14 @@ void X11ScreenSource::grab(const Display& display, QSize size, const Filter& fil
 
 QString X11ScreenSource::frontmostTitle()
 {
-    ::Display* x = xDisplay();
+    ::Display* x = applicationDisplay();
     if (!x)
         return {};
     const Atom active = XInternAtom(x, "_NET_ACTIVE_WINDOW", True);
     if (active == None)
         return {};
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    Window window = 0;
-    if (XGetWindowProperty(x, DefaultRootWindow(x), active, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
-                           &data) == Success &&
-        data) {
-        if (count == 1 && format == 32)
-            window = *reinterpret_cast<Window*>(data);
-        XFree(data);
-    }
+    const std::vector<unsigned long> windows = windowPropertyItems(x, DefaultRootWindow(x), active, XA_WINDOW, 1);
+    const Window window = windows.empty() ? 0 : windows.front();
     if (!window)
         return {};
     QString title;

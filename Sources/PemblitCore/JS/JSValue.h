@@ -149,6 +149,16 @@ private:
     void destroyStorage() noexcept;
     void copyFrom(const JSValue& o) noexcept;
     void moveFrom(JSValue&& o) noexcept;
+    // The payload of `o`, copied or, from an rvalue, moved.
+    template <class Other> void takePayload(Other&& o) noexcept;
+    // Makes the member `into` from `from`; a moved-from member holds no storage afterwards, so it
+    // is ended here and needs no destructor later.
+    template <class T, class Source> static void constructFrom(T& into, Source&& from) noexcept
+    {
+        new (&into) T(std::forward<Source>(from));
+        if constexpr (std::is_rvalue_reference_v<Source&&>)
+            from.~T();
+    }
 
     Kind m_kind;
     union {
@@ -178,7 +188,7 @@ struct JSObjectStorage {
 };
 
 // Inline bodies that need complete types.
-inline void JSValue::copyFrom(const JSValue& o) noexcept
+template <class Other> inline void JSValue::takePayload(Other&& o) noexcept
 {
     switch (o.m_kind) {
     case Kind::Bool:
@@ -189,13 +199,13 @@ inline void JSValue::copyFrom(const JSValue& o) noexcept
         m_number = o.m_number;
         break;
     case Kind::String:
-        new (&m_string) JSString(o.m_string);
+        constructFrom(m_string, std::forward<Other>(o).m_string);
         break;
     case Kind::Array:
-        new (&m_array) JSArray(o.m_array);
+        constructFrom(m_array, std::forward<Other>(o).m_array);
         break;
     case Kind::Object:
-        new (&m_object) JSObject(o.m_object);
+        constructFrom(m_object, std::forward<Other>(o).m_object);
         break;
     default:
         m_number = 0;
@@ -204,34 +214,14 @@ inline void JSValue::copyFrom(const JSValue& o) noexcept
     m_kind = o.m_kind;
 }
 
+inline void JSValue::copyFrom(const JSValue& o) noexcept
+{
+    takePayload(o);
+}
+
 inline void JSValue::moveFrom(JSValue&& o) noexcept
 {
-    // The moved-from payload holds no storage afterwards, so it needs no destructor.
-    switch (o.m_kind) {
-    case Kind::Bool:
-        m_number = 0;
-        m_bool = o.m_bool;
-        break;
-    case Kind::Number:
-        m_number = o.m_number;
-        break;
-    case Kind::String:
-        new (&m_string) JSString(std::move(o.m_string));
-        o.m_string.~JSString();
-        break;
-    case Kind::Array:
-        new (&m_array) JSArray(std::move(o.m_array));
-        o.m_array.~JSArray();
-        break;
-    case Kind::Object:
-        new (&m_object) JSObject(std::move(o.m_object));
-        o.m_object.~JSObject();
-        break;
-    default:
-        m_number = 0;
-        break;
-    }
-    m_kind = o.m_kind;
+    takePayload(std::move(o));
     o.m_kind = Kind::Undefined;
 }
 

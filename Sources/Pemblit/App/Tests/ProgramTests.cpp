@@ -15,6 +15,8 @@
 // After the test framework: X's macros (None, Bool, …) would break its templates.
 #include <X11/Xlib.h>
 
+#include "Pemblit/ScreenCapture/WindowProperty.h"
+
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -92,36 +94,18 @@ int mappedCount(Display* display, const std::string& name) { return int(mappedWi
 // Whether the window manager lists the state among the window's _NET_WM_STATE.
 bool hasState(Display* display, Window window, const char* state)
 {
-    const Atom wanted = XInternAtom(display, state, False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), 0, 64, False, AnyPropertyType,
-                           &type, &format, &count, &after, &data) == Success && data) {
-        const auto* atoms = reinterpret_cast<const Atom*>(data);
-        for (unsigned long i = 0; i < count; ++i)
-            found = found || atoms[i] == wanted;
-        XFree(data);
-    }
-    return found;
+    const std::vector<unsigned long> states = Pemblit::windowPropertyItems(
+        display, window, XInternAtom(display, "_NET_WM_STATE", False), AnyPropertyType, 64);
+    return std::find(states.begin(), states.end(), XInternAtom(display, state, False)) != states.end();
 }
 
 std::optional<unsigned long> desktopOf(Display* display, Window window)
 {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::optional<unsigned long> desktop;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_DESKTOP", False), 0, 1, False, AnyPropertyType,
-                           &type, &format, &count, &after, &data) == Success && data) {
-        if (count == 1)
-            desktop = *reinterpret_cast<const unsigned long*>(data) & 0xFFFFFFFFul;
-        XFree(data);
-    }
-    return desktop;
+    const std::vector<unsigned long> desktops = Pemblit::windowPropertyItems(
+        display, window, XInternAtom(display, "_NET_WM_DESKTOP", False), AnyPropertyType, 1);
+    if (desktops.empty())
+        return std::nullopt;
+    return desktops.front() & 0xFFFFFFFFul;
 }
 
 class ProgramTest : public ::testing::Test {

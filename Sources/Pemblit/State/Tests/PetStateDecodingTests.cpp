@@ -99,6 +99,24 @@ TEST(PetStateDecoding, ReadsFieldsAndRoundTrips)
     EXPECT_EQ(pemblit::JSON::stringifyUTF8(ProjectConfig{}.toJSON()), R"({"cwd":"","codingModel":""})");
 }
 
+TEST(PetStateDecoding, EveryMemberIsWrittenUnderTheKeyItIsReadFrom)
+{
+    // Every member of every record present, in the order the records write them.
+    const std::string full = R"({"tasks":[{"id":"a","title":"t","instruction":"i","status":"editing","source":"s",)"
+        R"("sourceKind":"pushToTalk","result":"r","resultTitle":"rt","previewTitle":"pt","diff":"d","references":3,)"
+        R"("hasPrompt":true,"outcome":"applied","changedFiles":["x.c","y.c"],"createdAt":1.5,"projectId":"p",)"
+        R"("agent":{"agent":"codex","model":"m","effort":"high","fast":false},"startedAt":2,"finishedAt":3,)"
+        R"("appliedAt":4,"latency":{"queuedAt":0.5},"sendsAt":5,"review":{"marks":[{"number":1,"shape":"loop",)"
+        R"("heading":"h","imagePath":"/m.png"}],"screenshots":2},"paused":false,"sendsIn":6}],)"
+        R"("projects":[{"id":"p","cwd":"/p","name":"P","agent":{"agent":"claude"}}],"activeProjectId":"p",)"
+        R"("models":[{"agent":"codex","id":"m","name":"M","description":"D","efforts":["low","high"],)"
+        R"("defaultEffort":"low","fast":"f","isDefault":true}],"claudeReady":true,)"
+        R"("config":{"cwd":"/p","codingModel":"m"},"listening":true,"connected":false,"partial":"pa",)"
+        R"("partialVoiceRequestId":"v","status":"Ready","error":"e","hasKey":true,"reviewDelay":3000,)"
+        R"("canceled":{"id":"c","until":7.5}})";
+    EXPECT_EQ(pemblit::JSON::stringifyUTF8(PetState::fromJSON(full).toJSON()), full);
+}
+
 TEST(PetStateDecoding, TextKeepsEveryCharacter)
 {
     // ASCII runs of every length around the four-unit blocks, two- three- and four-byte forms,

@@ -4,7 +4,7 @@
 // writes a transcript line for every crossing of a socket: connect, open, messages both
 // ways, error and close. Headers are never written.
 
-#include "PemblitCore/Engine/Shell/HelperTranscript.h"
+#include "PemblitCore/Engine/Shell/RecordingDouble.h"
 #include "PemblitCore/Clients/WebSocketConnector.h"
 
 #include <memory>
@@ -16,27 +16,16 @@ public:
     // The forwarders installed on the wrapped socket share the double's own events and
     // number, not the double itself, so nothing is kept in a cycle. The wrapped socket's
     // close lets go of them.
-    class RecordedSocket : public WebSocketConnection {
+    class RecordedSocket : public RecordingDouble<WebSocketConnection, WebSocketEvents> {
     public:
         RecordedSocket(std::shared_ptr<WebSocketConnection> base, int64_t w,
                        std::shared_ptr<HelperTranscript> recorder);
 
         WebSocketState readyState() const override { return m_base->readyState(); }
-        WebSocketEvents& events() override { return m_core->events; }
         void send(const JSString& text) override;
         void close() override;
 
-        int64_t w() const { return m_core->w; }
-
-    private:
-        struct Core {
-            int64_t w;
-            std::shared_ptr<HelperTranscript> recorder;
-            WebSocketEvents events;
-        };
-
-        std::shared_ptr<WebSocketConnection> m_base;
-        std::shared_ptr<Core> m_core;
+        int64_t w() const { return m_core->number; }
     };
 
     RecordingConnector(std::shared_ptr<WebSocketConnector> base, std::shared_ptr<HelperTranscript> recorder)

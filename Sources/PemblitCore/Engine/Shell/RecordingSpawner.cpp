@@ -36,61 +36,51 @@ JSString RecordingSpawner::RecordedChild::signalName(int32_t signal)
 
 RecordingSpawner::RecordedChild::RecordedChild(std::shared_ptr<ChildProcess> base, int64_t p,
                                                std::shared_ptr<HelperTranscript> recorder)
-    : m_base(std::move(base)), m_core(std::make_shared<Core>(Core{p, std::move(recorder), {}}))
+    : RecordingDouble(std::move(base), "p", p, std::move(recorder))
 {
     std::shared_ptr<Core> core = m_core;
     ChildProcessEvents& wrapped = m_base->events();
-    ChildProcessEvents* wrappedEvents = &wrapped;
     wrapped.stdout = [core](const ChildProcessEvents::Bytes& bytes) {
-        core->recorder->record("stdout",
-                               JSObject{{"p", core->p}, {"data", core->recorder->payload(decoded(bytes))}});
+        core->record("stdout", {{"data", core->recorder->payload(decoded(bytes))}});
         if (auto handler = core->events.stdout) handler(bytes);
     };
     wrapped.stderr = [core](const ChildProcessEvents::Bytes& bytes) {
-        core->recorder->record("stderr",
-                               JSObject{{"p", core->p}, {"data", core->recorder->payload(decoded(bytes))}});
+        core->record("stderr", {{"data", core->recorder->payload(decoded(bytes))}});
         if (auto handler = core->events.stderr) handler(bytes);
     };
     wrapped.stdoutEnd = [core] {
         if (auto handler = core->events.stdoutEnd) handler();
     };
     wrapped.error = [core](const JSError& error) {
-        core->recorder->record("spawnError",
-                               JSObject{{"p", core->p}}.merging(HelperTranscript::spawnFailure(error)));
+        core->record("spawnError", HelperTranscript::spawnFailure(error));
         if (auto handler = core->events.error) handler(error);
     };
     wrapped.exit = [core](std::optional<int32_t> code, std::optional<JSString> signal) {
         if (auto handler = core->events.exit) handler(code, signal);
     };
-    // The wrapped child is alive while it delivers its own close.
-    wrapped.close = [core, wrappedEvents](std::optional<int32_t> code, std::optional<JSString> signal) {
-        // Clearing the wrapped handlers destroys this closure, so work from a local copy.
-        std::shared_ptr<Core> kept = core;
-        kept->recorder->record(
-            "close",
-            JSObject{{"p", kept->p}, {"code", optionalCode(code)}, {"signal", optionalSignal(signal)}});
-        wrappedEvents->clear();
-        if (auto handler = kept->events.close) handler(code, signal);
+    wrapped.close = [core, wrappedEvents = &wrapped](std::optional<int32_t> code, std::optional<JSString> signal) {
+        forwardClose(core, wrappedEvents, "close", {{"code", optionalCode(code)}, {"signal", optionalSignal(signal)}},
+                     code, signal);
     };
 }
 
 void RecordingSpawner::RecordedChild::write(const JSString& text)
 {
-    m_core->recorder->record("stdin", JSObject{{"p", m_core->p}, {"data", m_core->recorder->payload(text)}});
+    m_core->record("stdin", {{"data", m_core->recorder->payload(text)}});
     m_base->write(text);
 }
 
 void RecordingSpawner::RecordedChild::end(const std::optional<JSString>& text)
 {
-    JSObject line{{"p", m_core->p}};
-    if (text) line.set("data", m_core->recorder->payload(*text));
-    m_core->recorder->record("stdinEnd", line);
+    JSObject fields;
+    if (text) fields.set("data", m_core->recorder->payload(*text));
+    m_core->record("stdinEnd", fields);
     m_base->end(text);
 }
 
 bool RecordingSpawner::RecordedChild::kill(int32_t signal)
 {
-    m_core->recorder->record("kill", JSObject{{"p", m_core->p}, {"signal", signalName(signal)}});
+    m_core->record("kill", {{"signal", signalName(signal)}});
     return m_base->kill(signal);
 }
 

@@ -4,7 +4,7 @@
 // a transcript line for every crossing of a child: start, output, input, kill, failure and
 // close. Each line is written before the event or call is passed on.
 
-#include "PemblitCore/Engine/Shell/HelperTranscript.h"
+#include "PemblitCore/Engine/Shell/RecordingDouble.h"
 #include "PemblitCore/Clients/ProcessSpawner.h"
 
 #include <memory>
@@ -16,30 +16,19 @@ public:
     // The forwarders installed on the wrapped child share the double's own events and
     // numbering, not the double itself, so the driver may drop the double at any time and
     // nothing is kept in a cycle. The wrapped child's close lets go of them.
-    class RecordedChild : public ChildProcess {
+    class RecordedChild : public RecordingDouble<ChildProcess, ChildProcessEvents> {
     public:
         RecordedChild(std::shared_ptr<ChildProcess> base, int64_t p,
                       std::shared_ptr<HelperTranscript> recorder);
 
-        ChildProcessEvents& events() override { return m_core->events; }
         void write(const JSString& text) override;
         void end(const std::optional<JSString>& text = std::nullopt) override;
         bool kill(int32_t signal) override;
 
-        int64_t p() const { return m_core->p; }
+        int64_t p() const { return m_core->number; }
 
         // The conventional name of a signal ("SIGTERM"), or "SIG" and the number.
         static JSString signalName(int32_t signal);
-
-    private:
-        struct Core {
-            int64_t p;
-            std::shared_ptr<HelperTranscript> recorder;
-            ChildProcessEvents events;
-        };
-
-        std::shared_ptr<ChildProcess> m_base;
-        std::shared_ptr<Core> m_core;
     };
 
     RecordingSpawner(std::shared_ptr<ProcessSpawner> base, std::shared_ptr<HelperTranscript> recorder)

@@ -7,6 +7,7 @@
 #include "PemblitCore/Engine/Engine.h"
 #include "PemblitCore/Engine/EngineRules.h"
 #include "PemblitCore/Engine/Tests/EngineProbe.h"
+#include "PemblitCore/Engine/Tests/IdleVoice.h"
 #include "PemblitCore/JS/JSON.h"
 #include "Support/FileContents.h"
 #include "Support/TemporaryFolder.h"
@@ -133,23 +134,15 @@ public:
     std::function<void(const CoderEvent&)> eventListener;
 };
 
-class FakeVoice : public VoiceClient {
+class FakeVoice : public IdleVoice {
 public:
-    explicit FakeVoice(JSLoop& loop) : loop(loop) {}
+    using IdleVoice::IdleVoice;
 
-    const std::vector<JSObject>& pending() const override { return m_pending; }
-    void setPending(std::vector<JSObject> value) override { m_pending = std::move(value); }
-    const JSMap& items() const override { return m_items; }
-    std::optional<JSObject> openSegment() const override { return std::nullopt; }
-    JSPromise<void> start(const JSString&, const JSString&) override { return JSPromise<void>::resolved(loop); }
     JSPromise<void> prepare(const JSString& key, const JSString& model) override
     {
         prepared.push_back({key, model});
-        return JSPromise<void>::resolved(loop);
+        return IdleVoice::prepare(key, model);
     }
-    void begin(const JSValue&) override {}
-    void append(const JSValue&) override {}
-    void commit(const JSValue&, const JSValue&) override {}
     void stop() override { ++stops; }
     void onPartial(std::function<void(const JSValue&)> listener) override { partial.push_back(std::move(listener)); }
     void onTranscript(std::function<void(const JSObject&)> listener) override
@@ -159,17 +152,12 @@ public:
     void onError(std::function<void(const JSError&)> listener) override { error.push_back(std::move(listener)); }
     void onClosed(std::function<void()> listener) override { closed.push_back(std::move(listener)); }
 
-    JSLoop& loop;
     std::vector<std::pair<JSString, JSString>> prepared;
     int stops = 0;
     std::vector<std::function<void(const JSValue&)>> partial;
     std::vector<std::function<void(const JSObject&)>> transcript;
     std::vector<std::function<void(const JSError&)>> error;
     std::vector<std::function<void()>> closed;
-
-private:
-    std::vector<JSObject> m_pending;
-    JSMap m_items;
 };
 
 // Keeps every "fs" line with the loop time it was written at.
