@@ -44,8 +44,19 @@ OrbFrame auraFrame(double size, double t, const VoiceInput& input, const Options
     const double w = std::max(std::sqrt(size / 200) * lineW, 0.6);
 
     struct Point {
-        double x, y, d, alpha;
+        double x, y, d, alpha, h;
     };
+    // Every ring walks the same angles: their cosines and sines are kept per thread for the last count.
+    thread_local std::vector<double> cosines, sines;
+    if (cosines.size() != static_cast<size_t>(segs)) {
+        cosines.resize(static_cast<size_t>(segs));
+        sines.resize(static_cast<size_t>(segs));
+        for (int j = 0; j < segs; ++j) {
+            const double theta = TAU * j / segs;
+            cosines[static_cast<size_t>(j)] = std::cos(theta);
+            sines[static_cast<size_t>(j)] = std::sin(theta);
+        }
+    }
     std::vector<std::vector<Point>> rings(static_cast<size_t>(ringCount));
     std::vector<double> ringRadius(static_cast<size_t>(ringCount));
     double dSum = 0;
@@ -67,12 +78,11 @@ OrbFrame auraFrame(double size, double t, const VoiceInput& input, const Options
         auto& points = rings[static_cast<size_t>(i)];
         points.reserve(static_cast<size_t>(segs));
         for (int j = 0; j < segs; ++j) {
-            const double theta = TAU * j / segs;
-            const double c = std::cos(theta), s = std::sin(theta);
+            const double c = cosines[static_cast<size_t>(j)], s = sines[static_cast<size_t>(j)];
             const double px = U.x * c + V.x * s, py = U.y * c + V.y * s, pz = U.z * c + V.z * s;
             const double d = field(px, py, pz);
             const double alpha = 0.62 + 0.38 * clamp01((pz / sT + 1) / 2);
-            points.push_back({px, py, d, alpha});
+            points.push_back({px, py, d, alpha, std::max(std::hypot(px, py), 1e-9)});
             dSum += d;
             ++count;
         }
@@ -81,9 +91,8 @@ OrbFrame auraFrame(double size, double t, const VoiceInput& input, const Options
     double cxSum = 0, cySum = 0;
     for (const auto& points : rings)
         for (const Point& p : points) {
-            const double h = std::max(std::hypot(p.x, p.y), 1e-9);
-            cxSum += (p.d - mean) * p.x / h;
-            cySum += (p.d - mean) * p.y / h;
+            cxSum += (p.d - mean) * p.x / p.h;
+            cySum += (p.d - mean) * p.y / p.h;
         }
     const double cx = count > 0 ? 2 * cxSum / count : 0.0;
     const double cy = count > 0 ? 2 * cySum / count : 0.0;
@@ -95,8 +104,7 @@ OrbFrame auraFrame(double size, double t, const VoiceInput& input, const Options
         stroke.pts.reserve(rings[i].size() * 2);
         stroke.a.reserve(rings[i].size());
         for (const Point& p : rings[i]) {
-            const double h = std::max(std::hypot(p.x, p.y), 1e-9);
-            const double rho = ringRadius[i] * (1 + p.d - mean - cx * p.x / h - cy * p.y / h);
+            const double rho = ringRadius[i] * (1 + p.d - mean - cx * p.x / p.h - cy * p.y / p.h);
             stroke.pts.push_back(half + p.x * rho);
             stroke.pts.push_back(half - p.y * rho);
             stroke.a.push_back(p.alpha);

@@ -18,6 +18,37 @@ BandRaster::BandRaster(QSize pixels, QPointF origin, double ppp)
     m_fade.assign(static_cast<std::size_t>(m_width), 1.0f);
 }
 
+void BandRaster::thin(std::vector<float>& xs, std::vector<float>& ys)
+{
+    // On a layer of a few pixels per point the band's points lie a fraction of a pixel apart, and each
+    // pixel would be measured against dozens of segments. A point goes while the chord from the last
+    // kept point to the next passes within a twentieth of a pixel of every point it skips: no centre
+    // nearer than that to a pass's edge changes side, and the blur over the layer hides those that do.
+    constexpr float tolerance = 0.05f;
+    const std::size_t count = xs.size();
+    if (count < 3)
+        return;
+    std::size_t kept = 1, anchor = 0;
+    for (std::size_t i = 1; i + 1 < count; ++i) {
+        const float ax = xs[kept - 1], ay = ys[kept - 1];
+        const float cx = xs[i + 1] - ax, cy = ys[i + 1] - ay;
+        const float length = std::sqrt(cx * cx + cy * cy);
+        bool keep = !(length > 1e-6f);
+        for (std::size_t k = anchor + 1; k <= i && !keep; ++k)
+            keep = std::fabs((xs[k] - ax) * cy - (ys[k] - ay) * cx) > tolerance * length;
+        if (keep) {
+            xs[kept] = xs[i];
+            ys[kept] = ys[i];
+            ++kept;
+            anchor = i;
+        }
+    }
+    xs[kept] = xs[count - 1];
+    ys[kept] = ys[count - 1];
+    xs.resize(kept + 1);
+    ys.resize(kept + 1);
+}
+
 BandRaster::Box BandRaster::measure(const std::vector<QPointF>& points, QPointF offset, float reach)
 {
     Box box;
@@ -36,6 +67,7 @@ BandRaster::Box BandRaster::measure(const std::vector<QPointF>& points, QPointF 
             ys.push_back(static_cast<float>(p.y()));
         }
     }
+    thin(xs, ys);
     const std::size_t count = xs.size();
     // A single point is a dot under round caps.
     const std::size_t segments = count > 1 ? count - 1 : count;

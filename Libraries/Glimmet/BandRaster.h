@@ -34,6 +34,8 @@ private:
     struct Box {
         int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
     };
+    // Drops the points (in pixels) a chord passes close enough to, in place; the ends stay.
+    static void thin(std::vector<float>& xs, std::vector<float>& ys);
     // Distances to the moved line, up to `reach` pixels.
     Box measure(const std::vector<QPointF>& points, QPointF offset, float reach);
 

@@ -20,6 +20,22 @@
 using namespace Cirvane;
 using namespace Vocarn;
 
+// Frames 1/60 s apart into a cleared `side`-point image at 2×, the canvas `inset` points in.
+static void renderFrames(benchmark::State& state, const OrbEngine::Input& input, int side, double inset = 0)
+{
+    QImage image(2 * side, 2 * side, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    OrbEngine engine;
+    double now = 0;
+    for (auto _ : state) {
+        now += 1.0 / 60;
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.translate(inset, inset);
+        engine.render(painter, now, input);
+    }
+}
+
 static void WholeFrame(benchmark::State& state, VoiceRingType type)
 {
     VoiceMeter meter;
@@ -30,9 +46,6 @@ static void WholeFrame(benchmark::State& state, VoiceRingType type)
                                        + 0.08 * std::sin(2 * std::numbers::pi * 2300 * i / 48000.0));
     meter.receive(speech.data(), static_cast<long long>(speech.size()), 1);
 
-    QImage image(400, 400, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    OrbEngine engine;
     OrbEngine::Input input;
     input.resolve = [type](double size) { return VoiceRing::preset(type, size, 1, 1); };
     input.state = VoiceState::speaking;
@@ -40,16 +53,26 @@ static void WholeFrame(benchmark::State& state, VoiceRingType type)
     input.mood = VoiceMood::happy;
     input.size = 200;
     input.dark = true;
-    double now = 0;
-    for (auto _ : state) {
-        now += 1.0 / 60;
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        engine.render(painter, now, input);
-    }
+    renderFrames(state, input, 200);
 }
 BENCHMARK_CAPTURE(WholeFrame, ring, VoiceRingType::ring)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(WholeFrame, mono, VoiceRingType::mono)->Unit(benchmark::kMillisecond);
+
+// The working mark of a task row as the application shows it: the ring processing silence, light
+// look, 15 points drawn 1.7 times as large on a canvas with room for its glow, at 2×.
+static void WorkingMarkFrame(benchmark::State& state)
+{
+    const double ring = 15 * 1.7, side = std::ceil(ring + 12);
+    OrbEngine::Input input;
+    input.resolve = [](double size) { return VoiceRing::preset(VoiceRingType::ring, size, 1, 1); };
+    input.state = VoiceState::processing;
+    input.source = VoiceSource::silence();
+    input.style.theme = VoiceTheme::light;
+    input.size = ring;
+    input.dark = false;
+    renderFrames(state, input, int(side), (side - ring) / 2);
+}
+BENCHMARK(WorkingMarkFrame)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

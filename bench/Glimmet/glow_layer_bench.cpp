@@ -9,6 +9,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -16,13 +18,12 @@ using namespace Glimmet;
 
 namespace {
 
-// A settled frame of the standard glow along a 1440 x 900 screen.
-struct Screen {
-    QSizeF size{1440, 900};
-    VoiceGlowConfig config = VoiceGlowConfig::make(VoiceGlowType::standard, true, VoiceGlowColorVariant::colorful, 12,
-                                                   false, VoiceGlowOptions());
+// A settled frame of a glow of `size` points, its level held at 0.6.
+struct Settled {
+    QSizeF size;
+    VoiceGlowConfig config;
     VoiceGlowFrame frame;
-    Screen()
+    Settled(QSizeF s, VoiceGlowConfig c) : size(s), config(std::move(c))
     {
         VoiceGlowEngine engine;
         VoiceGlowInput input;
@@ -30,6 +31,15 @@ struct Screen {
         input.active = true;
         for (int i = 0; i < 90; ++i)
             frame = engine.step(i / 60.0, input, config, {size.width(), size.height()});
+    }
+};
+
+// The standard glow along a 1440 x 900 screen.
+struct Screen : Settled {
+    Screen()
+        : Settled({1440, 900}, VoiceGlowConfig::make(VoiceGlowType::standard, true, VoiceGlowColorVariant::colorful, 12,
+                                                     false, VoiceGlowOptions()))
+    {
     }
 };
 
@@ -54,6 +64,31 @@ void glowWholeFrame(benchmark::State& state)
     }
 }
 BENCHMARK(glowWholeFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The pet pill's glow as the pet panel draws it: 180 x 84 points at 1x and 2x, light look, shader
+// layers at half the device's density and the band at its own, on a thread of the global pool (where
+// the painter fills in place; from the main thread it shares clipped fills out to its own threads).
+// The time is the whole process's.
+void glowPillFrame(benchmark::State& state)
+{
+    const int dpr = int(state.range(0));
+    const Settled pill({180, 84}, VoiceGlowConfig::make(VoiceGlowType::pill, false, VoiceGlowColorVariant::colorful, 32,
+                                                        false, VoiceGlowOptions()));
+    QImage target(180 * dpr, 84 * dpr, QImage::Format_ARGB32_Premultiplied);
+    target.setDevicePixelRatio(dpr);
+    for (auto _ : state) {
+        target.fill(Qt::transparent);
+        QSemaphore done;
+        QThreadPool::globalInstance()->start([&] {
+            QPainter painter(&target);
+            VoiceGlowLayers(pill.frame, pill.config, pill.size).paint(painter, {true, 0.5 * dpr});
+            painter.end();
+            done.release();
+        });
+        done.acquire();
+    }
+}
+BENCHMARK(glowPillFrame)->Arg(1)->Arg(2)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 // What the whole frame spends clearing its 1440 x 900 target, which is not the glow's own work.
 void clearTarget(benchmark::State& state)

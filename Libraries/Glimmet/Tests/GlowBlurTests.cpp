@@ -105,42 +105,51 @@ TEST(GlowBlur, BelowHalfAPixelNothingChanges)
 }
 
 // The band's strokes: aliased round-capped, round-joined lines laid over one another like a
-// painter's with antialiasing off, to within a pixel along their edges.
+// painter's with antialiasing off, to within a pixel along their edges; also along a line of points
+// far closer than a pixel, as the band's are on its coarse layers, with a sharp turn among them.
 TEST(BandRaster, StrokesLikeAnAliasedPainter)
 {
-    const std::vector<QPointF> line{{4, 30}, {20, 12}, {40, 14}, {52, 34}};
-    const QPointF offset(1.5, -2);
-    const std::vector<BandRaster::Pass> passes{{14, QColor(255, 70, 80, 90)}, {6, QColor(80, 140, 255, 200)}};
-    const double ppp = 1.5;
-    BandRaster raster(QSize(96, 72), QPointF(-4, -6), ppp);
-    raster.stroke(line, offset, passes);
-    const QImage ours = raster.image();
-
-    QImage painted(96, 72, QImage::Format_ARGB32_Premultiplied);
-    painted.fill(Qt::transparent);
-    QPainter p(&painted);
-    p.scale(ppp, ppp);
-    p.translate(4, 6);
-    QPolygonF polygon;
-    for (const QPointF& point : line)
-        polygon << point + offset;
-    for (const auto& pass : passes) {
-        p.setPen(QPen(pass.colour, pass.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPolyline(polygon);
+    std::vector<QPointF> dense;
+    for (int i = 0; i <= 56; ++i) {
+        const double x = 2 + 52.0 * i / 56;
+        dense.emplace_back(x, x < 30 ? 30 - 0.02 * (x - 2) * (x - 2) : 14.3 + 0.5 * (x - 30));
     }
-    p.end();
+    const std::vector<QPointF> lines[] = {{{4, 30}, {20, 12}, {40, 14}, {52, 34}}, dense};
+    for (const std::vector<QPointF>& line : lines) {
+        SCOPED_TRACE(line.size());
+        const QPointF offset(1.5, -2);
+        const std::vector<BandRaster::Pass> passes{{14, QColor(255, 70, 80, 90)}, {6, QColor(80, 140, 255, 200)}};
+        const double ppp = 1.5;
+        BandRaster raster(QSize(96, 72), QPointF(-4, -6), ppp);
+        raster.stroke(line, offset, passes);
+        const QImage ours = raster.image();
 
-    int differing = 0, inked = 0;
-    for (int y = 0; y < 72; ++y)
-        for (int x = 0; x < 96; ++x) {
-            const QRgb a = ours.pixel(x, y), b = painted.pixel(x, y);
-            inked += qAlpha(b) > 0;
-            if (std::abs(qAlpha(a) - qAlpha(b)) > 2 || std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qBlue(a) - qBlue(b)) > 2)
-                ++differing;
+        QImage painted(96, 72, QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
+        QPainter p(&painted);
+        p.scale(ppp, ppp);
+        p.translate(4, 6);
+        QPolygonF polygon;
+        for (const QPointF& point : line)
+            polygon << point + offset;
+        for (const auto& pass : passes) {
+            p.setPen(QPen(pass.colour, pass.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPolyline(polygon);
         }
-    ASSERT_GT(inked, 1500);
-    // Only pixels whose centres sit on an outline may fall the other way.
-    EXPECT_LT(differing, inked / 25);
+        p.end();
+
+        int differing = 0, inked = 0;
+        for (int y = 0; y < 72; ++y)
+            for (int x = 0; x < 96; ++x) {
+                const QRgb a = ours.pixel(x, y), b = painted.pixel(x, y);
+                inked += qAlpha(b) > 0;
+                if (std::abs(qAlpha(a) - qAlpha(b)) > 2 || std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qBlue(a) - qBlue(b)) > 2)
+                    ++differing;
+            }
+        ASSERT_GT(inked, 1500);
+        // Only pixels whose centres sit on an outline may fall the other way.
+        EXPECT_LT(differing, inked / 25);
+    }
 }
 
 // The fade at the band's ends: clear outside the band, rising over the first and last part.

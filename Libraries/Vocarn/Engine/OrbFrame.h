@@ -36,6 +36,7 @@ struct FrameLight {
         double b = 0;
         Stop() = default;
         Stop(double o, double red, double green, double blue) : offset(o), r(red), g(green), b(blue) {}
+        friend bool operator==(const Stop&, const Stop&) = default;
     };
     struct Glint {
         double x = 0;

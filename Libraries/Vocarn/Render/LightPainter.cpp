@@ -167,6 +167,33 @@ std::array<Premul, 512> turnTable(const std::vector<GradientStop>& stops)
     return table;
 }
 
+// The turn table of the light's spectrum, kept per thread for the last stops, look and tint: most
+// frames light the same spectrum, and making the table (an OKLab spline and 512 colours) costs a
+// small ring as much as stroking it.
+const std::array<Premul, 512>& keptTurnTable(const std::vector<FrameLight::Stop>& stops, bool dark,
+                                             const std::optional<GlowTint>& glow)
+{
+    struct Kept {
+        std::vector<FrameLight::Stop> stops;
+        bool dark = false;
+        std::optional<GlowTint> glow;
+        std::array<Premul, 512> table{};
+        bool made = false;
+    };
+    thread_local Kept kept;
+    auto sameTint = [](const std::optional<GlowTint>& a, const std::optional<GlowTint>& b) {
+        return a.has_value() == b.has_value() && (!a || (a->color == b->color && a->amount == b->amount));
+    };
+    if (!kept.made || kept.dark != dark || !sameTint(kept.glow, glow) || kept.stops != stops) {
+        kept.table = turnTable(palette(stops, dark, glow));
+        kept.stops = stops;
+        kept.dark = dark;
+        kept.glow = glow;
+        kept.made = true;
+    }
+    return kept.table;
+}
+
 // The gradient with its centre in the layer's pixels.
 ConicSource conicIn(const RasterLayer& layer, const std::array<Premul, 512>& table, double cx, double cy, double angle)
 {
@@ -228,7 +255,7 @@ void paintLight(QPainter& painter, const OrbFrame& frame, const FrameLight& ligh
     }
     if (rings.empty())
         return;
-    const std::array<Premul, 512> table = turnTable(palette(light.stops, dark, glow));
+    const std::array<Premul, 512>& table = keptTurnTable(light.stops, dark, glow);
     const double n = static_cast<double>(rings.size());
     const Blend blend = dark ? Blend::plus : Blend::sourceOver;
     const auto mode = dark ? QPainter::CompositionMode_Plus : QPainter::CompositionMode_SourceOver;

@@ -199,6 +199,34 @@ TEST(LightPainter, LitFramesIgnoreTheTubeAndEmptyAlphasAreOpaque)
     EXPECT_EQ(paint(bare, dark), image);
 }
 
+TEST(LightPainter, EachFrameLightsItsOwnSpectrumLookAndTint)
+{
+    OrbFrame lit;
+    lit.strokes.push_back(circle(20, 20, 10, 48, 1.5));
+    lit.light = FrameLight{20, 20, 10, {{0, 255, 0, 0}, {0.5, 0, 0, 255}, {0.8, 0, 255, 0}, {1, 255, 0, 0}}, 0, 0.8, 0.5, {}, 0};
+    const PaintStyle light{false, {}, {}};
+    OrbFrame recoloured = lit;
+    recoloured.light->stops[1].g = 200;
+    const struct {
+        const char* change;
+        OrbFrame frame;
+        PaintStyle style;
+    } changes[] = {{"stops", recoloured, light},
+                   {"look", lit, PaintStyle{true, {}, {}}},
+                   {"tint", lit, PaintStyle{false, {}, GlowTint{RGB(0, 255, 0), 0.9}}},
+                   {"tint colour", lit, PaintStyle{false, {}, GlowTint{RGB(255, 0, 255), 0.9}}}};
+    const QImage first = paint(lit, light);
+    QImage previous = first;
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        const QImage changed = paint(c.frame, c.style);
+        EXPECT_NE(changed, previous);
+        EXPECT_EQ(paint(lit, light), first);
+        EXPECT_EQ(paint(c.frame, c.style), changed);
+        previous = changed;
+    }
+}
+
 TEST(TubePainter, RunsAndWidths)
 {
     const std::vector<TubeRun> runs = tubeRuns({circle(0, 0, 1, 180, 1)});
