@@ -19,7 +19,8 @@ FrameClock* FrameClock::of(QWidget* widget) {
 FrameClock::FrameClock(QWidget* window) : QObject(window), m_window(window) {
     m_time.start();
     m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, [this] { tick(now()); });
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &FrameClock::onTimer);
 }
 
 double FrameClock::refreshRate(QWidget* window) {
@@ -56,9 +57,17 @@ void FrameClock::follow() {
     for (const auto& [owner, subscription] : m_ticks)
         wanted = subscription.rate > 0 ? std::max(wanted, subscription.rate) : refresh;
     const double interval = std::max(1.0, std::floor(refresh / std::min(wanted, refresh) + 0.01)) / refresh;
-    if (m_timer.isActive() && interval == m_interval) return;
-    m_interval = interval;
-    m_timer.start(std::max(1, int(1000 * m_interval)));
+    // While ticking, the timer is set once the tick is over.
+    if ((m_timer.isActive() || m_ticking) && interval == m_pacer.interval()) return;
+    m_pacer.start(now(), interval);
+    m_timer.start(m_pacer.delay(now()));
+}
+
+void FrameClock::onTimer() {
+    m_ticking = true;
+    tick(now());
+    m_ticking = false;
+    if (!m_ticks.empty() && !m_timer.isActive()) m_timer.start(m_pacer.next(now()));
 }
 
 void FrameClock::tick(double seconds) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Cadence/FramePacer.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -30,9 +32,9 @@ public:
     void subscribe(QObject* owner, Tick tick, double rate = 0);
     void unsubscribe(QObject* owner);
     bool isSubscribed(const QObject* owner) const { return m_ticks.count(owner) > 0; }
-    bool running() const { return m_timer.isActive(); }
+    bool running() const { return !m_ticks.empty(); }
     // Seconds from one tick to the next.
-    double interval() const { return m_interval; }
+    double interval() const { return m_pacer.interval(); }
     // Monotonic seconds, as the ticks are given.
     double now() const { return double(m_time.nsecsElapsed()) / 1e9 + 1; }
 
@@ -44,11 +46,13 @@ public:
 private:
     explicit FrameClock(QWidget* window);
     void follow();
+    void onTimer();
 
     QWidget* m_window;
-    QTimer m_timer;
+    QTimer m_timer; // one shot, set for each tick's deadline
     QElapsedTimer m_time;
-    double m_interval = 1.0 / 60;
+    FramePacer m_pacer;
+    bool m_ticking = false;
     struct Subscription {
         Tick tick;
         double rate;
