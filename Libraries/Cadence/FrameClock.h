@@ -1,10 +1,8 @@
 #pragma once
 
-#include "Cadence/FramePacer.h"
-
 #include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
+#include <QPointer>
 
 #include <functional>
 #include <map>
@@ -12,6 +10,8 @@
 class QWidget;
 
 namespace Cadence {
+
+class FrameBeat;
 
 // The one clock of a top-level window for everything animated in it: a tick per display refresh
 // (60 Hz where the refresh cannot be read), running only while something is subscribed. Views
@@ -34,25 +34,24 @@ public:
     bool isSubscribed(const QObject* owner) const { return m_ticks.count(owner) > 0; }
     bool running() const { return !m_ticks.empty(); }
     // Seconds from one tick to the next.
-    double interval() const { return m_pacer.interval(); }
+    double interval() const { return m_interval; }
     // Monotonic seconds, as the ticks are given.
     double now() const { return double(m_time.nsecsElapsed()) / 1e9 + 1; }
 
-    // One tick at a monotonic time (the timer's action; tests call it directly).
+    // One tick at a monotonic time (the beat's action; tests call it directly).
     void tick(double seconds);
 
     static double refreshRate(QWidget* window);
 
 private:
     explicit FrameClock(QWidget* window);
+    ~FrameClock() override;
     void follow();
-    void onTimer();
 
     QWidget* m_window;
-    QTimer m_timer; // one shot, set for each tick's deadline
     QElapsedTimer m_time;
-    FramePacer m_pacer;
-    bool m_ticking = false;
+    double m_interval = 1.0 / 60;
+    QPointer<FrameBeat> m_beat; // the timer this clock ticks on while running
     struct Subscription {
         Tick tick;
         double rate;
