@@ -1,5 +1,7 @@
 #include "Cadence/FrameClock.h"
 
+#include "Cadence/FrameBeat.h"
+
 #include <QScreen>
 #include <QWidget>
 
@@ -18,8 +20,10 @@ FrameClock* FrameClock::of(QWidget* widget) {
 
 FrameClock::FrameClock(QWidget* window) : QObject(window), m_window(window) {
     m_time.start();
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, [this] { tick(now()); });
+}
+
+FrameClock::~FrameClock() {
+    if (m_beat) m_beat->leave(this);
 }
 
 double FrameClock::refreshRate(QWidget* window) {
@@ -48,17 +52,19 @@ void FrameClock::unsubscribe(QObject* owner) {
 
 void FrameClock::follow() {
     if (m_ticks.empty()) {
-        m_timer.stop();
+        if (m_beat) m_beat->leave(this);
+        m_beat = nullptr;
         return;
     }
     const double refresh = refreshRate(m_window);
     double wanted = 0;
     for (const auto& [owner, subscription] : m_ticks)
         wanted = subscription.rate > 0 ? std::max(wanted, subscription.rate) : refresh;
-    const double interval = std::max(1.0, std::floor(refresh / std::min(wanted, refresh) + 0.01)) / refresh;
-    if (m_timer.isActive() && interval == m_interval) return;
-    m_interval = interval;
-    m_timer.start(std::max(1, int(1000 * m_interval)));
+    m_interval = std::max(1.0, std::floor(refresh / std::min(wanted, refresh) + 0.01)) / refresh;
+    if (m_beat && m_beat->interval() == m_interval) return;
+    if (m_beat) m_beat->leave(this);
+    m_beat = FrameBeat::of(m_interval);
+    m_beat->join(this);
 }
 
 void FrameClock::tick(double seconds) {

@@ -2,7 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
+#include <QPointer>
 
 #include <functional>
 #include <map>
@@ -10,6 +10,8 @@
 class QWidget;
 
 namespace Cadence {
+
+class FrameBeat;
 
 // The one clock of a top-level window for everything animated in it: a tick per display refresh
 // (60 Hz where the refresh cannot be read), running only while something is subscribed. Views
@@ -30,25 +32,26 @@ public:
     void subscribe(QObject* owner, Tick tick, double rate = 0);
     void unsubscribe(QObject* owner);
     bool isSubscribed(const QObject* owner) const { return m_ticks.count(owner) > 0; }
-    bool running() const { return m_timer.isActive(); }
+    bool running() const { return !m_ticks.empty(); }
     // Seconds from one tick to the next.
     double interval() const { return m_interval; }
     // Monotonic seconds, as the ticks are given.
     double now() const { return double(m_time.nsecsElapsed()) / 1e9 + 1; }
 
-    // One tick at a monotonic time (the timer's action; tests call it directly).
+    // One tick at a monotonic time (the beat's action; tests call it directly).
     void tick(double seconds);
 
     static double refreshRate(QWidget* window);
 
 private:
     explicit FrameClock(QWidget* window);
+    ~FrameClock() override;
     void follow();
 
     QWidget* m_window;
-    QTimer m_timer;
     QElapsedTimer m_time;
     double m_interval = 1.0 / 60;
+    QPointer<FrameBeat> m_beat; // the timer this clock ticks on while running
     struct Subscription {
         Tick tick;
         double rate;

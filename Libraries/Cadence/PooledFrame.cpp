@@ -1,5 +1,7 @@
 #include "Cadence/PooledFrame.h"
 
+#include "Cadence/RectClips.h"
+
 #include <QSemaphore>
 #include <QThreadPool>
 
@@ -34,7 +36,7 @@ void PooledFrame::paint(QPainter& target, QSize size, const Drawing& drawing) {
     const bool onGrid = device.type() <= QTransform::TxScale && device.m11() == dpr && device.m22() == dpr &&
                         device.dx() == std::round(device.dx()) && device.dy() == std::round(device.dy()) &&
                         target.compositionMode() == QPainter::CompositionMode_SourceOver && target.opacity() == 1;
-    if (onGrid && draw(size, dpr, drawing)) target.drawImage(QPointF(0, 0), m_image);
+    if (onGrid && draw(size, dpr, drawing)) inRectClips(target, [&] { target.drawImage(QPointF(0, 0), m_image); });
     else if (drawing) drawing(target);
 }
 

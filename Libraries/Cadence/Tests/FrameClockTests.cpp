@@ -4,6 +4,8 @@
 #include "AppSupport/TestApplication.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QPaintEvent>
 #include <QWidget>
 
@@ -149,4 +151,34 @@ TEST(FrameClock, TheLinkFollowsItsViewIntoAnotherWindow) {
     ASSERT_EQ(view->link.clock(), FrameClock::of(&second));
     view->link.clock()->tick(2);
     EXPECT_EQ(view->ticks, 1);
+}
+
+// The clocks of two windows at one refresh tick in the same wake-up of the loop, the second
+// falling in with the first's frames though it started between two of them.
+TEST(FrameClock, WindowsAtOneRefreshTickInOneWakeUp) {
+    app();
+    QWidget first, second;
+    FrameClock* a = FrameClock::of(&first);
+    FrameClock* b = FrameClock::of(&second);
+    QObject owner, other;
+    int aTicks = 0, bTicks = 0;
+    QEventLoop loop;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, [&] { loop.exit(1); });
+    guard.start(5000);
+    const auto untilA = [&](int ticks) {
+        while (aTicks < ticks && guard.isActive()) loop.processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    a->subscribe(&owner, [&](double) { ++aTicks; });
+    untilA(1);
+    b->subscribe(&other, [&](double) { ++bTicks; });
+    // Each pass of the loop below is one wake-up: every one that ticks one clock ticks both.
+    for (int frame = 2; frame <= 4; ++frame) {
+        untilA(frame);
+        EXPECT_EQ(bTicks, frame - 1) << frame;
+    }
+    EXPECT_TRUE(guard.isActive()) << "the clocks did not tick";
+    a->unsubscribe(&owner);
+    b->unsubscribe(&other);
 }

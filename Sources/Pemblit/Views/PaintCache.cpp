@@ -2,6 +2,8 @@
 
 #include "Pemblit/Theme/Palette.h"
 
+#include "Cadence/RectClips.h"
+
 #include <QPainter>
 #include <QWidget>
 
@@ -40,7 +42,7 @@ void PaintCache::draw(QPainter& painter, const QWidget& widget, const QString& k
         paint(p);
         m_key = full;
     }
-    painter.drawPixmap(QPointF(0, 0), m_pixmap);
+    Cadence::inRectClips(painter, [&] { painter.drawPixmap(QPointF(0, 0), m_pixmap); });
 }
 
 } // namespace Pemblit

@@ -5,6 +5,7 @@
 #include "Pemblit/Theme/Palette.h"
 #include "Pemblit/Views/ViewPaint.h"
 #include "Pemblit/Workspace/PaintedButton.h"
+#include "Pemblit/Workspace/WorkspaceSymbol.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -89,7 +90,10 @@ ProjectRow::ProjectRow(AppModel& model, Project project, QWidget* parent)
     });
     layout->addWidget(m_select, 1);
 
-    m_menuButton = new PaintedButton(PaintedButton::symbol("ellipsis", 13, Palette::secondary), QSize(18, 18), this);
+    m_menuButton = new PaintedButton([this](QPainter& painter, const QRectF& r, bool) {
+        m_menuCache.draw(painter, *m_menuButton, QString(),
+                         [&](QPainter& p) { WorkspaceSymbol::paint(p, "ellipsis", r, 13, Palette::secondary()); });
+    }, QSize(18, 18), this);
     m_menuButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_menuButton, &QAbstractButton::clicked, this, [this] {
         QMenu* menu = buildMenu();
@@ -179,11 +183,13 @@ void ProjectRow::paintEvent(QPaintEvent*)
 {
     if (!m_model || !active(m_model->state(), m_project))
         return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(rect());
-    ViewPaint::fillContinuous(p, r, 7, ViewPaint::alpha(Palette::text(), 0.06));
-    ViewPaint::strokeInside(p, r, 7, ViewPaint::hairline());
+    // The working mark animates over the row: its shape is drawn once, not every frame.
+    QPainter painter(this);
+    m_rowCache.draw(painter, *this, QString(), [this](QPainter& p) {
+        const QRectF r(rect());
+        ViewPaint::fillContinuous(p, r, 7, ViewPaint::alpha(Palette::text(), 0.06));
+        ViewPaint::strokeInside(p, r, 7, ViewPaint::hairline());
+    });
 }
 
 } // namespace Pemblit

@@ -50,6 +50,8 @@ private:
     PaintedButton* m_select;
     PaintCache m_selectCache;
     PaintedButton* m_menuButton;
+    PaintCache m_menuCache;
+    PaintCache m_rowCache;
     WorkingMark* m_mark = nullptr;
 };
 
