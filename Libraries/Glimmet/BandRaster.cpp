@@ -1,5 +1,7 @@
 #include "Glimmet/BandRaster.h"
 
+#include "Swath/SegmentRowSpan.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -89,12 +91,8 @@ BandRaster::Box BandRaster::measure(const std::vector<QPointF>& points, QPointF 
         for (int y = y0; y <= y1; ++y) {
             const float py = static_cast<float>(y) + 0.5f - ay;
             float* __restrict row = m_distance.data() + static_cast<std::ptrdiff_t>(y) * m_width;
-            int from = x0, to = x1;
-            if (steep) {
-                const float crossing = ax + dx * (py / dy);
-                from = std::max(x0, static_cast<int>(std::ceil(crossing - halfSpan - 0.5f)));
-                to = std::min(x1, static_cast<int>(std::floor(crossing + halfSpan - 0.5f)));
-            }
+            int from, to;
+            Swath::segmentRowSpan(x0, x1, ax, dx, dy, py, steep, halfSpan, from, to);
             if (from <= to) {
                 m_rowFrom[static_cast<std::size_t>(y)] = std::min(m_rowFrom[static_cast<std::size_t>(y)], from);
                 m_rowTo[static_cast<std::size_t>(y)] = std::max(m_rowTo[static_cast<std::size_t>(y)], to);

@@ -1,5 +1,7 @@
 #include "Vocarn/Render/CoverageStamp.h"
 
+#include "Swath/SegmentRowSpan.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,20 +12,6 @@
 namespace Vocarn {
 
 namespace {
-
-// The pixels of a row that can lie within `halfSpan` (measured along the row) of the segment's
-// line: a span around where the line crosses the row, no wider than the box.
-inline void rowSpan(int x0, int x1, float ax, float dx, float dy, float py, bool steep, float halfSpan, int& from,
-                    int& to)
-{
-    from = x0;
-    to = x1;
-    if (steep) {
-        const float crossing = ax + dx * (py / dy);
-        from = std::max(x0, static_cast<int>(std::ceil(crossing - halfSpan - 0.5f)));
-        to = std::min(x1, static_cast<int>(std::floor(crossing + halfSpan - 0.5f)));
-    }
-}
 
 #if defined(__SSE2__)
 // The distances of pixels x … x + 3 of a row to the segment; `inside` marks the lanes up to `to`.
@@ -58,7 +46,7 @@ void forSegmentPixels(float* plane, int stride, int x0, int y0, int x1, int y1, 
         const float py = static_cast<float>(y) + 0.5f - ay;
         float* row = plane + static_cast<long>(y) * stride;
         int from, to;
-        rowSpan(x0, x1, ax, dx, dy, py, steep, halfSpan, from, to);
+        Swath::segmentRowSpan(x0, x1, ax, dx, dy, py, steep, halfSpan, from, to);
         if (spans)
             spans[y - y0] = {from, to};
         int x = from;
