@@ -1,5 +1,7 @@
 #include "Glimmet/BandRaster.h"
 
+#include "Swath/SegmentReach.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -81,20 +83,14 @@ BandRaster::Box BandRaster::measure(const std::vector<QPointF>& points, QPointF 
         if (x0 > x1 || y0 > y1)
             continue;
         box = {std::min(box.x0, x0), std::min(box.y0, y0), std::max(box.x1, x1), std::max(box.y1, y1)};
-        const float length2 = dx * dx + dy * dy;
-        const float inverse = length2 > 1e-12f ? 1 / length2 : 0;
         // Rows of a steep segment only need the pixels within `reach` of where its line crosses them.
-        const bool steep = std::fabs(dy) > 1e-3f;
-        const float halfSpan = steep ? reach * std::sqrt(length2) / std::fabs(dy) : 0;
+        const Swath::SegmentReach segment(dx, dy, reach);
+        const float inverse = segment.inverse;
         for (int y = y0; y <= y1; ++y) {
             const float py = static_cast<float>(y) + 0.5f - ay;
             float* __restrict row = m_distance.data() + static_cast<std::ptrdiff_t>(y) * m_width;
-            int from = x0, to = x1;
-            if (steep) {
-                const float crossing = ax + dx * (py / dy);
-                from = std::max(x0, static_cast<int>(std::ceil(crossing - halfSpan - 0.5f)));
-                to = std::min(x1, static_cast<int>(std::floor(crossing + halfSpan - 0.5f)));
-            }
+            int from, to;
+            segment.rowSpan(x0, x1, ax, py, from, to);
             if (from <= to) {
                 m_rowFrom[static_cast<std::size_t>(y)] = std::min(m_rowFrom[static_cast<std::size_t>(y)], from);
                 m_rowTo[static_cast<std::size_t>(y)] = std::max(m_rowTo[static_cast<std::size_t>(y)], to);

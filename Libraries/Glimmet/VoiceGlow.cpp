@@ -7,6 +7,7 @@
 #include "Glimmet/VoiceGlowLayers.h"
 #include "Glimmet/VoiceGlowOverlay.h"
 #include "Glimmet/VoiceMeter.h"
+#include "Tintwell/ThemeShade.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -101,12 +102,7 @@ void VoiceGlow::watchMeter()
 
 bool VoiceGlow::isDark() const
 {
-    switch (m_settings.theme) {
-    case VoiceGlowTheme::dark: return true;
-    case VoiceGlowTheme::light: return false;
-    case VoiceGlowTheme::automatic: break;
-    }
-    return palette().color(QPalette::Window).lightness() < 128;
+    return Tintwell::themeIsDark(m_settings.theme, palette().color(QPalette::Window).lightness());
 }
 
 double VoiceGlow::presence() const { return m_engine ? m_engine->presence : 0; }

@@ -1,5 +1,7 @@
 #include "Vocarn/Render/CoverageStamp.h"
 
+#include "Swath/SegmentReach.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,20 +12,6 @@
 namespace Vocarn {
 
 namespace {
-
-// The pixels of a row that can lie within `halfSpan` (measured along the row) of the segment's
-// line: a span around where the line crosses the row, no wider than the box.
-inline void rowSpan(int x0, int x1, float ax, float dx, float dy, float py, bool steep, float halfSpan, int& from,
-                    int& to)
-{
-    from = x0;
-    to = x1;
-    if (steep) {
-        const float crossing = ax + dx * (py / dy);
-        from = std::max(x0, static_cast<int>(std::ceil(crossing - halfSpan - 0.5f)));
-        to = std::min(x1, static_cast<int>(std::floor(crossing + halfSpan - 0.5f)));
-    }
-}
 
 #if defined(__SSE2__)
 // The distances of pixels x … x + 3 of a row to the segment; `inside` marks the lanes up to `to`.
@@ -48,17 +36,14 @@ template <typename Four, typename One>
 void forSegmentPixels(float* plane, int stride, int x0, int y0, int x1, int y1, float ax, float ay, float dx,
                       float dy, float reach, RowSpan* spans, [[maybe_unused]] Four&& four, One&& one)
 {
-    const float length2 = dx * dx + dy * dy;
-    const float inverse = length2 > 1e-12f ? 1 / length2 : 0;
-    // Each row only needs the pixels within `reach` of the segment's line: a span around where the
-    // line crosses the row, no wider than the box.
-    const bool steep = std::fabs(dy) > 1e-3f;
-    const float halfSpan = steep ? reach * std::sqrt(length2) / std::fabs(dy) : 0;
+    // Each row only needs the pixels within `reach` of the segment's line.
+    const Swath::SegmentReach segment(dx, dy, reach);
+    const float inverse = segment.inverse;
     for (int y = y0; y <= y1; ++y) {
         const float py = static_cast<float>(y) + 0.5f - ay;
         float* row = plane + static_cast<long>(y) * stride;
         int from, to;
-        rowSpan(x0, x1, ax, dx, dy, py, steep, halfSpan, from, to);
+        segment.rowSpan(x0, x1, ax, py, from, to);
         if (spans)
             spans[y - y0] = {from, to};
         int x = from;

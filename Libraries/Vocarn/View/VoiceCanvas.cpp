@@ -3,6 +3,7 @@
 #include "Vocarn/Engine/Lean.h"
 
 #include "Cadence/FrameClockLink.h"
+#include "Tintwell/ThemeShade.h"
 
 #include <QPainter>
 #include <QPalette>
@@ -89,12 +90,7 @@ QSize VoiceCanvas::sizeHint() const
 
 bool VoiceCanvas::isDark() const
 {
-    switch (m_style.theme) {
-    case VoiceTheme::dark: return true;
-    case VoiceTheme::light: return false;
-    case VoiceTheme::automatic: break;
-    }
-    return palette().color(QPalette::Window).lightness() < 128;
+    return Tintwell::themeIsDark(m_style.theme, palette().color(QPalette::Window).lightness());
 }
 
 void VoiceCanvas::renderFrame(QPainter& painter, double now)

@@ -1,12 +1,12 @@
 #include "Pemblit/App/X11Window.h"
 
-#include "Pemblit/ScreenCapture/ApplicationDisplay.h"
+#include "Pemblit/Ink/ApplicationDisplay.h"
+#include "Pemblit/Ink/X11Compositor.h"
 
 #include <QRegion>
 #include <QWidget>
 
 #include <algorithm>
-#include <string>
 #include <vector>
 
 #include <X11/Xatom.h>
@@ -103,11 +103,7 @@ bool composedByHand(const char* displayName)
 
 bool X11Window::translucencyShows()
 {
-    Display* display = applicationDisplay();
-    if (!display)
-        return false;
-    const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
-    const Window owner = XGetSelectionOwner(display, XInternAtom(display, name.c_str(), False));
+    const Window owner = compositorOwner();
     if (owner == None)
         return false;
 #if PEMBLIT_HAVE_XCOMPOSITE
@@ -115,7 +111,7 @@ bool X11Window::translucencyShows()
     static Window probedOwner = None;
     static bool byHand = true;
     if (owner != probedOwner) {
-        byHand = composedByHand(DisplayString(display));
+        byHand = composedByHand(DisplayString(applicationDisplay()));
         probedOwner = owner;
     }
     return byHand;

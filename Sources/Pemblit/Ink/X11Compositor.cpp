@@ -1,6 +1,6 @@
 #include "Pemblit/Ink/X11Compositor.h"
 
-#include <QGuiApplication>
+#include "Pemblit/Ink/ApplicationDisplay.h"
 
 #include <X11/Xlib.h>
 
@@ -8,15 +8,13 @@
 
 namespace Pemblit {
 
-bool compositorRunning()
+unsigned long compositorOwner()
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* display = x11 ? x11->display() : nullptr;
+    Display* display = applicationDisplay();
     if (!display)
-        return false;
+        return None;
     const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
-    const Atom selection = XInternAtom(display, name.c_str(), False);
-    return XGetSelectionOwner(display, selection) != None;
+    return XGetSelectionOwner(display, XInternAtom(display, name.c_str(), False));
 }
 
 } // namespace Pemblit

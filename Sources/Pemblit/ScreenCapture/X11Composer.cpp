@@ -1,6 +1,6 @@
 #include "Pemblit/ScreenCapture/X11Composer.h"
 
-#include "Pemblit/ScreenCapture/ApplicationDisplay.h"
+#include "Pemblit/Ink/ApplicationDisplay.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

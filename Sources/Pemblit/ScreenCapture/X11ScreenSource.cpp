@@ -3,7 +3,7 @@
 #include "Pemblit/Ink/DisplayID.h"
 #include "Pemblit/Ink/InkPanel.h"
 #include "Pemblit/Ink/X11Compositor.h"
-#include "Pemblit/ScreenCapture/ApplicationDisplay.h"
+#include "Pemblit/Ink/ApplicationDisplay.h"
 #include "Pemblit/ScreenCapture/OwnWindow.h"
 #include "Pemblit/ScreenCapture/PetPanel.h"
 #include "Pemblit/ScreenCapture/X11Composer.h"

@@ -1,4 +1,5 @@
 #include "Pemblit/State/PetState.h"
+#include "AppSupport/PetTaskOf.h"
 #include "Support/IdsOf.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,7 @@ namespace {
 
 PetTask task(const std::string& id, const std::string& status, std::optional<double> createdAt = std::nullopt)
 {
-    PetTask t;
-    t.id = id;
-    t.title = "title " + id;
-    t.status = status;
-    t.createdAt = createdAt;
-    return t;
+    return testsupport::petTask(id, "title " + id, status, createdAt);
 }
 
 ModelOption model(const std::string& agent, const std::string& id, std::optional<bool> isDefault,

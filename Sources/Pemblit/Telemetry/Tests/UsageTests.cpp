@@ -1,5 +1,6 @@
 #include "Pemblit/Telemetry/Usage.h"
 
+#include "AppSupport/PetTaskOf.h"
 #include "Pemblit/State/PetState.h"
 #include "Pemblit/Telemetry/TelemetryAllowlist.h"
 
@@ -47,11 +48,7 @@ public:
 
 PetTask task(const std::string& id, const std::string& status)
 {
-    PetTask task;
-    task.id = id;
-    task.title = id;
-    task.status = status;
-    return task;
+    return testsupport::petTask(id, id, status);
 }
 
 PetState with(std::vector<PetTask> tasks)

@@ -1,6 +1,7 @@
 #include "ViewsTestSupport.h"
 
 #include "AppSupport/OffscreenApplicationEnvironment.h"
+#include "AppSupport/PetTaskOf.h"
 #include "AppSupport/WidgetRender.h"
 
 #include <gtest/gtest.h>
@@ -39,12 +40,7 @@ void ViewRig::state(const std::function<void(PetState&)>& change) { testsupport:
 
 PetTask task(const std::string& id, const std::string& status, std::optional<double> createdAt)
 {
-    PetTask t;
-    t.id = id;
-    t.title = "Task " + id;
-    t.status = status;
-    t.createdAt = createdAt;
-    return t;
+    return testsupport::petTask(id, "Task " + id, status, createdAt);
 }
 
 PetTask pendingTask(const std::string& id, std::optional<double> sendsAt)

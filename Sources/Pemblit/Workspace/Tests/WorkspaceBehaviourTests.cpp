@@ -1,3 +1,4 @@
+#include "AppSupport/PetTaskOf.h"
 #include "Moppetry/BotAvatar.h"
 #include "Pemblit/Views/CanceledToast.h"
 #include "Pemblit/Views/PendingCard.h"
@@ -52,12 +53,8 @@ Project project(const std::string& id, const std::string& cwd = "/work/p")
 
 PetTask task(const std::string& id, const std::string& status, const std::string& projectId, double createdAt = 1)
 {
-    PetTask t;
-    t.id = id;
-    t.title = "Task " + id;
-    t.status = status;
+    PetTask t = testsupport::petTask(id, "Task " + id, status, createdAt);
     t.projectId = projectId;
-    t.createdAt = createdAt;
     return t;
 }
 

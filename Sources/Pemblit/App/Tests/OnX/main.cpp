@@ -1,13 +1,7 @@
 // The delegate's windows on a real X server, with a window manager and a compositor as on a
-// desktop: Xvfb is started here before the application exists.
-#include "AppSupport/XServer.h"
+// desktop.
+#include "AppSupport/XServerTestMain.h"
 
-#include <QApplication>
-
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,14 +19,7 @@ int main(int argc, char** argv)
     if (std::strcmp(last, "--server-composes") == 0)
         compositorArguments = {"-a"};
     compositorBlends = !plain && compositorArguments.empty();
-    pemblit::testsupport::XServer server(
-        {.windowManager = true, .compositor = !plain, .compositorArguments = compositorArguments});
-    if (!server.running()) {
-        std::fprintf(stderr, "No X server: %s\n", server.error().c_str());
-        return 0;
-    }
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    return RUN_ALL_TESTS();
+    return pemblit::testsupport::runTestsOnXServer(
+        argc, argv, {.windowManager = true, .compositor = !plain, .compositorArguments = compositorArguments},
+        [] { QApplication::setQuitOnLastWindowClosed(false); });
 }

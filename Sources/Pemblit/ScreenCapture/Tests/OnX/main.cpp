@@ -1,6 +1,5 @@
-// Tests on a real X server: Xvfb (with a compositor unless told otherwise), started here before the
-// application exists.
-#include "AppSupport/XServer.h"
+// Tests on a real X server, with a compositor unless told otherwise.
+#include "AppSupport/XServerTestMain.h"
 
 #include <QApplication>
 #include <QFont>
@@ -76,12 +75,6 @@ int main(int argc, char** argv)
     const char* last = argc > 1 ? argv[argc - 1] : "";
     const bool plain = std::strcmp(last, "--no-compositor") == 0;
     serverHasComposite = std::strcmp(last, "--no-composite") != 0;
-    pemblit::testsupport::XServer server({.compositor = !plain && serverHasComposite, .composite = serverHasComposite});
-    if (!server.running()) {
-        std::fprintf(stderr, "No X server: %s\n", server.error().c_str());
-        return 0;
-    }
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    return pemblit::testsupport::runTestsOnXServer(
+        argc, argv, {.compositor = !plain && serverHasComposite, .composite = serverHasComposite});
 }
