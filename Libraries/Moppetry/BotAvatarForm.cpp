@@ -75,11 +75,19 @@ public:
         m_idle.wait(guard, [this] { return m_work.empty() && !m_busy; });
     }
 
+    void hold(bool held) {
+        {
+            std::lock_guard guard(m_lock);
+            m_held = held;
+        }
+        m_wake.notify_one();
+    }
+
 private:
     void run() {
         std::unique_lock guard(m_lock);
         for (;;) {
-            m_wake.wait(guard, [this] { return !m_work.empty(); });
+            m_wake.wait(guard, [this] { return !m_work.empty() && !m_held; });
             auto work = std::move(m_work.front());
             m_work.pop_front();
             m_busy = true;
@@ -95,6 +103,7 @@ private:
     std::condition_variable m_wake, m_idle;
     std::deque<std::function<void()>> m_work;
     bool m_busy = false;
+    bool m_held = false;
     std::thread m_thread;
 };
 
@@ -409,6 +418,8 @@ std::size_t botAvatarFormCacheSize() {
 int botAvatarBakesSubmitted() { return store().submitted.load(); }
 
 void waitForBotAvatarBakes() { BakeQueue::shared().waitIdle(); }
+
+void holdBotAvatarBakes(bool held) { BakeQueue::shared().hold(held); }
 
 void clearBotAvatarForms() {
     std::lock_guard guard(store().lock);

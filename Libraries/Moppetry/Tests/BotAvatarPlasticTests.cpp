@@ -52,9 +52,11 @@ TEST(BotAvatarForm, TiersAndKeys) {
     static int run = 0;
     const std::string key = "async-test-" + std::to_string(++run); // new on every run
     const int submitted = botAvatarBakesSubmitted();
+    holdBotAvatarBakes(true); // else the bake may finish between the two requests
     EXPECT_EQ(formFor(key, circle, 96, 9.75, false), nullptr);
     EXPECT_EQ(formFor(key, circle, 96, 9.75, false), nullptr);
     EXPECT_EQ(botAvatarBakesSubmitted(), submitted + 1);
+    holdBotAvatarBakes(false);
     waitForBotAvatarBakes();
     auto baked = formFor(key, circle, 96, 9.75, false);
     ASSERT_NE(baked, nullptr);
