@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 using namespace Moppetry;
@@ -74,6 +75,23 @@ TEST(BotAvatarForm, TheCacheEmptiesWholeAtItsBoundWithoutInvalidatingHeldForms) 
     EXPECT_EQ(botAvatarFormCacheSize(), 1u);
     EXPECT_EQ(first->N, 64); // what a caller holds survives
     EXPECT_EQ(first->ao.size(), 64u * 64u);
+}
+
+// Quitting while bakes run ends the process cleanly: a bake must not paint on with what exit has
+// already torn down. Where exit meets the bake thread varies, so a few processes try.
+TEST(BotAvatarForm, ExitWhileBakesRunEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // fresh processes, whose bake threads are their own
+    for (int round = 0; round < 8; ++round) {
+        EXPECT_EXIT(
+            {
+                MoppetryTests::testApp();
+                const QPainterPath& cat = *shapePath(BotAvatarType::cat);
+                for (int i = 0; i < 40; ++i) formFor("exit-" + std::to_string(i), cat, 64, 10 + i, false);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << "round " << round;
+    }
 }
 
 TEST(BotAvatarForm, BakeCoversTheShapeAndAThreePixelMargin) {
