@@ -64,8 +64,9 @@ public:
     void submit(std::function<void()> work) {
         {
             std::lock_guard guard(m_lock);
+            if (m_stopped) return;
             m_work.push_back(std::move(work));
-            if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
+            if (!m_thread.joinable()) start();
         }
         m_wake.notify_one();
     }
@@ -75,11 +76,43 @@ public:
         m_idle.wait(guard, [this] { return m_work.empty() && !m_busy; });
     }
 
+    void hold(bool held) {
+        {
+            std::lock_guard guard(m_lock);
+            m_held = held;
+        }
+        m_wake.notify_one();
+    }
+
 private:
+    // A bake still running when the process exits would paint on with what exit has torn down. So
+    // exit stops the queue first: exit undoes in reverse order of registration, and one small fill
+    // before registering makes every static a bake's painting uses older than the handler.
+    void start() {
+        QPainterPath round;
+        round.addEllipse(0, 0, 8, 8);
+        rasterizeBotAvatarOutline(round, 8);
+        std::atexit([] { shared().stop(); });
+        m_thread = std::thread([this] { run(); });
+    }
+
+    // Drops what has not started, lets a running bake finish and ends the worker.
+    void stop() {
+        {
+            std::unique_lock guard(m_lock);
+            m_stopped = true;
+            m_work.clear();
+            m_wake.notify_all();
+            m_idle.wait(guard, [this] { return !m_busy; });
+        }
+        m_thread.join();
+    }
+
     void run() {
         std::unique_lock guard(m_lock);
         for (;;) {
-            m_wake.wait(guard, [this] { return !m_work.empty(); });
+            m_wake.wait(guard, [this] { return m_stopped || (!m_work.empty() && !m_held); });
+            if (m_stopped) return;
             auto work = std::move(m_work.front());
             m_work.pop_front();
             m_busy = true;
@@ -95,6 +128,8 @@ private:
     std::condition_variable m_wake, m_idle;
     std::deque<std::function<void()>> m_work;
     bool m_busy = false;
+    bool m_held = false;
+    bool m_stopped = false;
     std::thread m_thread;
 };
 
@@ -409,6 +444,8 @@ std::size_t botAvatarFormCacheSize() {
 int botAvatarBakesSubmitted() { return store().submitted.load(); }
 
 void waitForBotAvatarBakes() { BakeQueue::shared().waitIdle(); }
+
+void holdBotAvatarBakes(bool held) { BakeQueue::shared().hold(held); }
 
 void clearBotAvatarForms() {
     std::lock_guard guard(store().lock);

@@ -49,5 +49,8 @@ std::size_t botAvatarFormCacheSize();
 int botAvatarBakesSubmitted();
 void waitForBotAvatarBakes();
 void clearBotAvatarForms();
+// Tests: while held, the bake queue starts no bake (one already running finishes), so a test can
+// look at a bake still pending. Release before waiting for the bakes.
+void holdBotAvatarBakes(bool held);
 
 } // namespace Moppetry

@@ -175,8 +175,10 @@ TEST(BotAvatarModel, SeedsReseedOnlyWhenTheyChange) {
 
 TEST(BotAvatarModel, FrozenAndReducedMotionStopAndWarmingWaitsForMotion) {
     static int run = 0;
-    // A ghost form nobody else bakes (half depths 15 x depth differ by 1.5), new on every run.
+    // A ghost form nobody else bakes (half depths 15 x depth differ by 1.5), new on every run; the
+    // depths come round again after nine runs, so what earlier runs baked goes first.
     const double depth = 1.1 + 0.1 * (run++ % 9);
+    clearBotAvatarForms();
     const int before = botAvatarBakesSubmitted();
     for (auto change : {+[](BotAvatarProps& p) { p.paused = true; }, +[](BotAvatarProps& p) { p.speed = 0; },
                         +[](BotAvatarProps& p) { p.speed = -1; }, +[](BotAvatarProps& p) { p.reduceMotion = true; }}) {

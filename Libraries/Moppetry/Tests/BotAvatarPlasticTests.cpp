@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 using namespace Moppetry;
@@ -52,9 +53,11 @@ TEST(BotAvatarForm, TiersAndKeys) {
     static int run = 0;
     const std::string key = "async-test-" + std::to_string(++run); // new on every run
     const int submitted = botAvatarBakesSubmitted();
+    holdBotAvatarBakes(true); // else the bake may finish between the two requests
     EXPECT_EQ(formFor(key, circle, 96, 9.75, false), nullptr);
     EXPECT_EQ(formFor(key, circle, 96, 9.75, false), nullptr);
     EXPECT_EQ(botAvatarBakesSubmitted(), submitted + 1);
+    holdBotAvatarBakes(false);
     waitForBotAvatarBakes();
     auto baked = formFor(key, circle, 96, 9.75, false);
     ASSERT_NE(baked, nullptr);
@@ -72,6 +75,23 @@ TEST(BotAvatarForm, TheCacheEmptiesWholeAtItsBoundWithoutInvalidatingHeldForms) 
     EXPECT_EQ(botAvatarFormCacheSize(), 1u);
     EXPECT_EQ(first->N, 64); // what a caller holds survives
     EXPECT_EQ(first->ao.size(), 64u * 64u);
+}
+
+// Quitting while bakes run ends the process cleanly: a bake must not paint on with what exit has
+// already torn down. Where exit meets the bake thread varies, so a few processes try.
+TEST(BotAvatarForm, ExitWhileBakesRunEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // fresh processes, whose bake threads are their own
+    for (int round = 0; round < 8; ++round) {
+        EXPECT_EXIT(
+            {
+                MoppetryTests::testApp();
+                const QPainterPath& cat = *shapePath(BotAvatarType::cat);
+                for (int i = 0; i < 40; ++i) formFor("exit-" + std::to_string(i), cat, 64, 10 + i, false);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << "round " << round;
+    }
 }
 
 TEST(BotAvatarForm, BakeCoversTheShapeAndAThreePixelMargin) {
