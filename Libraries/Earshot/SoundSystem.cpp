@@ -12,12 +12,7 @@ namespace Earshot {
 namespace {
 
 // The module's name and place are fixed: nothing from outside chooses what is loaded.
-QString modulePath()
-{
-    const QString folder = QCoreApplication::applicationDirPath();
-    const QString beside = folder + QStringLiteral("/libEarshotQt.so");
-    return QFile::exists(beside) ? beside : folder + QStringLiteral("/../lib/libEarshotQt.so");
-}
+QString modulePath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/libEarshotQt.so"); }
 
 SoundSystem* load()
 {
