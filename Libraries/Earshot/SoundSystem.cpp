@@ -1,7 +1,7 @@
 #include "Earshot/SoundSystem.h"
 
-#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <dlfcn.h>
 
@@ -12,7 +12,10 @@ namespace Earshot {
 namespace {
 
 // The module's name and place are fixed: nothing from outside chooses what is loaded.
-QString modulePath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/libEarshotQt.so"); }
+QString modulePath()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/libEarshotQt.so");
+}
 
 SoundSystem* load()
 {

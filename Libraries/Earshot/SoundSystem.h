@@ -15,8 +15,8 @@ public:
     virtual std::unique_ptr<SoundDevice> defaultInput() = 0;
     virtual std::unique_ptr<SoundDevice> defaultOutput() = 0;
 
-    // The system of the module beside the program, loaded on the first call (a QCoreApplication
-    // exists); null, with one line on standard error, where the module cannot be loaded.
+    // The system of the module beside the program, loaded on the first call; null, with one line
+    // on standard error, where the module cannot be loaded.
     static SoundSystem* shared();
 };
 
