@@ -1,8 +1,6 @@
 #include "Glimmet/SinkPlayback.h"
 
-#include <QAudioDevice>
-#include <QAudioSink>
-#include <QMediaDevices>
+#include "Earshot/SoundSystem.h"
 
 namespace Glimmet {
 
@@ -11,14 +9,15 @@ SinkPlayback::~SinkPlayback() { stop(); }
 
 std::optional<QString> SinkPlayback::start(QIODevice* source, const QAudioFormat& format)
 {
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull())
+    Earshot::SoundSystem* sound = Earshot::SoundSystem::shared();
+    const std::unique_ptr<Earshot::SoundDevice> device = sound ? sound->defaultOutput() : nullptr;
+    if (!device)
         return QStringLiteral("There is no audio output to play the file on.");
-    m_sink = std::make_unique<QAudioSink>(device, format);
+    m_sink = device->open(format);
     m_sink->start(source);
     if (m_sink->error() != QAudio::NoError || m_sink->state() == QAudio::StoppedState) {
         m_sink.reset();
-        return QStringLiteral("The audio output \"%1\" could not start.").arg(device.description());
+        return QStringLiteral("The audio output \"%1\" could not start.").arg(device->description());
     }
     return std::nullopt;
 }

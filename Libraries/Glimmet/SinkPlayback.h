@@ -4,7 +4,9 @@
 
 #include <memory>
 
-class QAudioSink;
+namespace Earshot {
+class SoundStream;
+}
 
 namespace Glimmet {
 
@@ -17,7 +19,7 @@ public:
     void stop() override;
 
 private:
-    std::unique_ptr<QAudioSink> m_sink;
+    std::unique_ptr<Earshot::SoundStream> m_sink;
 };
 
 } // namespace Glimmet

@@ -4,9 +4,8 @@
 #include "Glimmet/SinkPlayback.h"
 #include "Glimmet/WavFile.h"
 
-#include <QAudioDevice>
-#include <QAudioSource>
-#include <QMediaDevices>
+#include "Earshot/SoundSystem.h"
+
 #include <QPointer>
 
 #include <vector>
@@ -35,23 +34,24 @@ std::optional<VoiceMeterError> VoiceMeter::start()
     if (m_running)
         return std::nullopt;
     // The desktop grants the microphone to every program: there is no permission to ask for.
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull())
+    Earshot::SoundSystem* sound = Earshot::SoundSystem::shared();
+    const std::unique_ptr<Earshot::SoundDevice> device = sound ? sound->defaultInput() : nullptr;
+    if (!device)
         return VoiceMeterError{VoiceMeterError::Kind::noInput, {}};
-    QAudioFormat format = device.preferredFormat();
+    QAudioFormat format = device->preferredFormat();
     format.setSampleFormat(QAudioFormat::Float);
-    if (!device.isFormatSupported(format))
+    if (!device->isFormatSupported(format))
         format.setChannelCount(1);
     if (format.sampleRate() <= 0 || format.channelCount() <= 0)
         return VoiceMeterError{VoiceMeterError::Kind::noInput, {}};
 
     m_ring.reset(format.sampleRate());
-    auto source = std::make_unique<QAudioSource>(device, format);
+    std::unique_ptr<Earshot::SoundStream> source = device->open(format);
     QIODevice* io = source->start();
     if (!io || source->error() != QAudio::NoError) {
         m_ring.clear();
         return VoiceMeterError{VoiceMeterError::Kind::platform,
-                               QStringLiteral("The microphone \"%1\" could not start.").arg(device.description())};
+                               QStringLiteral("The microphone \"%1\" could not start.").arg(device->description())};
     }
     m_source = std::move(source);
     m_sourceDevice = io;
@@ -60,9 +60,9 @@ std::optional<VoiceMeterError> VoiceMeter::start()
     connect(io, &QIODevice::readyRead, this, &VoiceMeter::captureFromSource);
     // A microphone that fails later (unplugged, server gone) stops the meter rather than leaving
     // it "running" on stale samples.
-    connect(m_source.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
-        if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError)
-            stop();
+    m_source->onStateChanged([self = QPointer<VoiceMeter>(this)](QAudio::State state) {
+        if (self && state == QAudio::StoppedState && self->m_source && self->m_source->error() != QAudio::NoError)
+            self->stop();
     });
     ++m_generation;
     setRunning(true);

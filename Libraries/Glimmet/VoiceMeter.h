@@ -14,8 +14,11 @@
 #include <memory>
 #include <optional>
 
-class QAudioSource;
 class QIODevice;
+
+namespace Earshot {
+class SoundStream;
+}
 
 namespace Glimmet {
 
@@ -66,7 +69,7 @@ private:
 
     bool m_running = false;
     quint64 m_generation = 0;
-    std::unique_ptr<QAudioSource> m_source;
+    std::unique_ptr<Earshot::SoundStream> m_source;
     QIODevice* m_sourceDevice = nullptr;
     int m_sourceChannels = 1;
     double m_sourceRate = 0;

@@ -88,15 +88,12 @@ std::string pebbleOutline() {
     });
 }
 
-} // namespace
-
-const std::map<BotAvatarType, std::string>& botAvatarShapePaths() {
+// The outlines written out here; the generated ones are made only once a pet asks for its own.
+const std::map<BotAvatarType, std::string>& writtenShapePaths() {
     static const std::map<BotAvatarType, std::string> paths = {
         {BotAvatarType::clover, "M26.53 22.38A25 25 0 0 1 73.47 22.38A7 7 0 0 0 77.62 26.53A25 25 0 0 1 77.62 73.47A7 7 0 0 0 73.47 77.62A25 25 0 0 1 26.53 77.62A7 7 0 0 0 22.38 73.47A25 25 0 0 1 22.38 26.53A7 7 0 0 0 26.53 22.38Z"},
         {BotAvatarType::flower, "M31.2 19.82A20.5 20.5 0 0 1 68.8 19.82A5 5 0 0 0 72.9 22.8A20.5 20.5 0 0 1 84.51 58.55A5 5 0 0 0 82.95 63.37A20.5 20.5 0 0 1 52.54 85.47A5 5 0 0 0 47.46 85.47A20.5 20.5 0 0 1 17.05 63.37A5 5 0 0 0 15.49 58.55A20.5 20.5 0 0 1 27.1 22.8A5 5 0 0 0 31.2 19.82Z"},
         {BotAvatarType::triangle, "M38.75 27.43A13 13 0 0 1 61.25 27.43L82.7 64.49A13 13 0 0 1 71.45 84L28.55 84A13 13 0 0 1 17.3 64.49L38.75 27.43Z"},
-        {BotAvatarType::square, squareOutline()},
-        {BotAvatarType::blob, generatedOutline(48, irregular(43.92, 39.57, 39.09, 33.42, 1.0, 1.6, 0.8))},
         {BotAvatarType::ghost, "M17 50C17 31.78 31.78 17 50 17C68.22 17 83 31.78 83 50V81.5Q72 93.5 61 81.5Q50 93.5 39 81.5Q28 93.5 17 81.5Z"},
         {BotAvatarType::circle, "M50 8A42 42 0 1 1 50 92A42 42 0 1 1 50 8Z"},
         {BotAvatarType::drop, "M50 8.5C52.2 8.5 53.4 10.3 56.4 15.2C62.9 25.5 84 44.6 84 61.5C84 80.3 68.8 92 50 92C31.2 92 16 80.3 16 61.5C16 44.6 37.1 25.5 43.6 15.2C46.6 10.3 47.8 8.5 50 8.5Z"},
@@ -108,9 +105,41 @@ const std::map<BotAvatarType, std::string>& botAvatarShapePaths() {
         {BotAvatarType::cat, "M50 20A36 36 0 1 1 50 92A36 36 0 1 1 50 20ZM24.72 44.64A4.5 4.5 0 0 1 17.35 40.67L20.21 16.66A4.5 4.5 0 0 1 26.86 13.26L42.3 21.83A4.5 4.5 0 0 1 43.02 29.21L24.72 44.64ZM82.65 40.67A4.5 4.5 0 0 1 75.28 44.64L56.98 29.21A4.5 4.5 0 0 1 57.7 21.83L73.14 13.26A4.5 4.5 0 0 1 79.79 16.66L82.65 40.67Z"},
         {BotAvatarType::cloud, "M19 44A25 25 0 1 1 69 44A25 25 0 1 1 19 44ZM47 50A21 21 0 1 1 89 50A21 21 0 1 1 47 50ZM7 68A17 17 0 1 1 41 68A17 17 0 1 1 7 68ZM32 73A18 18 0 1 1 68 73A18 18 0 1 1 32 73ZM60 70A16 16 0 1 1 92 70A16 16 0 1 1 60 70Z"},
         {BotAvatarType::pill, "M28 28H72C84.15 28 94 37.85 94 50C94 62.15 84.15 72 72 72H28C15.85 72 6 62.15 6 50C6 37.85 15.85 28 28 28Z"},
-        {BotAvatarType::pebble, pebbleOutline()},
-        {BotAvatarType::puddle, generatedOutline(48, irregular(35.34, 39.54, 32.66, 44.46, 1.0, 2.0, 1.0))},
     };
+    return paths;
+}
+
+// One text per generator (each lambda is its own type), made on first use.
+template <class Make> const std::string* madeOnce(Make make) {
+    static const std::string text = make();
+    return &text;
+}
+
+const std::string* shapeText(BotAvatarType type) {
+    switch (type) {
+    case BotAvatarType::square: return madeOnce([] { return squareOutline(); });
+    case BotAvatarType::blob:
+        return madeOnce([] { return generatedOutline(48, irregular(43.92, 39.57, 39.09, 33.42, 1.0, 1.6, 0.8)); });
+    case BotAvatarType::pebble: return madeOnce([] { return pebbleOutline(); });
+    case BotAvatarType::puddle:
+        return madeOnce([] { return generatedOutline(48, irregular(35.34, 39.54, 32.66, 44.46, 1.0, 2.0, 1.0)); });
+    default: {
+        const auto& written = writtenShapePaths();
+        const auto found = written.find(type);
+        return found == written.end() ? nullptr : &found->second;
+    }
+    }
+}
+
+} // namespace
+
+const std::map<BotAvatarType, std::string>& botAvatarShapePaths() {
+    static const std::map<BotAvatarType, std::string> paths = [] {
+        std::map<BotAvatarType, std::string> all = writtenShapePaths();
+        for (BotAvatarType type : {BotAvatarType::square, BotAvatarType::blob, BotAvatarType::pebble, BotAvatarType::puddle})
+            all.emplace(type, *shapeText(type));
+        return all;
+    }();
     return paths;
 }
 
@@ -134,10 +163,9 @@ BotAvatarPath botAvatarPath(const std::string& text) {
 }
 
 BotAvatarPath shapePath(BotAvatarType type) {
-    const auto& paths = botAvatarShapePaths();
-    auto found = paths.find(type);
-    if (found == paths.end()) std::abort(); // every type has an outline
-    return botAvatarPath(found->second);
+    const std::string* text = shapeText(type);
+    if (!text) std::abort(); // every type has an outline
+    return botAvatarPath(*text);
 }
 
 BotAvatarPath partsPath(BotAvatarType type) {

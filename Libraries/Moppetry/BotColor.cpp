@@ -1,11 +1,12 @@
 #include "Moppetry/BotColor.h"
 
+#include "Moppetry/ColorScanner.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <regex>
 #include <string>
 
 namespace Moppetry {
@@ -50,24 +51,43 @@ BotColor fromHSL(double h, double s, double l) {
 double round1(double x) { return std::round(x * 10.0) / 10.0; }
 
 std::optional<std::array<double, 3>> parseColor(std::string_view raw) {
-    static const std::regex hslPattern(R"(^hsla?\(\s*([\d.]+)(?:deg)?[,\s]+([\d.]+)%[,\s]+([\d.]+)%)",
-                                       std::regex::ECMAScript | std::regex::icase);
-    static const std::regex hexPattern(R"(^#([0-9a-f]{3}|[0-9a-f]{6})$)", std::regex::ECMAScript | std::regex::icase);
-    static const std::regex rgbPattern(R"(^rgba?\(\s*([\d.]+)[,\s]+([\d.]+)[,\s]+([\d.]+))",
-                                       std::regex::ECMAScript | std::regex::icase);
-    const std::string text(trimmed(raw));
-    std::smatch match;
-    if (std::regex_search(text, match, hslPattern)) {
-        return hslToRgb(number(match[1]) / 360.0, number(match[2]) / 100.0, number(match[3]) / 100.0);
+    // Read by hand: building the equivalent regular expressions took longer than the first frame's
+    // whole avatar setup.
+    ColorScanner text(trimmed(raw));
+    if (text.word("hsl")) {
+        text.word("a");
+        if (!text.character('(')) return std::nullopt;
+        text.spaces();
+        const auto h = text.digits();
+        if (!h) return std::nullopt;
+        text.word("deg");
+        if (!text.separators()) return std::nullopt;
+        const auto s = text.digits();
+        if (!s || !text.character('%') || !text.separators()) return std::nullopt;
+        const auto l = text.digits();
+        if (!l || !text.character('%')) return std::nullopt;
+        return hslToRgb(number(*h) / 360.0, number(*s) / 100.0, number(*l) / 100.0);
     }
-    if (std::regex_search(text, match, hexPattern)) {
-        std::string digits = match[1];
-        if (digits.size() == 3) digits = {digits[0], digits[0], digits[1], digits[1], digits[2], digits[2]};
-        unsigned long v = std::strtoul(digits.c_str(), nullptr, 16);
+    if (text.character('#')) {
+        const std::string_view digits = text.rest();
+        const bool hex = std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+        if (!hex || (digits.size() != 3 && digits.size() != 6)) return std::nullopt;
+        std::string six(digits);
+        if (six.size() == 3) six = {six[0], six[0], six[1], six[1], six[2], six[2]};
+        unsigned long v = std::strtoul(six.c_str(), nullptr, 16);
         return std::array<double, 3>{double((v >> 16) & 255), double((v >> 8) & 255), double(v & 255)};
     }
-    if (std::regex_search(text, match, rgbPattern)) {
-        return std::array<double, 3>{number(match[1]), number(match[2]), number(match[3])};
+    if (text.word("rgb")) {
+        text.word("a");
+        if (!text.character('(')) return std::nullopt;
+        text.spaces();
+        const auto r = text.digits();
+        if (!r || !text.separators()) return std::nullopt;
+        const auto g = text.digits();
+        if (!g || !text.separators()) return std::nullopt;
+        const auto b = text.digits();
+        if (!b) return std::nullopt;
+        return std::array<double, 3>{number(*r), number(*g), number(*b)};
     }
     return std::nullopt;
 }

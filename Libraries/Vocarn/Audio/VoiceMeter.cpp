@@ -1,10 +1,9 @@
 #include "Vocarn/Audio/VoiceMeter.h"
 
-#include <QAudioDevice>
+#include "Earshot/SoundSystem.h"
+
 #include <QAudioFormat>
-#include <QAudioSource>
 #include <QIODevice>
-#include <QMediaDevices>
 
 #include <algorithm>
 #include <cmath>
@@ -90,22 +89,23 @@ std::optional<VoiceMeter::MeterError> VoiceMeter::start(bool)
     if (m_isRunning)
         return std::nullopt;
     // X11 desktops have no microphone grant to ask for: a missing input is the only refusal.
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull())
+    Earshot::SoundSystem* sound = Earshot::SoundSystem::shared();
+    const std::unique_ptr<Earshot::SoundDevice> device = sound ? sound->defaultInput() : nullptr;
+    if (!device)
         return MeterError::noInput;
-    QAudioFormat format = device.preferredFormat();
+    QAudioFormat format = device->preferredFormat();
     format.setSampleFormat(QAudioFormat::Float);
     format.setChannelCount(std::clamp(format.channelCount(), 1, 2));
-    if (!device.isFormatSupported(format)) {
+    if (!device->isFormatSupported(format)) {
         format.setChannelCount(1);
-        if (!device.isFormatSupported(format))
+        if (!device->isFormatSupported(format))
             return MeterError::noInput;
     }
     if (!(format.sampleRate() > 0) || format.channelCount() == 0)
         return MeterError::noInput;
 
     beginInput(format.sampleRate(), format.channelCount());
-    auto source = std::make_unique<QAudioSource>(device, format);
+    std::unique_ptr<Earshot::SoundStream> source = device->open(format);
     auto sink = std::make_unique<MeterInput>(this, format.channelCount());
     sink->open(QIODevice::WriteOnly);
     source->start(sink.get());

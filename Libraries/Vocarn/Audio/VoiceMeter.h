@@ -14,8 +14,11 @@
 #include <memory>
 #include <optional>
 
-class QAudioSource;
 class QIODevice;
+
+namespace Earshot {
+class SoundStream;
+}
 
 namespace Vocarn {
 
@@ -100,7 +103,7 @@ private:
     int m_channels = 1;
     double m_rate = 0;
     std::vector<float> m_scratch;
-    std::unique_ptr<QAudioSource> m_source;
+    std::unique_ptr<Earshot::SoundStream> m_source;
     std::unique_ptr<QIODevice> m_sink;
 };
 

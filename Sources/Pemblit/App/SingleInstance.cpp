@@ -2,14 +2,24 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFile>
+#include <QSocketNotifier>
 
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace Pemblit {
 
 namespace {
+
+constexpr int answerMilliseconds = 500;
 
 QString runtimeFolder()
 {
@@ -17,6 +27,31 @@ QString runtimeFolder()
     if (!runtime.isEmpty() && QDir(QString::fromLocal8Bit(runtime)).exists())
         return QString::fromLocal8Bit(runtime);
     return QDir::tempPath();
+}
+
+// Empty where the path does not fit a socket address.
+std::optional<sockaddr_un> addressOf(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (name.isEmpty() || size_t(name.size()) >= sizeof address.sun_path)
+        return std::nullopt;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    return address;
+}
+
+int localSocket() { return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0); }
+
+// Waits for `events` on `fd`; false on time-out or error.
+bool await(int fd, short events)
+{
+    pollfd watched {fd, events, 0};
+    int ready;
+    do
+        ready = ::poll(&watched, 1, answerMilliseconds);
+    while (ready < 0 && errno == EINTR);
+    return ready == 1 && (watched.revents & events);
 }
 
 } // namespace
@@ -31,43 +66,77 @@ SingleInstance::SingleInstance(const QString& settingsFolder, QObject* parent) :
 
 SingleInstance::~SingleInstance()
 {
-    if (m_server)
-        m_server->close();
+    if (m_listener < 0)
+        return;
+    delete m_accepting;
+    ::close(m_listener);
+    ::unlink(QFile::encodeName(m_path).constData());
 }
 
 bool SingleInstance::forwardToRunning()
 {
-    QLocalSocket socket;
-    socket.connectToServer(m_path);
-    if (!socket.waitForConnected(500))
+    const std::optional<sockaddr_un> address = addressOf(m_path);
+    if (!address)
         return false;
-    socket.write("show\n");
-    socket.waitForBytesWritten(500);
-    socket.disconnectFromServer();
-    return true;
+    const int fd = localSocket();
+    if (fd < 0)
+        return false;
+    bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
+    if (!connected && (errno == EINPROGRESS || errno == EAGAIN) && await(fd, POLLOUT)) {
+        int error = 0;
+        socklen_t length = sizeof error;
+        connected = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    }
+    if (connected && ::send(fd, "show\n", 5, MSG_NOSIGNAL) < 0 && errno == EAGAIN && await(fd, POLLOUT))
+        ::send(fd, "show\n", 5, MSG_NOSIGNAL);
+    ::close(fd);
+    return connected;
 }
 
 bool SingleInstance::listen()
 {
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_path)) {
-        // Nobody answered, so a socket left behind is stale.
-        QLocalServer::removeServer(m_path);
-        if (!m_server->listen(m_path))
-            return false;
+    const std::optional<sockaddr_un> address = addressOf(m_path);
+    if (!address || m_listener >= 0)
+        return false;
+    const int fd = localSocket();
+    if (fd < 0)
+        return false;
+    // The socket file takes the mode of the socket: only its owner may connect.
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
+    const auto bound = [&] { return ::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0; };
+    // Nobody answered, so a socket left behind is stale.
+    if (!bound() && !(errno == EADDRINUSE && ::unlink(address->sun_path) == 0 && bound())) {
+        ::close(fd);
+        return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* peer = m_server->nextPendingConnection()) {
-            connect(peer, &QLocalSocket::readyRead, peer, [this, peer] {
-                if (peer->readAll().startsWith("show"))
-                    emit showRequested();
-                peer->disconnectFromServer();
-            });
-            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-        }
-    });
+    if (::listen(fd, 8) != 0) {
+        ::close(fd);
+        ::unlink(address->sun_path);
+        return false;
+    }
+    m_listener = fd;
+    m_accepting = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_accepting, &QSocketNotifier::activated, this, &SingleInstance::acceptPeers);
     return true;
+}
+
+void SingleInstance::acceptPeers()
+{
+    int peer;
+    while ((peer = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
+        auto* reading = new QSocketNotifier(peer, QSocketNotifier::Read, this);
+        connect(reading, &QObject::destroyed, [peer] { ::close(peer); });
+        connect(reading, &QSocketNotifier::activated, this, [this, reading, peer] {
+            char said[8];
+            const ssize_t length = ::recv(peer, said, sizeof said, 0);
+            if (length < 0 && (errno == EAGAIN || errno == EINTR))
+                return;
+            reading->setEnabled(false);
+            reading->deleteLater();
+            if (length >= 4 && std::memcmp(said, "show", 4) == 0)
+                emit showRequested();
+        });
+    }
 }
 
 } // namespace Pemblit

@@ -3,12 +3,13 @@
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace Pemblit {
 
 // One running application per settings folder: a second launch asks the running one to bring
-// its window forward and then ends. The socket lives in the user's runtime folder (0700).
+// its window forward and then ends. The socket lives in the user's runtime folder (0700). A plain
+// local socket: a network module would load a dozen libraries before the first paint.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -27,8 +28,11 @@ signals:
     void showRequested();
 
 private:
+    void acceptPeers();
+
     QString m_path;
-    QLocalServer* m_server = nullptr;
+    int m_listener = -1;
+    QSocketNotifier* m_accepting = nullptr;
 };
 
 } // namespace Pemblit

@@ -1,13 +1,13 @@
 #include "Pemblit/Audio/Microphone.h"
 
-#include <QAudioDevice>
-#include <QMediaDevices>
+#include "Earshot/SoundSystem.h"
 
 namespace Pemblit {
 
 Microphone::Authorisation Microphone::authorisation()
 {
-    return QMediaDevices::defaultAudioInput().isNull() ? Authorisation::denied : Authorisation::authorised;
+    Earshot::SoundSystem* sound = Earshot::SoundSystem::shared();
+    return sound && sound->defaultInput() ? Authorisation::authorised : Authorisation::denied;
 }
 
 const std::string& Microphone::deniedText()

@@ -2,8 +2,9 @@
 
 #include "Pemblit/Audio/AudioCaptureError.h"
 
-#include <QAudioSource>
-#include <QMediaDevices>
+#include "Earshot/SoundSystem.h"
+
+#include <QIODevice>
 
 #include <cstring>
 
@@ -15,25 +16,28 @@ MicrophoneInput::~MicrophoneInput() { stop(); }
 
 void MicrophoneInput::prepare()
 {
-    QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull())
+    Earshot::SoundSystem* sound = Earshot::SoundSystem::shared();
+    std::unique_ptr<Earshot::SoundDevice> device = sound ? sound->defaultInput() : nullptr;
+    if (!device)
         throw AudioCaptureError::noMicrophone();
     QAudioFormat format;
     format.setSampleRate(24000);
     format.setChannelCount(1);
     format.setSampleFormat(QAudioFormat::Float);
-    if (!device.isFormatSupported(format))
+    if (!device->isFormatSupported(format))
         throw AudioCaptureError::noMicrophone();
-    m_deviceInfo = device;
+    m_deviceInfo = std::move(device);
     m_format = format;
 }
 
 void MicrophoneInput::start(Frames frames)
 {
     stop();
-    m_source = std::make_unique<QAudioSource>(m_deviceInfo, m_format);
+    if (!m_deviceInfo)
+        throw AudioCaptureError("QtMultimedia", int(QAudio::OpenError), "The microphone could not be started.");
+    m_source = m_deviceInfo->open(m_format);
     // About 2048 frames of a 48 kHz device per read, as a tap would deliver.
-    m_source->setBufferSize(m_format.bytesForFrames(frameLength * 4));
+    m_source->setBufferSize(qsizetype(m_format.bytesPerFrame()) * frameLength * 4);
     m_frames = std::move(frames);
     m_pending.clear();
     m_device = m_source->start();

@@ -2,18 +2,21 @@
 
 #include "Pemblit/Audio/AudioInput.h"
 
-#include <QAudioDevice>
 #include <QAudioFormat>
 #include <QObject>
 
 #include <memory>
 
-class QAudioSource;
 class QIODevice;
+
+namespace Earshot {
+class SoundDevice;
+class SoundStream;
+}
 
 namespace Pemblit {
 
-// The default input device through Qt Multimedia, asked for 24000 Hz mono float (the sound
+// The default input device of the sound system, asked for 24000 Hz mono float (the sound
 // server resamples). Bytes are cut into frames of a fixed length on the main thread.
 class MicrophoneInput : public QObject, public AudioInput {
     Q_OBJECT
@@ -31,9 +34,9 @@ public:
 private:
     void readAvailable();
 
-    QAudioDevice m_deviceInfo;
+    std::unique_ptr<Earshot::SoundDevice> m_deviceInfo;
     QAudioFormat m_format;
-    std::unique_ptr<QAudioSource> m_source;
+    std::unique_ptr<Earshot::SoundStream> m_source;
     QIODevice* m_device = nullptr;
     Frames m_frames;
     std::vector<float> m_pending;

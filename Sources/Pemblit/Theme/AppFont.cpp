@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QResource>
 
 #include <mutex>
 
@@ -13,11 +14,22 @@ namespace Pemblit {
 
 namespace {
 
+// The faces are handed over where the resource keeps them: reading them by file name would copy
+// almost two megabytes before the first frame, of which the font set-up reads only a few tables.
+QByteArray faceData(const QResource& face)
+{
+    if (face.compressionAlgorithm() != QResource::NoCompression)
+        return face.uncompressedData();
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(face.data()), face.size());
+}
+
 bool loadFaces()
 {
     bool ok = true;
-    for (const char* file : {":/fonts/DejaVuSans.ttf", ":/fonts/DejaVuSans-Bold.ttf", ":/fonts/DejaVuSansMono.ttf"})
-        ok = QFontDatabase::addApplicationFont(QString::fromLatin1(file)) >= 0 && ok;
+    for (const char* file : {":/fonts/DejaVuSans.ttf", ":/fonts/DejaVuSans-Bold.ttf", ":/fonts/DejaVuSansMono.ttf"}) {
+        const QResource face(QString::fromLatin1(file));
+        ok = face.isValid() && QFontDatabase::addApplicationFontFromData(faceData(face)) >= 0 && ok;
+    }
     return ok;
 }
 

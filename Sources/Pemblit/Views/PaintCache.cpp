@@ -31,18 +31,25 @@ void PaintCache::draw(QPainter& painter, const QWidget& widget, const QString& k
     // Compared part by part: a view under an animation asks every frame, and formatting numbers
     // into one key would cost more than the copy it saves.
     const Key full{key, widget.size(), ratio, theme.accent, theme.dark};
-    if (m_pixmap.isNull() || !(m_key == full)) {
-        const QSize pixels(int(std::ceil(widget.width() * ratio)), int(std::ceil(widget.height() * ratio)));
-        m_pixmap = QPixmap(pixels);
-        m_pixmap.setDevicePixelRatio(ratio);
-        m_pixmap.fill(Qt::transparent);
-        QPainter p(&m_pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        paint(p);
+    if (m_picture.isNull() || !(m_key == full)) {
+        auto hinted = [&paint](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            paint(p);
+        };
+        if (m_pooled && m_frame.draw(widget.size(), ratio, hinted)) {
+            m_picture = m_frame.image();
+        } else {
+            const QSize pixels(int(std::ceil(widget.width() * ratio)), int(std::ceil(widget.height() * ratio)));
+            m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            m_picture.setDevicePixelRatio(ratio);
+            m_picture.fill(Qt::transparent);
+            QPainter p(&m_picture);
+            hinted(p);
+        }
         m_key = full;
     }
-    Cadence::inRectClips(painter, [&] { painter.drawPixmap(QPointF(0, 0), m_pixmap); });
+    Cadence::inRectClips(painter, [&] { painter.drawImage(QPointF(0, 0), m_picture); });
 }
 
 } // namespace Pemblit

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QPixmap>
+#include "Cadence/PooledFrame.h"
+
+#include <QImage>
 #include <QSize>
 #include <QString>
 
@@ -16,11 +18,16 @@ namespace Pemblit {
 // repaints on every frame draws each unchanged card with one image copy.
 class PaintCache {
 public:
+    // `pooled`: the picture is drawn on a thread of Qt's pool while this one waits (see
+    // Cadence::PooledFrame), so a tall surface's fills are not handed out to worker threads; only
+    // for drawings without text, whose font engines are kept per thread.
+    explicit PaintCache(bool pooled = false) : m_pooled(pooled) {}
+
     // Draws `paint` through the cache into `painter`, for `widget`'s size and pixel ratio;
     // `key` names everything else the drawing depends on.
     void draw(QPainter& painter, const QWidget& widget, const QString& key,
               const std::function<void(QPainter&)>& paint);
-    void clear() { m_pixmap = {}; }
+    void clear() { m_picture = {}; }
 
 private:
     struct Key {
@@ -31,7 +38,9 @@ private:
         bool dark = false;
         bool operator==(const Key&) const = default;
     };
-    QPixmap m_pixmap;
+    bool m_pooled;
+    Cadence::PooledFrame m_frame;
+    QImage m_picture;
     Key m_key;
 };
 

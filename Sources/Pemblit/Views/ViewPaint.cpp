@@ -22,11 +22,27 @@
 
 namespace Pemblit {
 
+namespace {
+
+// The shipped family has a book and a bold face. Medium is drawn by the book face and demibold by
+// the bold one anyway; asked for by that face's own weight, such text shares the face's font engine
+// and glyphs instead of setting up another engine for the same glyphs.
+QFont::Weight shippedFaceWeight(QFont::Weight weight)
+{
+    if (weight == QFont::Medium)
+        return QFont::Normal;
+    if (weight == QFont::DemiBold)
+        return QFont::Bold;
+    return weight;
+}
+
+} // namespace
+
 QFont ViewPaint::font(double points, QFont::Weight weight)
 {
     QFont f(AppFont::family());
     f.setPixelSize(int(std::lround(points)));
-    f.setWeight(weight);
+    f.setWeight(shippedFaceWeight(weight));
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;
 }

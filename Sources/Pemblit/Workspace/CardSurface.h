@@ -25,7 +25,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    PaintCache m_cache;
+    PaintCache m_cache{true}; // taller than the painter fills in place: drawn on the pool
 };
 
 } // namespace Pemblit

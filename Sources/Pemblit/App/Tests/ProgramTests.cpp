@@ -190,8 +190,8 @@ TEST_F(ProgramTest, StartsWithItsWindowAndHelperAndQuitsWithBoth)
     XCloseDisplay(display);
 }
 
-// The libraries that only later features need (text recognition, sending usage data) load when they are
-// first used, not with the program: their share of its start was large.
+// The libraries that only later features need (text recognition, sending usage data, sound) load when
+// they are first used, not with the program: their share of its start was large.
 TEST_F(ProgramTest, StartsWithoutTheLibrariesOfLaterFeatures)
 {
     XServer x(XServer::Options{});
@@ -204,7 +204,7 @@ TEST_F(ProgramTest, StartsWithoutTheLibrariesOfLaterFeatures)
         << FileContents::read(home / "errors");
     const std::string maps = FileContents::read("/proc/" + std::to_string(app.pid()) + "/maps");
     ASSERT_NE(maps.find("libQt6Widgets"), std::string::npos);
-    for (const char* library : {"libtesseract", "liblept", "libcurl", "libssl"})
+    for (const char* library : {"libtesseract", "liblept", "libcurl", "libssl", "libQt6Multimedia", "libpulse", "libQt6Network"})
         EXPECT_EQ(maps.find(library), std::string::npos) << library;
     ::kill(app.pid(), SIGTERM);
     EXPECT_EQ(app.wait(seconds(10)), 0) << FileContents::read(home / "errors");

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace Pemblit;
 
 namespace {
@@ -26,6 +28,9 @@ TEST(SingleInstance, ASecondLaunchWakesTheFirstAndAStaleSocketIsReplaced)
     stale.close();
     EXPECT_FALSE(first.forwardToRunning());
     ASSERT_TRUE(first.listen());
+    struct stat socketFile {};
+    ASSERT_EQ(::stat(first.socketPath().toLocal8Bit().constData(), &socketFile), 0);
+    EXPECT_EQ(socketFile.st_mode & 077, 0u) << "only the owner may ask the running instance";
     int shows = 0;
     QObject::connect(&first, &SingleInstance::showRequested, [&] { ++shows; });
 

@@ -55,6 +55,22 @@ private:
     PaintCache m_cache;
 };
 
+// A card surface, taller than the painter fills in place, through a cache drawn here or on the pool.
+class CachedCard : public QWidget {
+public:
+    explicit CachedCard(bool pooled) : m_cache(pooled) { resize(300, 180); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        m_cache.draw(p, *this, QString(), [this](QPainter& card) { ViewPaint::card(card, QRectF(rect()), 16); });
+    }
+
+private:
+    PaintCache m_cache;
+};
+
 QImage paintedAt(QWidget& widget, double ratio)
 {
     QImage image(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -79,6 +95,17 @@ TEST(PaintCacheView, KeptOnTheDevicesPixelsAndDrawnStraightAtAnotherScale)
     EXPECT_EQ(twice.pixelColor(2, 2), QColor(Qt::black));
     EXPECT_EQ(twice.pixelColor(3, 3).alpha(), 0);
     EXPECT_EQ(twice.pixelColor(1, 1).alpha(), 0);
+}
+
+// Drawn on a pool thread, the kept picture has the pixels of one drawn here, hints and ratio included.
+TEST(PaintCacheView, PooledPictureMatchesOneDrawnHere)
+{
+    for (double ratio : {1.0, 2.0}) {
+        CachedCard here(false), pooled(true);
+        const QImage expected = paintedAt(here, ratio);
+        EXPECT_EQ(paintedAt(pooled, ratio), expected) << ratio;
+        EXPECT_EQ(paintedAt(pooled, ratio), expected) << ratio << " (kept)";
+    }
 }
 
 TEST(ButtonStyles, OpacityFillAndBorderPerState)
