@@ -152,15 +152,5 @@ TEST(JSNumberTests, MatchesNodeOnEdgeAndRandomDoubles)
     test::NumbersOracle oracle;
     for (double x : values)
         oracle.addNumber(x);
-    std::vector<std::string> expected = oracle.run();
-    ASSERT_EQ(expected.size(), values.size()) << "node gave no usable answer";
-
-    size_t mismatches = 0;
-    for (size_t i = 0; i < values.size(); ++i) {
-        std::string actual = text(values[i]);
-        if (actual != expected[i] && ++mismatches <= 20)
-            ADD_FAILURE() << "bits " << test::bitsText(values[i]) << ": got " << actual << ", node "
-                          << expected[i];
-    }
-    EXPECT_EQ(mismatches, 0u) << "of " << values.size();
+    test::expectNodeAgrees(values, oracle.run(), text, [](double x) { return "bits " + test::bitsText(x); });
 }

@@ -208,17 +208,9 @@ TEST(JSStringToNumberTests, MatchesNodeOnTableAndRandomLiterals)
     test::NumbersOracle oracle;
     for (const auto& t : texts)
         oracle.addString(t);
-    std::vector<std::string> expected = oracle.run();
-    ASSERT_EQ(expected.size(), texts.size()) << "node gave no usable answer";
-
-    size_t mismatches = 0;
-    for (size_t i = 0; i < texts.size(); ++i) {
-        std::string actual = test::bitsText(number(texts[i]));
-        if (actual != expected[i] && ++mismatches <= 20)
-            ADD_FAILURE() << "text " << texts[i].debugDescription() << ": got " << actual << ", node "
-                          << expected[i];
-    }
-    EXPECT_EQ(mismatches, 0u) << "of " << texts.size();
+    test::expectNodeAgrees(
+        texts, oracle.run(), [](const JSString& t) { return test::bitsText(number(t)); },
+        [](const JSString& t) { return "text " + t.debugDescription(); });
 }
 
 TEST(JSOperatorsTests, ToNumberByCase)

@@ -89,4 +89,20 @@ inline std::string bitsText(double x)
     return text;
 }
 
+// Checks our answer for each input against node's, in order. Only the first 20 differences are
+// reported, so a broken conversion does not flood the log; all are counted.
+template <class Input, class Answer, class Describe>
+void expectNodeAgrees(const std::vector<Input>& inputs, const std::vector<std::string>& expected, Answer answer,
+                      Describe describe)
+{
+    ASSERT_EQ(expected.size(), inputs.size()) << "node gave no usable answer";
+    size_t mismatches = 0;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const std::string actual = answer(inputs[i]);
+        if (actual != expected[i] && ++mismatches <= 20)
+            ADD_FAILURE() << describe(inputs[i]) << ": got " << actual << ", node " << expected[i];
+    }
+    EXPECT_EQ(mismatches, 0u) << "of " << inputs.size();
+}
+
 } // namespace pemblit::test
