@@ -144,13 +144,8 @@ TEST(JSNumberTests, MatchesNodeOnEdgeAndRandomDoubles)
 {
     if (!test::haveNode())
         GTEST_SKIP() << "node is not on PATH";
-    std::vector<double> values = edgeValues();
-    std::vector<double> randoms = randomValues();
-    values.insert(values.end(), randoms.begin(), randoms.end());
+    const std::vector<double> randoms = randomValues();
     ASSERT_GE(randoms.size(), 100000u);
-
-    test::NumbersOracle oracle;
-    for (double x : values)
-        oracle.addNumber(x);
-    test::expectNodeAgrees(values, oracle.run(), text, [](double x) { return "bits " + test::bitsText(x); });
+    test::expectNodeAgrees(test::joined(edgeValues(), randoms), &test::NumbersOracle::addNumber, text,
+                           [](double x) { return "bits " + test::bitsText(x); });
 }

@@ -201,15 +201,9 @@ TEST(JSStringToNumberTests, MatchesNodeOnTableAndRandomLiterals)
 {
     if (!test::haveNode())
         GTEST_SKIP() << "node is not on PATH";
-    std::vector<JSString> texts = literalTable();
-    std::vector<JSString> randoms = randomLiterals();
-    texts.insert(texts.end(), randoms.begin(), randoms.end());
-
-    test::NumbersOracle oracle;
-    for (const auto& t : texts)
-        oracle.addString(t);
     test::expectNodeAgrees(
-        texts, oracle.run(), [](const JSString& t) { return test::bitsText(number(t)); },
+        test::joined(literalTable(), randomLiterals()), &test::NumbersOracle::addString,
+        [](const JSString& t) { return test::bitsText(number(t)); },
         [](const JSString& t) { return "text " + t.debugDescription(); });
 }
 

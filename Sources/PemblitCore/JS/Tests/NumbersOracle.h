@@ -89,12 +89,24 @@ inline std::string bitsText(double x)
     return text;
 }
 
-// Checks our answer for each input against node's, in order. Only the first 20 differences are
-// reported, so a broken conversion does not flood the log; all are counted.
-template <class Input, class Answer, class Describe>
-void expectNodeAgrees(const std::vector<Input>& inputs, const std::vector<std::string>& expected, Answer answer,
+template <class T>
+std::vector<T> joined(std::vector<T> first, const std::vector<T>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// Asks node about every input in one batch (`add` queues one) and checks our answer for each, in
+// order. Only the first 20 differences are reported, so a broken conversion does not flood the
+// log; all are counted.
+template <class Input, class Queued, class Answer, class Describe>
+void expectNodeAgrees(const std::vector<Input>& inputs, void (NumbersOracle::*add)(Queued), Answer answer,
                       Describe describe)
 {
+    NumbersOracle oracle;
+    for (const Input& input : inputs)
+        (oracle.*add)(input);
+    const std::vector<std::string> expected = oracle.run();
     ASSERT_EQ(expected.size(), inputs.size()) << "node gave no usable answer";
     size_t mismatches = 0;
     for (size_t i = 0; i < inputs.size(); ++i) {
