@@ -22,13 +22,25 @@ namespace {
 
 bool exists(const std::string& path) { return FileContents::mode(path) >= 0; }
 
-} // namespace
-
-TEST(LocalSettings, SavesPrivatelyAndRoundTrips)
-{
+// Settings two folders below a fresh root, so the modes of the folders it makes can be read.
+class LocalSettingsFolder : public ::testing::Test {
+protected:
     TemporaryFolder root;
     std::string folder = root / "deep/Pemblit";
-    LocalSettings settings(folder);
+    LocalSettings settings{folder};
+
+    // What a wider umask, or another program, leaves behind.
+    void widen()
+    {
+        ::chmod(folder.c_str(), 0755);
+        ::chmod(settings.filePath().c_str(), 0644);
+    }
+};
+
+} // namespace
+
+TEST_F(LocalSettingsFolder, SavesPrivatelyAndRoundTrips)
+{
     SavedSettings s;
     s.pet = "ghost";
     s.petOnlyDuringTalk = false;
@@ -40,8 +52,7 @@ TEST(LocalSettings, SavesPrivatelyAndRoundTrips)
     EXPECT_EQ(settings.load(), s);
     EXPECT_EQ(root.names().size(), 1u);
 
-    ::chmod(folder.c_str(), 0755);
-    ::chmod(settings.filePath().c_str(), 0644);
+    widen();
     settings.save(s);
     EXPECT_EQ(FileContents::mode(folder), 0700) << "tightened even when it was wider";
     EXPECT_EQ(FileContents::mode(settings.filePath()), 0600);
@@ -112,16 +123,12 @@ TEST(LocalSettings, UnreadableFileIsKeptAsideOnce)
     EXPECT_EQ(folder.read(kept.substr(folder.path().size() + 1)), original);
 }
 
-TEST(LocalSettings, LoadMakesTheFilePrivate)
+TEST_F(LocalSettingsFolder, LoadMakesTheFilePrivate)
 {
-    TemporaryFolder root;
-    std::string folder = root / "Pemblit";
-    LocalSettings settings(folder);
     SavedSettings s;
     s.apiKey = "sk-secret";
     settings.save(s);
-    ::chmod(folder.c_str(), 0755);
-    ::chmod(settings.filePath().c_str(), 0644);
+    widen();
     {
         CapturedWarnings log;
         EXPECT_EQ(settings.load(), s);

@@ -1,5 +1,6 @@
 #include "ViewsTestSupport.h"
 
+#include "AppSupport/OnlyProject.h"
 #include "Pemblit/Views/PetOverlay.h"
 #include "Support/IdsOf.h"
 
@@ -28,8 +29,7 @@ PetTask withMarks(PetTask t, int marks)
 
 void project(PetState& s)
 {
-    s.projects = {Project{"p1", "/work/site", "site", std::nullopt}};
-    s.activeProjectId = "p1";
+    testsupport::onlyProject(s, Project{"p1", "/work/site", "site", std::nullopt});
     s.hasKey = true;
 }
 

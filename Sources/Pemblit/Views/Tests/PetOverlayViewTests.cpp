@@ -1,5 +1,6 @@
 #include "ViewsTestSupport.h"
 
+#include "AppSupport/OnlyProject.h"
 #include "Pemblit/Views/CircleButton.h"
 #include "Pemblit/Views/PendingCard.h"
 #include "Pemblit/Views/PenButton.h"
@@ -90,8 +91,7 @@ TEST(PetPanelView, StatusRowButtonsAndLabelWidth)
 {
     ViewRig rig;
     rig.state([](PetState& s) {
-        s.projects = {Project{"p1", "/w", "w", std::nullopt}};
-        s.activeProjectId = "p1";
+        testsupport::onlyProject(s, Project{"p1", "/w", "w", std::nullopt});
         s.hasKey = true;
     });
     PetOverlay panel(*rig.model, false);

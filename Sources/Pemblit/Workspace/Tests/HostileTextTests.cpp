@@ -1,6 +1,7 @@
 // Texts from the helper, the screen and folder names are shown as written: markup in them is
 // neither rendered nor made to load the pictures it names.
 
+#include "AppSupport/OnlyProject.h"
 #include "Pemblit/Views/PendingCard.h"
 #include "Pemblit/Views/PromptImages.h"
 #include "Pemblit/Workspace/AddProjectList.h"
@@ -62,8 +63,7 @@ TEST(HostileText, MarkupFromTheHelperAndTheScreenShowsAsWritten)
     const QString marker = QString::fromStdString(hostile);
 
     rig.state([&](PetState& s) {
-        s.projects = {Project{"p1", "/home/a/" + hostile, hostile, std::nullopt}};
-        s.activeProjectId = "p1";
+        testsupport::onlyProject(s, Project{"p1", "/home/a/" + hostile, hostile, std::nullopt});
         s.connected = true;
         s.models = {modelOption("codex", "gpt", "GPT", {"low"}, "low", hostile)};
         s.projects[0].agent = AgentChoice{"codex", "gpt", "low", true};

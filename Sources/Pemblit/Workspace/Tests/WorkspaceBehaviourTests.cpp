@@ -1,3 +1,4 @@
+#include "AppSupport/OnlyProject.h"
 #include "AppSupport/PetTaskOf.h"
 #include "Moppetry/BotAvatar.h"
 #include "Pemblit/Views/CanceledToast.h"
@@ -258,8 +259,8 @@ TEST(SetupCard, aLongCommandIsCutInTheMiddleButSelectedAndCopiedWhole)
 {
     WorkspaceRig rig;
     rig.state([](PetState& s) {
-        s.projects = {Project{"p1", "/home/a/shop", "shop", AgentChoice{"claude", std::nullopt, std::nullopt, std::nullopt}}};
-        s.activeProjectId = "p1";
+        testsupport::onlyProject(
+            s, Project{"p1", "/home/a/shop", "shop", AgentChoice{"claude", std::nullopt, std::nullopt, std::nullopt}});
         s.connected = true;
     });
     rig.model->setAgents({{"claude", AgentReadiness{"not_found", std::nullopt}}});

@@ -1,4 +1,5 @@
 // The status line's and the undo strip's fades, read on the rig's fake clock.
+#include "AppSupport/OnlyProject.h"
 #include "Pemblit/Theme/Palette.h"
 #include "Pemblit/Views/CanceledToast.h"
 #include "Pemblit/Workspace/Fade.h"
@@ -17,8 +18,7 @@ namespace {
 void oneProject(WorkspaceRig& rig)
 {
     rig.state([](PetState& s) {
-        s.projects = {Project{"p1", "/home/a/shop", "shop", std::nullopt}};
-        s.activeProjectId = "p1";
+        testsupport::onlyProject(s, Project{"p1", "/home/a/shop", "shop", std::nullopt});
         s.connected = true;
     });
 }

@@ -3,6 +3,7 @@
 #include "Pemblit/Theme/AppFont.h"
 #include "Pemblit/Workspace/PaintedButton.h"
 #include "Pemblit/Workspace/SetupCard.h"
+#include "AppSupport/OnlyProject.h"
 #include "AppSupport/XServer.h"
 
 #include "../WorkspaceRig.h"
@@ -48,8 +49,7 @@ TEST(ClipboardOnX, copiedCommandIsReadableByOtherClients)
         GTEST_SKIP() << xError;
     WorkspaceRig rig;
     rig.state([](PetState& s) {
-        s.projects = {Project{"p1", "/work/p1", "p1", std::nullopt}};
-        s.activeProjectId = "p1";
+        testsupport::onlyProject(s, Project{"p1", "/work/p1", "p1", std::nullopt});
     });
     rig.model->setAgents({{"codex", AgentReadiness{"not_found", std::nullopt}}});
     ASSERT_TRUE(rig.model->setup());
