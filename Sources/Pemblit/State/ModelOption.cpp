@@ -24,10 +24,7 @@ pemblit::JSValue ModelOption::toJSON() const
     o.set("id", id);
     o.set("name", name);
     o.set("description", description);
-    pemblit::JSArray list;
-    for (const std::string& e : efforts)
-        list.push_back(e);
-    o.set("efforts", list);
+    o.set("efforts", jsonOf(efforts));
     setPresent(o, "defaultEffort", defaultEffort);
     setPresent(o, "fast", fast);
     setPresent(o, "isDefault", isDefault);

@@ -30,10 +30,7 @@ PendingReview PendingReview::decode(const pemblit::JSValue& value)
 pemblit::JSValue PendingReview::toJSON() const
 {
     pemblit::JSObject o;
-    pemblit::JSArray list;
-    for (const Mark& m : marks)
-        list.push_back(m.toJSON());
-    o.set("marks", list);
+    o.set("marks", jsonOf(marks));
     o.set("screenshots", screenshots);
     return o;
 }

@@ -41,16 +41,10 @@ PetState PetState::fromJSON(std::string_view utf8)
 pemblit::JSValue PetState::toJSON() const
 {
     pemblit::JSObject o;
-    auto list = [](const auto& items) {
-        pemblit::JSArray a;
-        for (const auto& item : items)
-            a.push_back(item.toJSON());
-        return a;
-    };
-    o.set("tasks", list(tasks));
-    o.set("projects", list(projects));
+    o.set("tasks", jsonOf(tasks));
+    o.set("projects", jsonOf(projects));
     setPresent(o, "activeProjectId", activeProjectId);
-    o.set("models", list(models));
+    o.set("models", jsonOf(models));
     o.set("claudeReady", claudeReady);
     o.set("config", config.toJSON());
     o.set("listening", listening);

@@ -62,24 +62,14 @@ pemblit::JSValue PetTask::toJSON() const
     setPresent(o, "references", references);
     setPresent(o, "hasPrompt", hasPrompt);
     setPresent(o, "outcome", outcome);
-    if (changedFiles) {
-        pemblit::JSArray list;
-        for (const std::string& f : *changedFiles)
-            list.push_back(f);
-        o.set("changedFiles", list);
-    }
+    setPresent(o, "changedFiles", changedFiles);
     setPresent(o, "createdAt", createdAt);
     setPresent(o, "projectId", projectId);
     setPresent(o, "agent", agent);
     setPresent(o, "startedAt", startedAt);
     setPresent(o, "finishedAt", finishedAt);
     setPresent(o, "appliedAt", appliedAt);
-    if (latency) {
-        pemblit::JSObject map;
-        for (const auto& [k, v] : *latency)
-            map.set(k, v);
-        o.set("latency", map);
-    }
+    setPresent(o, "latency", latency);
     setPresent(o, "sendsAt", sendsAt);
     setPresent(o, "review", review);
     setPresent(o, "paused", paused);
