@@ -4,7 +4,10 @@
 // found on PATH, and temporary folders.
 
 #include "PemblitCore/Agents/PosixSpawner.h"
+#include "PemblitCore/Clients/AgentStatus.h"
+#include "PemblitCore/JS/JSError.h"
 #include "PemblitCore/JS/JSLoop.h"
+#include "PemblitCore/JS/JSPromise.h"
 #include "Support/NodeOracle.h"
 #include "Support/TemporaryFolder.h"
 
@@ -14,8 +17,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <csignal>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -66,6 +72,55 @@ private:
     std::condition_variable m_posted;
     uint64_t m_posts = 0;
 };
+
+// What a promise settled with, once it has.
+template <class T> struct Outcome {
+    std::optional<typename JSPromise<T>::Result> result;
+    bool done() const { return result.has_value(); }
+    std::string error() const
+    {
+        return result && !result->ok() ? describeError(result->error()) : std::string();
+    }
+};
+
+template <class T> std::shared_ptr<Outcome<T>> watch(const JSPromise<T>& promise)
+{
+    auto outcome = std::make_shared<Outcome<T>>();
+    promise.observe([outcome](const typename JSPromise<T>::Result& result) { outcome->result = result; });
+    return outcome;
+}
+
+// A sign-in check against the fake agent playing `scenario`, and the status it must answer.
+struct StatusCase {
+    const char* scenario;
+    AgentStatus status;
+};
+
+// Runs `check` once for each case, with the fake playing the case's scenario.
+inline void expectStatuses(LoopDriver& driver, std::string& scenario,
+                           const std::function<JSPromise<AgentStatus>()>& check, std::initializer_list<StatusCase> cases)
+{
+    for (const StatusCase& c : cases) {
+        scenario = c.scenario;
+        auto status = watch(check());
+        ASSERT_TRUE(driver.until([&] { return status->done(); })) << c.scenario;
+        EXPECT_EQ(status->result->value(), c.status) << c.scenario;
+    }
+}
+
+// A check whose fake never answers settles with a time-out after 10 s of loop time, not before;
+// `started` tells when the fake has been reached.
+inline void expectCheckTimesOut(LoopDriver& driver, const std::function<JSPromise<AgentStatus>()>& check,
+                                const std::function<bool()>& started)
+{
+    auto status = watch(check());
+    ASSERT_TRUE(driver.until(started));
+    driver.advanceBy(9999);
+    EXPECT_FALSE(status->done());
+    driver.advanceBy(1);
+    ASSERT_TRUE(status->done());
+    EXPECT_EQ(status->result->value(), AgentStatus::error("timeout"));
+}
 
 // A PosixSpawner that remembers every command line and knows when each child closed, so a
 // test can wait for the children that drivers leave behind before its loop goes away.

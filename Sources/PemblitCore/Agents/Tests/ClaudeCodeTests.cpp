@@ -219,30 +219,15 @@ TEST_F(ClaudeCodeTest, UnreadableImageRejectsAndWritesNothing)
 
 TEST_F(ClaudeCodeTest, SignInStatus)
 {
-    struct Case {
-        const char* scenario;
-        AgentStatus status;
-    } cases[] = {{"applied", AgentStatus::ready()},
-                 {"signedOut", AgentStatus::signedOut()},
-                 {"broken", AgentStatus::error("exit 2")}};
-    for (const Case& c : cases) {
-        scenario = c.scenario;
-        std::optional<AgentStatus> status;
-        claude->status().observe([&](const auto& r) { status = r.value(); });
-        ASSERT_TRUE(driver.until([&] { return status.has_value(); }));
-        EXPECT_EQ(*status, c.status) << c.scenario;
-    }
+    expectStatuses(driver, scenario, [this] { return claude->status(); },
+                   {{"applied", AgentStatus::ready()},
+                    {"signedOut", AgentStatus::signedOut()},
+                    {"broken", AgentStatus::error("exit 2")}});
     EXPECT_EQ(log()[0]["argv"], JSValue::array({"auth", "status"}));
 
     // The same 10 s limit as Codex's check.
     scenario = "statusHangs";
-    std::optional<AgentStatus> status;
-    claude->status().observe([&](const auto& r) { status = r.value(); });
-    ASSERT_TRUE(driver.until([&] { return log().size() == 4; }));
-    driver.advanceBy(9999);
-    EXPECT_FALSE(status.has_value());
-    driver.advanceBy(1);
-    EXPECT_EQ(status, AgentStatus::error("timeout"));
+    expectCheckTimesOut(driver, [this] { return claude->status(); }, [this] { return log().size() == 4; });
 }
 
 // A `claude auth status` launcher that leaves a child running: the child ends with the check.

@@ -12,22 +12,6 @@ using namespace pemblit::testing;
 
 namespace {
 
-template <class T> struct Outcome {
-    std::optional<typename JSPromise<T>::Result> result;
-    bool done() const { return result.has_value(); }
-    std::string error() const
-    {
-        return result && !result->ok() ? describeError(result->error()) : std::string();
-    }
-};
-
-template <class T> std::shared_ptr<Outcome<T>> watch(const JSPromise<T>& promise)
-{
-    auto outcome = std::make_shared<Outcome<T>>();
-    promise.observe([outcome](const typename JSPromise<T>::Result& result) { outcome->result = result; });
-    return outcome;
-}
-
 class CodexTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -240,26 +224,14 @@ TEST_F(CodexTest, LinesThatAreNotMessagesAreDroppedAndSplitLinesJoin)
 
 TEST_F(CodexTest, SignInCheck)
 {
-    struct Case {
-        const char* scenario;
-        AgentStatus status;
-    } cases[] = {{"applied", AgentStatus::ready()},
-                 {"signedOut", AgentStatus::signedOut()},
-                 {"loginBroken", AgentStatus::error("exit 2")}};
-    for (const Case& c : cases) {
-        scenario = c.scenario;
-        auto status = watch(codex->loginStatus());
-        ASSERT_TRUE(driver.until([&] { return status->done(); }));
-        EXPECT_EQ(status->result->value(), c.status) << c.scenario;
-    }
+    expectStatuses(driver, scenario, [this] { return codex->loginStatus(); },
+                   {{"applied", AgentStatus::ready()},
+                    {"signedOut", AgentStatus::signedOut()},
+                    {"loginBroken", AgentStatus::error("exit 2")}});
     EXPECT_EQ(log()[0]["argv"], JSValue::array({"login", "status"}));
 
     scenario = "loginHangs";
-    auto status = watch(codex->loginStatus());
-    ASSERT_TRUE(driver.until([&] { return log().size() == 4; }));
-    driver.advanceBy(10000);
-    ASSERT_TRUE(status->done());
-    EXPECT_EQ(status->result->value(), AgentStatus::error("timeout"));
+    expectCheckTimesOut(driver, [this] { return codex->loginStatus(); }, [this] { return log().size() == 4; });
 }
 
 TEST_F(CodexTest, MissingCodexIsNotFound)
