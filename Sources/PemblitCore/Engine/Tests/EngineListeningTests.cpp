@@ -18,6 +18,19 @@ protected:
     {
         return engine->stopListening(JSValue(id), loop.now(), awaitFinalAudio, JSValue(marks));
     }
+
+    // A start with this key is refused with `error` and leaves the engine ready, not listening.
+    void expectRefusedStart(const char* key, const std::string& error)
+    {
+        probe(*engine).key = JSValue(key);
+        probe(*engine).status = "Ready when you are";
+        events.clear();
+        EXPECT_EQ(outcome(engine->startListening(JSValue("r1"), true)), error);
+        EXPECT_EQ(voiceEvents(), std::vector<std::string>{"stop r1"});
+        EXPECT_EQ(status(), "Ready when you are");
+        EXPECT_FALSE(probe(*engine).voiceRequest);
+        EXPECT_FALSE(probe(*engine).listening);
+    }
 };
 
 TEST_F(EngineListening, RefusedWithoutAProjectOrAKey)
@@ -36,15 +49,8 @@ TEST_F(EngineListening, RefusedWithoutAProjectOrAKey)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         probe(*engine).activeProjectId = c.project ? (*site)["id"] : JSValue::null();
-        probe(*engine).key = JSValue(c.key);
-        probe(*engine).status = "Ready when you are";
-        events.clear();
-        EXPECT_EQ(outcome(engine->startListening(JSValue("r1"), true)), c.error);
-        EXPECT_EQ(voiceEvents(), std::vector<std::string>{"stop r1"});
-        EXPECT_EQ(status(), "Ready when you are");
+        expectRefusedStart(c.key, c.error);
         EXPECT_TRUE(scripted->starts.empty());
-        EXPECT_FALSE(probe(*engine).voiceRequest);
-        EXPECT_FALSE(probe(*engine).listening);
     }
     // The text tells where the key is read from, never to rebuild.
     EXPECT_NE(Engine::noKey().utf8().find("PEMBLIT_OPENAI_KEY"), std::string::npos);
@@ -92,14 +98,7 @@ TEST_F(EngineListening, AFailedConnectionRestoresTheStatusAndExplainsABadKey)
     scripted->startFailure = "Unexpected server response: 401";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        probe(*engine).key = JSValue(c.key);
-        probe(*engine).status = "Ready when you are";
-        events.clear();
-        EXPECT_EQ(outcome(engine->startListening(JSValue("r1"), true)), c.error);
-        EXPECT_EQ(voiceEvents(), std::vector<std::string>{"stop r1"});
-        EXPECT_EQ(status(), "Ready when you are");
-        EXPECT_FALSE(probe(*engine).listening);
-        EXPECT_FALSE(probe(*engine).voiceRequest);
+        expectRefusedStart(c.key, c.error);
     }
 }
 
