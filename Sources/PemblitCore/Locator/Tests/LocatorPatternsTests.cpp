@@ -14,6 +14,18 @@ JSString u(std::u16string_view units)
     return JSString(units);
 }
 
+// Texts and the strings a function of the locator must make of each.
+struct TextCase {
+    const char* text;
+    Strings expected;
+};
+
+void expectEach(std::vector<JSString> (*f)(const JSString&), std::initializer_list<TextCase> cases)
+{
+    for (const TextCase& c : cases)
+        EXPECT_EQ(utf8(f(JSString(c.text))), c.expected) << c.text;
+}
+
 TEST(LocatorPatterns, CollapsesAndSplitsAtWhiteSpace)
 {
     EXPECT_EQ(Locator::collapsed(u(u"a\t\u00A0\nb  c ")).utf8(), "a b c ");
@@ -23,17 +35,13 @@ TEST(LocatorPatterns, CollapsesAndSplitsAtWhiteSpace)
 
 TEST(LocatorPatterns, SplitsAroundTokensWithDigits)
 {
-    const struct {
-        const char* text;
-        Strings pieces;
-    } cases[] = {
-        {"Order 12 placed on 2024-03-01 by Ann", {"Order ", " placed on ", " by Ann"}},
-        {"123 abc", {"", " abc"}},
-        {"no digits here", {"no digits here"}},
-        {"", {""}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(utf8(Locator::splitAroundNumbers(JSString(c.text))), c.pieces) << c.text;
+    expectEach(Locator::splitAroundNumbers,
+               {
+                   {"Order 12 placed on 2024-03-01 by Ann", {"Order ", " placed on ", " by Ann"}},
+                   {"123 abc", {"", " abc"}},
+                   {"no digits here", {"no digits here"}},
+                   {"", {""}},
+               });
     EXPECT_TRUE(Locator::fragments(JSString("Order 7")).empty());
     EXPECT_EQ(utf8(Locator::fragments(JSString("Shipped 3 parcels yesterday"))),
               (Strings{"Shipped", "parcels yesterday"}));
@@ -99,20 +107,16 @@ TEST(LocatorPatterns, NamingNeedsNoNameCharacterAfterTheName)
 
 TEST(LocatorPatterns, SelectorsComeFromIdAndClassAttributes)
 {
-    const struct {
-        const char* text;
-        Strings selectors;
-    } cases[] = {
-        {"<div className={\"card  card--wide\"} id='main'>", {".card", ".card--wide", "#main"}},
-        {"<div className={styles.card}>", {}},
-        {"<div ID=\"x\">", {}},
-        {"<i data-class=\"x\">", {".x"}},
-        {"<p class=\"a {{b}} a c:d\">", {".a"}},
-        {"<p class = `open", {".open"}},
-        {"<p myclass=\"z\">", {}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(utf8(Locator::selectors(JSString(c.text))), c.selectors) << c.text;
+    expectEach(Locator::selectors,
+               {
+                   {"<div className={\"card  card--wide\"} id='main'>", {".card", ".card--wide", "#main"}},
+                   {"<div className={styles.card}>", {}},
+                   {"<div ID=\"x\">", {}},
+                   {"<i data-class=\"x\">", {".x"}},
+                   {"<p class=\"a {{b}} a c:d\">", {".a"}},
+                   {"<p class = `open", {".open"}},
+                   {"<p myclass=\"z\">", {}},
+               });
 
     std::string many;
     for (int i = 0; i < 70; ++i)
