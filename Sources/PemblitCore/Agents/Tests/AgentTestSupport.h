@@ -98,7 +98,8 @@ struct StatusCase {
 
 // Runs `check` once for each case, with the fake playing the case's scenario.
 inline void expectStatuses(LoopDriver& driver, std::string& scenario,
-                           const std::function<JSPromise<AgentStatus>()>& check, std::initializer_list<StatusCase> cases)
+                           const std::function<JSPromise<AgentStatus>()>& check,
+                           std::initializer_list<StatusCase> cases)
 {
     for (const StatusCase& c : cases) {
         scenario = c.scenario;

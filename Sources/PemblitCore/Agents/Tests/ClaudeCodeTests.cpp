@@ -227,7 +227,8 @@ TEST_F(ClaudeCodeTest, SignInStatus)
 
     // The same 10 s limit as Codex's check.
     scenario = "statusHangs";
-    expectCheckTimesOut(driver, [this] { return claude->status(); }, [this] { return log().size() == 4; });
+    expectCheckTimesOut(
+        driver, [this] { return claude->status(); }, [this] { return log().size() == 4; });
 }
 
 // A `claude auth status` launcher that leaves a child running: the child ends with the check.

@@ -231,7 +231,8 @@ TEST_F(CodexTest, SignInCheck)
     EXPECT_EQ(log()[0]["argv"], JSValue::array({"login", "status"}));
 
     scenario = "loginHangs";
-    expectCheckTimesOut(driver, [this] { return codex->loginStatus(); }, [this] { return log().size() == 4; });
+    expectCheckTimesOut(
+        driver, [this] { return codex->loginStatus(); }, [this] { return log().size() == 4; });
 }
 
 TEST_F(CodexTest, MissingCodexIsNotFound)
