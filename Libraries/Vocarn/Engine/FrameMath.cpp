@@ -93,11 +93,7 @@ SkinField skinField(double a, double b, double t, double radius)
     const double mean = a * (0.55 * std::sin(0.9 * t) * sinc(kLobe1 * s) + 0.45 * std::sin(1.3 - 0.7 * t) * sinc(kLobe2 * s))
                         + 0.5 * b * (std::cos(3.7 * t) * sinc(kFineDiff * s) - std::cos(0.5 * t) * sinc(kFineSum * s));
     const double p1 = 0.9 * t, p2 = 1.3 - 0.7 * t, p3 = 2.1 * t, p4 = -1.6 * t;
-    return [s, a, b, mean, p1, p2, p3, p4](double x, double y, double z) {
-        const double X = x * s, Y = y * s, Z = z * s;
-        return a * (0.55 * std::sin(p1 + 2.1 * X + 1.3 * Y) + 0.45 * std::sin(1.7 * Z - 1.9 * Y + p2))
-               + b * std::sin(4.3 * X - 3.1 * Z + p3) * std::sin(3.7 * Y + 2.9 * X + p4) - mean;
-    };
+    return {s, a, b, mean, p1, p2, p3, p4};
 }
 
 OrbFrame finalizeFrame(std::vector<Dot> dots, std::vector<Stroke> strokes, double rMin)
