@@ -1,5 +1,6 @@
 #include "Vocarn/Render/RasterLayer.h"
 
+#include "Vocarn/Render/ChordLength.h"
 #include "Vocarn/Render/CoverageStamp.h"
 
 #include <QPaintDevice>
@@ -351,9 +352,15 @@ void RasterLayer::thin(const std::vector<QPointF>& points, float half)
     // fifth of a pixel of it, or while it is nearer than a fraction of the width.
     const double minStep = std::max(0.75, 0.6 * half);
     constexpr double tolerance = 0.2;
+    // The transform inline, as one affine sum: for every affine kind it gives what QTransform::map does
+    // (the terms that map skips are exact zeros and ones). Projections still go through it.
+    const QTransform& t = m_toLayer;
+    const bool affine = t.type() != QTransform::TxProject;
+    const double m11 = t.m11(), m12 = t.m12(), m21 = t.m21(), m22 = t.m22(), dx = t.dx(), dy = t.dy();
     m_mapped.clear();
     for (const QPointF& point : points) {
-        const QPointF p = map(point);
+        const double x = point.x(), y = point.y();
+        const QPointF p = affine ? QPointF(m11 * x + m21 * y + dx, m12 * x + m22 * y + dy) : map(point);
         if (std::isfinite(p.x()) && std::isfinite(p.y()))
             m_mapped.push_back(p);
     }
@@ -370,13 +377,13 @@ void RasterLayer::thin(const std::vector<QPointF>& points, float half)
         const QPointF d = m_mapped[i] - a;
         bool keep = false;
         if (d.x() * d.x() + d.y() * d.y() >= minStep * minStep) {
-            const QPointF chord = next - a;
-            const double length = std::hypot(chord.x(), chord.y());
+            const double chordX = next.x() - a.x(), chordY = next.y() - a.y();
+            ChordLength length(chordX, chordY);
+            const bool along = length.above(1e-9);
             for (size_t k = anchor + 1; k <= i && !keep; ++k) {
                 const QPointF q = m_mapped[k] - a;
-                const double off = length > 1e-9 ? std::abs(q.x() * chord.y() - q.y() * chord.x()) / length
-                                                 : std::hypot(q.x(), q.y());
-                keep = off > tolerance;
+                keep = along ? length.divides(std::abs(q.x() * chordY - q.y() * chordX), tolerance)
+                             : std::hypot(q.x(), q.y()) > tolerance;
             }
         }
         if (keep) {
