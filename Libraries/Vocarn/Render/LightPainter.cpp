@@ -1,6 +1,7 @@
 #include "Vocarn/Render/LightPainter.h"
 
 #include "Vocarn/Engine/FrameMath.h"
+#include "Vocarn/Render/PointBounds.h"
 #include "Vocarn/Render/RasterLayer.h"
 
 #include <QPainter>
@@ -228,7 +229,7 @@ void paintLight(QPainter& painter, const OrbFrame& frame, const FrameLight& ligh
                 const std::optional<GlowTint>& glow)
 {
     std::vector<Ring> rings;
-    QRectF bounds;
+    PointBounds pointBounds;
     double widest = 0;
     for (const Stroke& s : frame.strokes) {
         const int n = s.pointCount();
@@ -239,7 +240,7 @@ void paintLight(QPainter& painter, const OrbFrame& frame, const FrameLight& ligh
         for (int j = 0; j < n; ++j) {
             const QPointF p(s.pts[static_cast<size_t>(2 * j)], s.pts[static_cast<size_t>(2 * j + 1)]);
             ring.points.push_back(p);
-            bounds = bounds.united(QRectF(p, QSizeF(1e-3, 1e-3)));
+            pointBounds.add(p);
         }
         // A single point still shows as a dot under round caps.
         if (n == 1)
@@ -255,6 +256,7 @@ void paintLight(QPainter& painter, const OrbFrame& frame, const FrameLight& ligh
     }
     if (rings.empty())
         return;
+    const QRectF bounds = pointBounds.rect();
     const std::array<Premul, 512>& table = keptTurnTable(light.stops, dark, glow);
     const double n = static_cast<double>(rings.size());
     const Blend blend = dark ? Blend::plus : Blend::sourceOver;
