@@ -57,6 +57,11 @@ OrbFrame auraFrame(double size, double t, const VoiceInput& input, const Options
             sines[static_cast<size_t>(j)] = std::sin(theta);
         }
     }
+    thread_local std::vector<double> xs, ys, zs, ds;
+    xs.resize(static_cast<size_t>(segs));
+    ys.resize(xs.size());
+    zs.resize(xs.size());
+    ds.resize(xs.size());
     std::vector<std::vector<Point>> rings(static_cast<size_t>(ringCount));
     std::vector<double> ringRadius(static_cast<size_t>(ringCount));
     double dSum = 0;
@@ -77,10 +82,17 @@ OrbFrame auraFrame(double size, double t, const VoiceInput& input, const Options
         ringRadius[static_cast<size_t>(i)] = R * (1 + ringGap * (i - (ringCount - 1) / 2.0));
         auto& points = rings[static_cast<size_t>(i)];
         points.reserve(static_cast<size_t>(segs));
+        // The ring's points first, then the field at all of them at once.
         for (int j = 0; j < segs; ++j) {
             const double c = cosines[static_cast<size_t>(j)], s = sines[static_cast<size_t>(j)];
-            const double px = U.x * c + V.x * s, py = U.y * c + V.y * s, pz = U.z * c + V.z * s;
-            const double d = field(px, py, pz);
+            xs[static_cast<size_t>(j)] = U.x * c + V.x * s;
+            ys[static_cast<size_t>(j)] = U.y * c + V.y * s;
+            zs[static_cast<size_t>(j)] = U.z * c + V.z * s;
+        }
+        field.evaluate(xs.data(), ys.data(), zs.data(), ds.data(), static_cast<size_t>(segs));
+        for (int j = 0; j < segs; ++j) {
+            const size_t at = static_cast<size_t>(j);
+            const double px = xs[at], py = ys[at], pz = zs[at], d = ds[at];
             const double alpha = 0.62 + 0.38 * clamp01((pz / sT + 1) / 2);
             points.push_back({px, py, d, alpha, std::max(std::hypot(px, py), 1e-9)});
             dSum += d;

@@ -3,7 +3,7 @@
 #include "Vocarn/Engine/OrbFrame.h"
 #include "Vocarn/Engine/Vec3.h"
 
-#include <cmath>
+#include <cstddef>
 #include <numbers>
 #include <vector>
 
@@ -40,17 +40,14 @@ struct Projector {
     Vec3 operator()(double x, double y, double z) const;
 };
 
-// A smooth moving deformation over unit directions whose mean over the sphere is zero. A plain value
-// with its maths inline: the ring look reads it at every point of every frame.
+// A smooth moving deformation over unit directions whose mean over the sphere is zero. A plain value:
+// the ring look reads it at every point of every frame.
 struct SkinField {
     double s = 1, a = 0, b = 0, mean = 0, p1 = 0, p2 = 0, p3 = 0, p4 = 0;
 
-    double operator()(double x, double y, double z) const
-    {
-        const double X = x * s, Y = y * s, Z = z * s;
-        return a * (0.55 * std::sin(p1 + 2.1 * X + 1.3 * Y) + 0.45 * std::sin(1.7 * Z - 1.9 * Y + p2))
-               + b * std::sin(4.3 * X - 3.1 * Z + p3) * std::sin(3.7 * Y + 2.9 * X + p4) - mean;
-    }
+    double operator()(double x, double y, double z) const;
+    // out[i] = (*this)(x[i], y[i], z[i]) for n points, bit for bit, with the sines taken in pairs.
+    void evaluate(const double* x, const double* y, const double* z, double* out, std::size_t n) const;
 };
 
 SkinField skinField(double a, double b, double t, double radius);
