@@ -24,11 +24,15 @@ public:
         return m_length > limit;
     }
 
-    // value / length > limit.
+    // value / length > limit; away from the limit, as value > limit · length without a division.
     bool divides(double value, double limit)
     {
-        if (!m_exact && near(value / m_length, limit))
+        if (!m_exact) {
+            const double bar = limit * m_length;
+            if (!near(value, bar))
+                return value > bar;
             makeExact();
+        }
         return value / m_length > limit;
     }
 
