@@ -57,13 +57,17 @@ OrbFrame auraFrame(double size, double t, const VoiceInput& input, const Options
             sines[static_cast<size_t>(j)] = std::sin(theta);
         }
     }
-    thread_local std::vector<double> xs, ys, zs, ds;
+    // The per-frame working arrays are kept too: refilled each frame without allocating.
+    thread_local std::vector<double> xs, ys, zs, ds, ringRadius;
+    thread_local std::vector<std::vector<Point>> rings;
     xs.resize(static_cast<size_t>(segs));
     ys.resize(xs.size());
     zs.resize(xs.size());
     ds.resize(xs.size());
-    std::vector<std::vector<Point>> rings(static_cast<size_t>(ringCount));
-    std::vector<double> ringRadius(static_cast<size_t>(ringCount));
+    rings.resize(static_cast<size_t>(ringCount));
+    for (auto& points : rings)
+        points.clear();
+    ringRadius.assign(static_cast<size_t>(ringCount), 0.0);
     double dSum = 0;
     long long count = 0;
     for (int i = 0; i < ringCount; ++i) {

@@ -284,15 +284,22 @@ void RasterLayer::touchRuns()
 
 std::vector<Premul> RasterLayer::sample(const ConicSource& source) const
 {
-    std::vector<Premul> out(static_cast<size_t>(m_width) * static_cast<size_t>(m_height));
-    std::vector<float> positions(static_cast<size_t>(std::max(m_width, 0)));
+    std::vector<Premul> out;
+    sample(source, out);
+    return out;
+}
+
+void RasterLayer::sample(const ConicSource& source, std::vector<Premul>& out) const
+{
+    out.resize(static_cast<size_t>(m_width) * static_cast<size_t>(m_height));
+    thread_local std::vector<float> positions;
+    positions.resize(static_cast<size_t>(std::max(m_width, 0)));
     for (int y = 0; y < m_height; ++y) {
         source.positions(static_cast<float>(y) + 0.5f, 0, m_width - 1, positions.data());
         Premul* row = out.data() + static_cast<size_t>(y) * static_cast<size_t>(m_width);
         for (int x = 0; x < m_width; ++x)
             row[x] = source.atPosition(positions[static_cast<size_t>(x)]);
     }
-    return out;
 }
 
 QPointF RasterLayer::map(QPointF logical) const
@@ -322,14 +329,22 @@ void RasterLayer::cover(const std::vector<QPointF>& points, bool closed, double 
 RasterLayer::DistanceField RasterLayer::distanceField(const std::vector<QPointF>& points, bool closed, double maxWidth)
 {
     DistanceField field;
+    distanceField(points, closed, maxWidth, field);
+    return field;
+}
+
+void RasterLayer::distanceField(const std::vector<QPointF>& points, bool closed, double maxWidth, DistanceField& field)
+{
+    field.distance.clear();
+    field.box = Box{};
     if (isEmpty() || !(maxWidth > 0))
-        return field;
+        return;
     const float half = static_cast<float>(maxWidth * m_scale / 2);
     const float reach = std::max(half, 0.5f) + 1;
     thin(points, half);
     const size_t n = m_scratch.size();
     if (n < 2)
-        return field;
+        return;
     // Room past the last row for the stamps' groups of pixels.
     field.distance.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height) + 4, reach + 1);
     const size_t segments = closed ? n : n - 1;
@@ -343,7 +358,6 @@ RasterLayer::DistanceField RasterLayer::distanceField(const std::vector<QPointF>
         stampDistance(field.distance.data(), m_width, box.x0, box.y0, box.x1, box.y1, ax, ay, bx - ax, by - ay, reach);
         field.box = field.box.joined(box);
     }
-    return field;
 }
 
 void RasterLayer::thin(const std::vector<QPointF>& points, float half)
