@@ -57,8 +57,17 @@ OrbFrame auraFrame(double size, double t, const VoiceInput& input, const Options
             sines[static_cast<size_t>(j)] = std::sin(theta);
         }
     }
-    std::vector<std::vector<Point>> rings(static_cast<size_t>(ringCount));
-    std::vector<double> ringRadius(static_cast<size_t>(ringCount));
+    // The per-frame working arrays are kept too: refilled each frame without allocating.
+    thread_local std::vector<double> xs, ys, zs, ds, ringRadius;
+    thread_local std::vector<std::vector<Point>> rings;
+    xs.resize(static_cast<size_t>(segs));
+    ys.resize(xs.size());
+    zs.resize(xs.size());
+    ds.resize(xs.size());
+    rings.resize(static_cast<size_t>(ringCount));
+    for (auto& points : rings)
+        points.clear();
+    ringRadius.assign(static_cast<size_t>(ringCount), 0.0);
     double dSum = 0;
     long long count = 0;
     for (int i = 0; i < ringCount; ++i) {
@@ -77,12 +86,20 @@ OrbFrame auraFrame(double size, double t, const VoiceInput& input, const Options
         ringRadius[static_cast<size_t>(i)] = R * (1 + ringGap * (i - (ringCount - 1) / 2.0));
         auto& points = rings[static_cast<size_t>(i)];
         points.reserve(static_cast<size_t>(segs));
+        // The ring's points first, then the field at all of them at once.
         for (int j = 0; j < segs; ++j) {
             const double c = cosines[static_cast<size_t>(j)], s = sines[static_cast<size_t>(j)];
-            const double px = U.x * c + V.x * s, py = U.y * c + V.y * s, pz = U.z * c + V.z * s;
-            const double d = field(px, py, pz);
+            xs[static_cast<size_t>(j)] = U.x * c + V.x * s;
+            ys[static_cast<size_t>(j)] = U.y * c + V.y * s;
+            zs[static_cast<size_t>(j)] = U.z * c + V.z * s;
+        }
+        field.evaluate(xs.data(), ys.data(), zs.data(), ds.data(), static_cast<size_t>(segs));
+        for (int j = 0; j < segs; ++j) {
+            const size_t at = static_cast<size_t>(j);
+            const double px = xs[at], py = ys[at], pz = zs[at], d = ds[at];
             const double alpha = 0.62 + 0.38 * clamp01((pz / sT + 1) / 2);
-            points.push_back({px, py, d, alpha, std::max(std::hypot(px, py), 1e-9)});
+            // The points lie on the unit sphere: the plain root cannot overflow, and an underflow ends at 1e-9 as well.
+            points.push_back({px, py, d, alpha, std::max(std::sqrt(px * px + py * py), 1e-9)});
             dSum += d;
             ++count;
         }

@@ -20,11 +20,11 @@
 using namespace Cirvane;
 using namespace Vocarn;
 
-// Frames 1/60 s apart into a cleared `side`-point image at 2×, the canvas `inset` points in.
-static void renderFrames(benchmark::State& state, const OrbEngine::Input& input, int side, double inset = 0)
+// Frames 1/60 s apart into a cleared `side`-point image at `ratio` (2× unless given), the canvas `inset` points in.
+static void renderFrames(benchmark::State& state, const OrbEngine::Input& input, int side, double inset = 0, int ratio = 2)
 {
-    QImage image(2 * side, 2 * side, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
+    QImage image(ratio * side, ratio * side, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     OrbEngine engine;
     double now = 0;
     for (auto _ : state) {
@@ -59,7 +59,8 @@ BENCHMARK_CAPTURE(WholeFrame, ring, VoiceRingType::ring)->Unit(benchmark::kMilli
 BENCHMARK_CAPTURE(WholeFrame, mono, VoiceRingType::mono)->Unit(benchmark::kMillisecond);
 
 // The working mark of a task row as the application shows it: the ring processing silence, light
-// look, 15 points drawn 1.7 times as large on a canvas with room for its glow, at 2×.
+// look, 15 points drawn 1.7 times as large on a canvas with room for its glow, at 2× (and at 1×, as
+// on a plain screen, where the work per point outweighs the work per pixel).
 static void WorkingMarkFrame(benchmark::State& state)
 {
     const double ring = 15 * 1.7, side = std::ceil(ring + 12);
@@ -70,9 +71,9 @@ static void WorkingMarkFrame(benchmark::State& state)
     input.style.theme = VoiceTheme::light;
     input.size = ring;
     input.dark = false;
-    renderFrames(state, input, int(side), (side - ring) / 2);
+    renderFrames(state, input, int(side), (side - ring) / 2, static_cast<int>(state.range(0)));
 }
-BENCHMARK(WorkingMarkFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WorkingMarkFrame)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,7 @@
 // One analysed and rendered orb frame: FFT 1024 + features, follower, preset frame, lean, paint at 2×.
 #include "Vocarn/Audio/SpectrumAnalyser.h"
 #include "Vocarn/Audio/VoiceFollower.h"
+#include "Vocarn/Engine/FrameMath.h"
 #include "Vocarn/Engine/Lean.h"
 #include "Vocarn/Render/Painter.h"
 #include "OffscreenBenchmarks.h"
@@ -93,6 +94,26 @@ static void StereoAnalysis(benchmark::State& state)
         benchmark::DoNotOptimize(analyser.stereoFrame(samples, samples, 48000));
 }
 BENCHMARK(StereoAnalysis)->Unit(benchmark::kMicrosecond);
+
+// The ring look's skin field at the points of one frame: six rings of 140.
+static void RingField(benchmark::State& state)
+{
+    std::vector<double> x, y, z;
+    for (int j = 0; j < 6 * 140; ++j) {
+        const double th = 2 * std::numbers::pi * j / 140, tilt = 0.3 + 0.1 * (j / 140);
+        x.push_back(std::cos(th));
+        y.push_back(std::sin(th) * std::cos(tilt));
+        z.push_back(std::sin(th) * std::sin(tilt));
+    }
+    std::vector<double> d(x.size());
+    double t = 0;
+    for (auto _ : state) {
+        t += 1.0 / 60;
+        skinField(0.05, 0.02, t, 1.75).evaluate(x.data(), y.data(), z.data(), d.data(), d.size());
+        benchmark::DoNotOptimize(d.data());
+    }
+}
+BENCHMARK(RingField)->Unit(benchmark::kMicrosecond);
 
 static void LitFrame(benchmark::State& state) { paintOnce(state, true, false); }
 BENCHMARK(LitFrame)->Unit(benchmark::kMillisecond);

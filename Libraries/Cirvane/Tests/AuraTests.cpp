@@ -85,6 +85,20 @@ TEST(AuraFrame, RingAndSegmentLimits)
     }
 }
 
+// The frame maker keeps its working arrays from call to call: a frame depends on its inputs alone.
+TEST(AuraFrame, KeptArraysLeaveNoTraceInTheNextFrame)
+{
+    const Options few{{"rings", 2}, {"segs", 30}}, many{{"rings", 6}, {"segs", 200}};
+    const OrbFrame first = auraFrame(120, 0.7, loud(), few);
+    auraFrame(200, 3, VoiceInput::silence(), many);
+    const OrbFrame again = auraFrame(120, 0.7, loud(), few);
+    ASSERT_EQ(again.strokes.size(), first.strokes.size());
+    for (size_t i = 0; i < first.strokes.size(); ++i) {
+        EXPECT_EQ(again.strokes[i].pts, first.strokes[i].pts);
+        EXPECT_EQ(again.strokes[i].a, first.strokes[i].a);
+    }
+}
+
 TEST(AuraFrame, VoiceGrowsAndBrightensTheRings)
 {
     const OrbFrame quiet = auraFrame(200, 2, VoiceInput::silence(), {});

@@ -1,5 +1,7 @@
 #include "Vocarn/Engine/FrameMath.h"
 
+#include "Vocarn/Engine/Sines.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -93,11 +95,34 @@ SkinField skinField(double a, double b, double t, double radius)
     const double mean = a * (0.55 * std::sin(0.9 * t) * sinc(kLobe1 * s) + 0.45 * std::sin(1.3 - 0.7 * t) * sinc(kLobe2 * s))
                         + 0.5 * b * (std::cos(3.7 * t) * sinc(kFineDiff * s) - std::cos(0.5 * t) * sinc(kFineSum * s));
     const double p1 = 0.9 * t, p2 = 1.3 - 0.7 * t, p3 = 2.1 * t, p4 = -1.6 * t;
-    return [s, a, b, mean, p1, p2, p3, p4](double x, double y, double z) {
-        const double X = x * s, Y = y * s, Z = z * s;
-        return a * (0.55 * std::sin(p1 + 2.1 * X + 1.3 * Y) + 0.45 * std::sin(1.7 * Z - 1.9 * Y + p2))
-               + b * std::sin(4.3 * X - 3.1 * Z + p3) * std::sin(3.7 * Y + 2.9 * X + p4) - mean;
-    };
+    return {s, a, b, mean, p1, p2, p3, p4};
+}
+
+double SkinField::operator()(double x, double y, double z) const
+{
+    double out;
+    evaluate(&x, &y, &z, &out, 1);
+    return out;
+}
+
+void SkinField::evaluate(const double* x, const double* y, const double* z, double* out, std::size_t n) const
+{
+    thread_local std::vector<double> arguments, values;
+    arguments.resize(4 * n);
+    values.resize(4 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double X = x[i] * s, Y = y[i] * s, Z = z[i] * s;
+        double* argument = arguments.data() + 4 * i;
+        argument[0] = p1 + 2.1 * X + 1.3 * Y;
+        argument[1] = 1.7 * Z - 1.9 * Y + p2;
+        argument[2] = 4.3 * X - 3.1 * Z + p3;
+        argument[3] = 3.7 * Y + 2.9 * X + p4;
+    }
+    sines(arguments.data(), values.data(), 4 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double* v = values.data() + 4 * i;
+        out[i] = a * (0.55 * v[0] + 0.45 * v[1]) + b * v[2] * v[3] - mean;
+    }
 }
 
 OrbFrame finalizeFrame(std::vector<Dot> dots, std::vector<Stroke> strokes, double rMin)

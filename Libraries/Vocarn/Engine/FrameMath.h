@@ -3,7 +3,7 @@
 #include "Vocarn/Engine/OrbFrame.h"
 #include "Vocarn/Engine/Vec3.h"
 
-#include <functional>
+#include <cstddef>
 #include <numbers>
 #include <vector>
 
@@ -40,9 +40,16 @@ struct Projector {
     Vec3 operator()(double x, double y, double z) const;
 };
 
-using SkinField = std::function<double(double x, double y, double z)>;
+// A smooth moving deformation over unit directions whose mean over the sphere is zero. A plain value:
+// the ring look reads it at every point of every frame.
+struct SkinField {
+    double s = 1, a = 0, b = 0, mean = 0, p1 = 0, p2 = 0, p3 = 0, p4 = 0;
 
-// A smooth moving deformation over unit directions whose mean over the sphere is zero.
+    double operator()(double x, double y, double z) const;
+    // out[i] = (*this)(x[i], y[i], z[i]) for n points, bit for bit, with the sines taken in pairs.
+    void evaluate(const double* x, const double* y, const double* z, double* out, std::size_t n) const;
+};
+
 SkinField skinField(double a, double b, double t, double radius);
 
 // Drops nearly invisible dots, gives the rest a minimum radius and sorts them far to near.

@@ -1,6 +1,7 @@
 #include "Vocarn/Render/LightPainter.h"
 
 #include "Vocarn/Engine/FrameMath.h"
+#include "Vocarn/Render/PointBounds.h"
 #include "Vocarn/Render/RasterLayer.h"
 
 #include <QPainter>
@@ -227,19 +228,31 @@ std::vector<QPointF> scaledAbout(const std::vector<QPointF>& points, QPointF cen
 void paintLight(QPainter& painter, const OrbFrame& frame, const FrameLight& light, bool dark,
                 const std::optional<GlowTint>& glow)
 {
-    std::vector<Ring> rings;
-    QRectF bounds;
+    // The rings, their fields and the sampled gradient are kept from frame to frame (per thread): each
+    // frame refills them without allocating.
+    struct Kept {
+        std::vector<Ring> rings;
+        std::vector<RasterLayer::DistanceField> fields;
+        std::vector<Premul> sampled;
+    };
+    thread_local Kept kept;
+    std::vector<Ring>& rings = kept.rings;
+    size_t used = 0;
+    PointBounds pointBounds;
     double widest = 0;
     for (const Stroke& s : frame.strokes) {
         const int n = s.pointCount();
         if (n < 1)
             continue;
-        Ring ring;
+        if (used == rings.size())
+            rings.emplace_back();
+        Ring& ring = rings[used++];
+        ring.points.clear();
         ring.points.reserve(static_cast<size_t>(n));
         for (int j = 0; j < n; ++j) {
             const QPointF p(s.pts[static_cast<size_t>(2 * j)], s.pts[static_cast<size_t>(2 * j + 1)]);
             ring.points.push_back(p);
-            bounds = bounds.united(QRectF(p, QSizeF(1e-3, 1e-3)));
+            pointBounds.add(p);
         }
         // A single point still shows as a dot under round caps.
         if (n == 1)
@@ -251,10 +264,11 @@ void paintLight(QPainter& painter, const OrbFrame& frame, const FrameLight& ligh
         ring.a = s.a.empty() ? 1.0 : sum / static_cast<double>(s.a.size());
         ring.w = std::max(s.w, 0.0);
         widest = std::max(widest, ring.w);
-        rings.push_back(std::move(ring));
     }
+    rings.resize(used);
     if (rings.empty())
         return;
+    const QRectF bounds = pointBounds.rect();
     const std::array<Premul, 512>& table = keptTurnTable(light.stops, dark, glow);
     const double n = static_cast<double>(rings.size());
     const Blend blend = dark ? Blend::plus : Blend::sourceOver;
@@ -270,13 +284,13 @@ void paintLight(QPainter& painter, const OrbFrame& frame, const FrameLight& ligh
         RasterLayer& layer = glowLayer;
         if (!layer.isEmpty()) {
             // Seven passes read the gradient: sample it once.
-            const std::vector<Premul> sampled = layer.sample(conicIn(layer, table, light.cx, light.cy, light.angle));
-            const TableSource G{sampled.data(), layer.width()};
+            layer.sample(conicIn(layer, table, light.cx, light.cy, light.angle), kept.sampled);
+            const TableSource G{kept.sampled.data(), layer.width()};
             // Seven passes stroke each ring at different widths: measure each ring's distance once.
-            std::vector<RasterLayer::DistanceField> fields;
-            fields.reserve(rings.size());
-            for (const Ring& ring : rings)
-                fields.push_back(layer.distanceField(ring.points, ring.closed, std::max(0.7 * lightR, 16 * ring.w)));
+            std::vector<RasterLayer::DistanceField>& fields = kept.fields;
+            fields.resize(rings.size());
+            for (size_t r = 0; r < rings.size(); ++r)
+                layer.distanceField(rings[r].points, rings[r].closed, std::max(0.7 * lightR, 16 * rings[r].w), fields[r]);
             const double k = dark ? 1.0 : 0.2;
             static constexpr std::pair<double, double> halos[] = {{0.7, 0.045}, {0.42, 0.075}, {0.24, 0.11}, {0.12, 0.16}};
             const double k2 = dark ? 1.0 : 0.6;

@@ -1,5 +1,6 @@
 #include "Vocarn/Render/RasterLayer.h"
 
+#include "Vocarn/Render/ChordLength.h"
 #include "Vocarn/Render/CoverageStamp.h"
 
 #include <QPaintDevice>
@@ -283,15 +284,22 @@ void RasterLayer::touchRuns()
 
 std::vector<Premul> RasterLayer::sample(const ConicSource& source) const
 {
-    std::vector<Premul> out(static_cast<size_t>(m_width) * static_cast<size_t>(m_height));
-    std::vector<float> positions(static_cast<size_t>(std::max(m_width, 0)));
+    std::vector<Premul> out;
+    sample(source, out);
+    return out;
+}
+
+void RasterLayer::sample(const ConicSource& source, std::vector<Premul>& out) const
+{
+    out.resize(static_cast<size_t>(m_width) * static_cast<size_t>(m_height));
+    thread_local std::vector<float> positions;
+    positions.resize(static_cast<size_t>(std::max(m_width, 0)));
     for (int y = 0; y < m_height; ++y) {
         source.positions(static_cast<float>(y) + 0.5f, 0, m_width - 1, positions.data());
         Premul* row = out.data() + static_cast<size_t>(y) * static_cast<size_t>(m_width);
         for (int x = 0; x < m_width; ++x)
             row[x] = source.atPosition(positions[static_cast<size_t>(x)]);
     }
-    return out;
 }
 
 QPointF RasterLayer::map(QPointF logical) const
@@ -321,14 +329,22 @@ void RasterLayer::cover(const std::vector<QPointF>& points, bool closed, double 
 RasterLayer::DistanceField RasterLayer::distanceField(const std::vector<QPointF>& points, bool closed, double maxWidth)
 {
     DistanceField field;
+    distanceField(points, closed, maxWidth, field);
+    return field;
+}
+
+void RasterLayer::distanceField(const std::vector<QPointF>& points, bool closed, double maxWidth, DistanceField& field)
+{
+    field.distance.clear();
+    field.box = Box{};
     if (isEmpty() || !(maxWidth > 0))
-        return field;
+        return;
     const float half = static_cast<float>(maxWidth * m_scale / 2);
     const float reach = std::max(half, 0.5f) + 1;
     thin(points, half);
     const size_t n = m_scratch.size();
     if (n < 2)
-        return field;
+        return;
     // Room past the last row for the stamps' groups of pixels.
     field.distance.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height) + 4, reach + 1);
     const size_t segments = closed ? n : n - 1;
@@ -342,7 +358,6 @@ RasterLayer::DistanceField RasterLayer::distanceField(const std::vector<QPointF>
         stampDistance(field.distance.data(), m_width, box.x0, box.y0, box.x1, box.y1, ax, ay, bx - ax, by - ay, reach);
         field.box = field.box.joined(box);
     }
-    return field;
 }
 
 void RasterLayer::thin(const std::vector<QPointF>& points, float half)
@@ -351,9 +366,15 @@ void RasterLayer::thin(const std::vector<QPointF>& points, float half)
     // fifth of a pixel of it, or while it is nearer than a fraction of the width.
     const double minStep = std::max(0.75, 0.6 * half);
     constexpr double tolerance = 0.2;
+    // The transform inline, as one affine sum: for every affine kind it gives what QTransform::map does
+    // (the terms that map skips are exact zeros and ones). Projections still go through it.
+    const QTransform& t = m_toLayer;
+    const bool affine = t.type() != QTransform::TxProject;
+    const double m11 = t.m11(), m12 = t.m12(), m21 = t.m21(), m22 = t.m22(), dx = t.dx(), dy = t.dy();
     m_mapped.clear();
     for (const QPointF& point : points) {
-        const QPointF p = map(point);
+        const double x = point.x(), y = point.y();
+        const QPointF p = affine ? QPointF(m11 * x + m21 * y + dx, m12 * x + m22 * y + dy) : map(point);
         if (std::isfinite(p.x()) && std::isfinite(p.y()))
             m_mapped.push_back(p);
     }
@@ -370,13 +391,13 @@ void RasterLayer::thin(const std::vector<QPointF>& points, float half)
         const QPointF d = m_mapped[i] - a;
         bool keep = false;
         if (d.x() * d.x() + d.y() * d.y() >= minStep * minStep) {
-            const QPointF chord = next - a;
-            const double length = std::hypot(chord.x(), chord.y());
+            const double chordX = next.x() - a.x(), chordY = next.y() - a.y();
+            ChordLength length(chordX, chordY);
+            const bool along = length.above(1e-9);
             for (size_t k = anchor + 1; k <= i && !keep; ++k) {
                 const QPointF q = m_mapped[k] - a;
-                const double off = length > 1e-9 ? std::abs(q.x() * chord.y() - q.y() * chord.x()) / length
-                                                 : std::hypot(q.x(), q.y());
-                keep = off > tolerance;
+                keep = along ? length.divides(std::abs(q.x() * chordY - q.y() * chordX), tolerance)
+                             : std::hypot(q.x(), q.y()) > tolerance;
             }
         }
         if (keep) {

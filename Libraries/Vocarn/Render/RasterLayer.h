@@ -121,6 +121,8 @@ public:
         return out;
     }
     std::vector<Premul> sample(const ConicSource& source) const;
+    // The same into a vector kept from frame to frame.
+    void sample(const ConicSource& source, std::vector<Premul>& out) const;
 
     // Plus-blended strokes that share one source, in two steps: each stroke's coverage (self-overlaps
     // counted once) is weighted and summed, then the source is read once per pixel and added.
@@ -146,6 +148,8 @@ public:
         Box box;
     };
     DistanceField distanceField(const std::vector<QPointF>& points, bool closed, double maxWidth);
+    // The same into a field kept from frame to frame.
+    void distanceField(const std::vector<QPointF>& points, bool closed, double maxWidth, DistanceField& field);
     // A round-joined stroke of the field's line at this width.
     template <class Source>
     void strokeField(const DistanceField& field, double width, const Source& source, double opacity, Blend blend)

@@ -1,12 +1,18 @@
 #include "Vocarn/Engine/EdgeBounce.h"
 #include "Vocarn/Engine/FrameMath.h"
 #include "Vocarn/Engine/Lean.h"
+#include "Vocarn/Engine/Sines.h"
 #include "Vocarn/Engine/VoiceInput.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <numbers>
+#include <random>
+#include <vector>
 
 using namespace Vocarn;
 
@@ -91,6 +97,33 @@ TEST(FrameMath, SkinFieldAveragesToZeroOverTheSphere)
         }
         EXPECT_NEAR(sum / n, 0, 2e-3) << radius;
     }
+}
+
+// The ring look's sines: close to std::sin everywhere (also where the reduction cancels, next to the
+// multiples of π/2, and beyond the range the polynomials take), and the same bits in pairs as alone.
+TEST(FrameMath, SinesFollowTheLibrarySine)
+{
+    std::mt19937_64 random(11);
+    std::vector<double> x;
+    std::uniform_real_distribution<double> wide(-2e5, 2e5), narrow(-8, 8), offset(-1e-9, 1e-9);
+    for (int i = 0; i < 200000; ++i)
+        x.push_back(i % 2 ? wide(random) : narrow(random));
+    for (int k = -3000; k <= 3000; ++k)
+        x.push_back(k * std::numbers::pi / 2 + offset(random));
+    for (const double special : {0.0, -0.0, 1e-300, -1e-300, 1e5, -1e5, 1e5 + 1})
+        x.push_back(special);
+    std::vector<double> paired(x.size());
+    sines(x.data(), paired.data(), x.size());
+    double worst = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double expected = std::sin(x[i]);
+        const double error = std::abs(paired[i] - expected) / std::max(std::abs(expected), 1e-300);
+        worst = std::max(worst, std::abs(paired[i] - expected) <= 1e-300 ? 0.0 : error);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(paired[i]), std::bit_cast<std::uint64_t>(sine(x[i]))) << x[i];
+    }
+    EXPECT_LT(worst, 3e-16); // about an ulp
+    for (const double notFinite : {inf, -inf, std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_TRUE(std::isnan(sine(notFinite)));
 }
 
 TEST(FrameMath, FinalizeDropsFaintDotsAndSortsStably)

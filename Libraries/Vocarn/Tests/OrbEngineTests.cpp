@@ -114,6 +114,11 @@ TEST(OrbEngine, PresetIsResolvedPerSizeAndDots)
     h.input.style.dots = 2;
     h.frame(0.04);
     EXPECT_EQ(h.resolves, 2);
+    // The style's options hold over a preset resolved again, and go when the style drops them.
+    EXPECT_EQ(h.engine.lastFrame().dots[0].r, 8 + 10 * h.engine.follower().out().level);
+    h.input.style.opts.clear();
+    h.frame(0.05);
+    EXPECT_EQ(h.engine.lastFrame().dots[0].r, 4 + 10 * h.engine.follower().out().level);
     h.input.style.dotSize = 1.5;
     h.frame(0.06);
     h.input.size = 60;

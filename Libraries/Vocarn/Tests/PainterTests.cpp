@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <thread>
 
 using namespace Vocarn;
 
@@ -224,6 +225,29 @@ TEST(LightPainter, EachFrameLightsItsOwnSpectrumLookAndTint)
         EXPECT_EQ(paint(lit, light), first);
         EXPECT_EQ(paint(c.frame, c.style), changed);
         previous = changed;
+    }
+}
+
+// The painter keeps its rings, fields and gradient samples from frame to frame: a frame must come out
+// as on a fresh thread whatever was painted before, with more rings, wider ones or in the other look.
+TEST(LightPainter, KeptBuffersLeaveNoTraceInTheNextFrame)
+{
+    auto lit = [](std::vector<Stroke> strokes) {
+        OrbFrame frame;
+        frame.strokes = std::move(strokes);
+        frame.light = FrameLight{20, 20, 10, {{0, 255, 0, 0}, {0.5, 0, 0, 255}, {0.8, 0, 255, 0}, {1, 255, 0, 0}}, 0, 0.8, 0.5, {{25, 15, 4, 0.6}}, 0.02};
+        return frame;
+    };
+    const OrbFrame one = lit({circle(20, 20, 6, 24, 1)});
+    const OrbFrame many = lit({circle(18, 20, 12, 64, 2.5), circle(22, 21, 9, 48, 1.5), circle(20, 19, 14, 80, 3)});
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const PaintStyle style{dark, {}, {}};
+        QImage fresh;
+        std::thread([&] { fresh = paint(one, style); }).join();
+        paint(many, style);
+        paint(many, PaintStyle{!dark, {}, {}});
+        EXPECT_EQ(paint(one, style), fresh);
     }
 }
 

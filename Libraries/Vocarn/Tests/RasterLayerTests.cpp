@@ -1,9 +1,13 @@
+#include "Vocarn/Render/ChordLength.h"
 #include "Vocarn/Render/RasterLayer.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
+
+#include <cmath>
+#include <random>
 
 using namespace Vocarn;
 
@@ -211,4 +215,30 @@ TEST(RasterLayer, ALayerUnderneathLooksAsIfLaidFirst)
             EXPECT_EQ(qAlpha(together.pixel(40, 22)), 255);
         }
     }
+}
+
+// The thinning compares chord lengths on a plain square root: each comparison must still come out as
+// with std::hypot, also where the two differ in the last place and the limit lies right between them.
+TEST(RasterLayer, ChordLengthComparesAsHypotDoes)
+{
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> coordinate(-300, 300);
+    int between = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const double x = coordinate(random), y = coordinate(random);
+        const double exact = std::hypot(x, y);
+        if (std::sqrt(x * x + y * y) != exact)
+            ++between;
+        for (const double limit : {exact, std::nextafter(exact, 0.0), std::nextafter(exact, 1e300)}) {
+            ChordLength length(x, y);
+            EXPECT_EQ(length.above(limit), exact > limit) << x << ", " << y;
+        }
+        const double value = 0.2 * exact;
+        for (const double limit : {value / exact, std::nextafter(value / exact, 0.0), std::nextafter(value / exact, 1.0)}) {
+            ChordLength length(x, y);
+            EXPECT_EQ(length.divides(value, limit), value / exact > limit) << x << ", " << y;
+        }
+    }
+    // The sample holds cases where the plain root alone would have answered otherwise.
+    EXPECT_GT(between, 100);
 }

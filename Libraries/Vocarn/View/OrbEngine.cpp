@@ -25,10 +25,18 @@ void OrbEngine::render(QPainter& painter, double now, const Input& input)
     m_last = now;
 
     const VoiceStyle& style = input.style;
-    const std::vector<double> key{input.size, style.dots, style.dotSize ? *style.dotSize : -1.0};
+    const std::array<double, 3> key{input.size, style.dots, style.dotSize ? *style.dotSize : -1.0};
     if (!m_cache || m_cache->key != key) {
-        m_cache = Cache{key, input.resolve ? input.resolve(input.size) : ResolvedPreset{}};
+        m_cache = Cache{key, input.resolve ? input.resolve(input.size) : ResolvedPreset{}, {}, {}, false};
         ++m_resolveCount;
+    }
+    // Laid over once, not copied each frame: most styles never change their options.
+    if (!m_cache->merged || m_cache->styleOpts != style.opts) {
+        m_cache->opts = m_cache->preset.opts;
+        for (const auto& [k, value] : style.opts)
+            m_cache->opts[k] = value;
+        m_cache->styleOpts = style.opts;
+        m_cache->merged = true;
     }
     const ResolvedPreset& preset = m_cache->preset;
 
@@ -74,11 +82,7 @@ void OrbEngine::render(QPainter& painter, double now, const Input& input)
     else
         m_glow.step(dt, std::nullopt, 0, input.still);
 
-    Options opts = preset.opts;
-    for (const auto& [k, value] : style.opts)
-        opts[k] = value;
-
-    OrbFrame frame = preset.frame ? preset.frame(input.size, m_follower.t(), voice, opts) : OrbFrame{};
+    OrbFrame frame = preset.frame ? preset.frame(input.size, m_follower.t(), voice, m_cache->opts) : OrbFrame{};
 
     const double bounce = input.still ? 0.0 : m_bounce.step(m_press, dt);
     leanFrame(frame, voice.pan, input.size, style.lean.value_or(preset.lean), input.bounds, bounce);

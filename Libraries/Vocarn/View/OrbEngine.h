@@ -10,9 +10,9 @@
 #include "Vocarn/View/VoiceState.h"
 #include "Vocarn/View/VoiceStyle.h"
 
+#include <array>
 #include <functional>
 #include <optional>
-#include <vector>
 
 class QPainter;
 
@@ -57,8 +57,12 @@ private:
     double m_last = 0;
     bool m_started = false;
     struct Cache {
-        std::vector<double> key;
+        std::array<double, 3> key;
         ResolvedPreset preset;
+        // The preset's options with the style's laid over them, and the style's they were made with.
+        Options styleOpts;
+        Options opts;
+        bool merged = false;
     };
     std::optional<Cache> m_cache;
     int m_resolveCount = 0;
