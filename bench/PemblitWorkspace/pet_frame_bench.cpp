@@ -2,8 +2,8 @@
 // main: the pet asks for its frame and the window repaints the pet's rectangle, with whatever
 // lies under the pet (the pet panel's pill and shadows, the workspace's talk card). The pet
 // drawn alone into an image is the part of that frame no window can save. CPU counts every
-// thread: the pet is drawn on a pool thread. And the pill's rectangle, as the glow over it has
-// it repainted on each of its frames.
+// thread. Also the pet's square in the whole workspace, and the pill's rectangle as the glow over
+// it has it repainted on each of its frames.
 
 #include "AppSupport/QuietModel.h"
 #include "Pemblit/Permissions/AllowedPermissions.h"
