@@ -2,7 +2,8 @@
 // main: the pet asks for its frame and the window repaints the pet's rectangle, with whatever
 // lies under the pet (the pet panel's pill and shadows, the workspace's talk card). The pet
 // drawn alone into an image is the part of that frame no window can save. CPU counts every
-// thread: the pet is drawn on a pool thread.
+// thread. Also the pet's square in the whole workspace, and the pill's rectangle as the glow over
+// it has it repainted on each of its frames.
 
 #include "AppSupport/QuietModel.h"
 #include "Pemblit/Permissions/AllowedPermissions.h"
@@ -10,6 +11,7 @@
 #include "Pemblit/Views/PetOverlay.h"
 #include "Pemblit/Views/PetPill.h"
 #include "Pemblit/Workspace/TalkCard.h"
+#include "Pemblit/Workspace/WorkspaceView.h"
 #include "Moppetry/BotAvatarModel.h"
 
 #include <benchmark/benchmark.h>
@@ -30,11 +32,14 @@ struct Rig {
                                 std::make_shared<AllowedPermissions>(), testsupport::quietOptions(false, now, sent), false);
 };
 
-// Shows `window` translucent and frameless, as the pet panel is, and paints what showing it asked for.
-void show(QWidget& window, QSize size)
+// Shows `window` translucent and frameless, as the pet panel is (or opaque, as the workspace
+// is), and paints what showing it asked for.
+void show(QWidget& window, QSize size, bool translucent = true)
 {
-    window.setAttribute(Qt::WA_TranslucentBackground);
-    window.setWindowFlags(Qt::FramelessWindowHint);
+    if (translucent) {
+        window.setAttribute(Qt::WA_TranslucentBackground);
+        window.setWindowFlags(Qt::FramelessWindowHint);
+    }
     window.resize(size);
     window.show();
     QCoreApplication::sendPostedEvents();
@@ -85,6 +90,33 @@ void PetFrameInTalkCard(benchmark::State& state)
     frames(state, card);
 }
 BENCHMARK(PetFrameInTalkCard)->Arg(0)->Arg(1)->Arg(2)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+void PetFrameInWorkspace(benchmark::State& state)
+{
+    Rig rig;
+    WorkspaceView view(*rig.model);
+    show(view, QSize(940, 710), false);
+    frames(state, view);
+}
+BENCHMARK(PetFrameInWorkspace)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+// The pill's rectangle repainted with the pet hidden, as the glow over it asks on each of its
+// frames: the panel's shapes, the pill, its buttons and its label, each from its kept drawing.
+void PillUnderTheGlow(benchmark::State& state)
+{
+    Rig rig;
+    PetOverlay panel(*rig.model, false);
+    show(panel, PetOverlay::panelSize(*rig.model, 0));
+    if (Presence* presence = panel.findChild<Presence*>())
+        presence->hide();
+    const QRect pill = panel.pill()->geometry();
+    for (auto _ : state) {
+        panel.update(pill);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(PillUnderTheGlow)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 void PetAlone(benchmark::State& state)
 {

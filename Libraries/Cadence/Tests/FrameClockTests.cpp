@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -137,20 +138,41 @@ TEST(FrameClock, OnePaintPerFrameOfTheDirtyRectanglesOnly) {
     EXPECT_FALSE(clock->running());
 }
 
-// A view moved into another window ticks with that window's clock.
+// A view moved into another window ticks with that window's clock, whether it moved itself, a
+// parent of it moved, or a parent became a window of its own.
 TEST(FrameClock, TheLinkFollowsItsViewIntoAnotherWindow) {
     app();
-    QWidget first, second;
-    auto* view = new Animated(&first);
-    view->link.setRunning(true);
-    FrameClock* old = view->link.clock();
-    view->setParent(&second);
-    old->tick(1);
-    EXPECT_EQ(view->ticks, 0) << "the old window's tick moves it instead";
-    EXPECT_FALSE(old->running());
-    ASSERT_EQ(view->link.clock(), FrameClock::of(&second));
-    view->link.clock()->tick(2);
-    EXPECT_EQ(view->ticks, 1);
+    struct Case {
+        const char* name;
+        std::function<QWidget*(QWidget& view, QWidget& second)> move; // returns the view's new window
+    } cases[] = {
+        {"the view", [](QWidget& view, QWidget& second) { view.setParent(&second); return &second; }},
+        {"a parent", [](QWidget& view, QWidget& second) { view.parentWidget()->setParent(&second); return &second; }},
+        {"a parent as a window", [](QWidget& view, QWidget&) {
+             QWidget* parent = view.parentWidget();
+             parent->setWindowFlags(Qt::Window);
+             return parent;
+         }},
+    };
+    for (const Case& c : cases) {
+        QWidget first, second;
+        auto* view = new Animated(new QWidget(new QWidget(&first)));
+        view->link.setRunning(true);
+        FrameClock* old = view->link.clock();
+        old->tick(1);
+        EXPECT_EQ(view->ticks, 1) << c.name;
+        QWidget* now = c.move(*view, second);
+        old->tick(2);
+        EXPECT_EQ(view->ticks, 1) << c.name << ": the old window's tick moves it instead";
+        EXPECT_FALSE(old->running()) << c.name;
+        ASSERT_EQ(view->link.clock(), FrameClock::of(now)) << c.name;
+        view->link.clock()->tick(3);
+        EXPECT_EQ(view->ticks, 2) << c.name;
+        // Where it went, it follows moves again.
+        view->setParent(&first);
+        view->link.clock()->tick(4);
+        EXPECT_EQ(view->link.clock(), FrameClock::of(&first)) << c.name;
+    }
 }
 
 // The clocks of two windows at one refresh tick in the same wake-up of the loop, the second

@@ -24,12 +24,16 @@ void CircleButton::setSymbol(const QString& symbol, double symbolPoints)
         return;
     m_symbol = symbol;
     m_points = symbolPoints;
+    m_cache.clear();
     update();
 }
 
 void CircleButton::setFilled(bool filled)
 {
+    if (filled == m_filled)
+        return;
     m_filled = filled;
+    m_cache.clear();
     update();
 }
 
@@ -51,8 +55,7 @@ void CircleButton::paintEvent(QPaintEvent*)
 {
     // Drawn once: the button lies under the pill's glow, which repaints what it covers every frame.
     QPainter painter(this);
-    const QString key = QStringLiteral("%1|%2|%3|%4").arg(m_symbol).arg(m_filled).arg(m_diameter).arg(m_points);
-    m_cache.draw(painter, *this, key, [this](QPainter& p) {
+    m_cache.draw(painter, *this, QString(), [this](QPainter& p) {
         const QRectF circle(0, 0, m_diameter, m_diameter);
         if (m_filled) {
             p.setPen(Qt::NoPen);

@@ -31,7 +31,7 @@ private:
     double m_diameter;
     double m_points;
     bool m_filled;
-    PaintCache m_cache;
+    PaintCache m_cache; // dropped by the setters, so a frame formats no key
 };
 
 } // namespace Pemblit

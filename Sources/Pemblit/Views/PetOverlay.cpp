@@ -293,21 +293,23 @@ void PetOverlay::paintEvent(QPaintEvent*)
     }
     const bool toast = m_toast->isVisible();
     // The glow and the avatar animate over the pill every frame: what lies under them is drawn
-    // again only when a shape moves.
-    QString key;
-    auto add = [&key](const QRect& r) {
-        key += QString::number(r.x()) + ',' + QString::number(r.y()) + ',' + QString::number(r.width()) + ',' +
-               QString::number(r.height()) + ';';
-    };
+    // again only when a shape moves. The shapes are compared as numbers, kept from frame to
+    // frame, since formatting them into a key each frame would cost more than the copy it saves.
+    m_shapeKey.clear();
+    auto add = [this](const QRect& r) { m_shapeKey.insert(m_shapeKey.end(), {r.x(), r.y(), r.width(), r.height()}); };
     for (const auto& [shown, opacity] : cardShadows) {
         add(shown);
-        key += QString::number(int(std::lround(opacity * 1000))) + ';';
+        m_shapeKey.push_back(int(std::lround(opacity * 1000)));
     }
     add(m_pill->geometry());
     if (toast)
         add(m_toast->geometry());
+    if (m_shapeKey != m_drawnShapeKey) {
+        m_drawnShapeKey = m_shapeKey;
+        m_cache.clear();
+    }
     QPainter painter(this);
-    m_cache.draw(painter, *this, key, [&](QPainter& p) {
+    m_cache.draw(painter, *this, QString(), [&](QPainter& p) {
         for (const auto& [shown, opacity] : cardShadows) {
             p.setOpacity(opacity);
             // The card paints its own surface; only the shadow is drawn here.

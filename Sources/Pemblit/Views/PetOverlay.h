@@ -139,6 +139,7 @@ private:
     double m_listHeight = 0;
     std::vector<QRect> m_lastShapes;
     PaintCache m_cache; // the shadows and the pill's surface
+    std::vector<int> m_shapeKey, m_drawnShapeKey; // this frame's shapes, and those the cache shows
 };
 
 } // namespace Pemblit

@@ -19,6 +19,7 @@ void TextButton::setColor(QColor color)
     if (color == m_color)
         return;
     m_color = color;
+    m_cache.clear();
     update();
 }
 
@@ -27,7 +28,26 @@ void TextButton::setTextFont(QFont font)
     if (font == m_font)
         return;
     m_font = std::move(font);
+    m_cache.clear();
     updateGeometry();
+    update();
+}
+
+void TextButton::setElideMode(Qt::TextElideMode mode)
+{
+    if (mode == m_elide)
+        return;
+    m_elide = mode;
+    m_cache.clear();
+    update();
+}
+
+void TextButton::setMinimumScale(double scale)
+{
+    if (scale == m_minimumScale)
+        return;
+    m_minimumScale = scale;
+    m_cache.clear();
     update();
 }
 
@@ -40,10 +60,7 @@ QSize TextButton::sizeHint() const
 void TextButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QString key = text() + QLatin1Char('|') + m_font.key() + QLatin1Char('|') + m_color.name(QColor::HexArgb)
-                        + QLatin1Char('|') + QChar(int(m_elide) + '0') + QLatin1Char('|')
-                        + QString::number(int(std::lround(m_minimumScale * 1000)));
-    m_cache.draw(painter, *this, key, [this](QPainter& p) {
+    m_cache.draw(painter, *this, text(), [this](QPainter& p) {
         QFont font = m_font;
         const double natural = QFontMetricsF(font).horizontalAdvance(text());
         if (natural > width() && m_minimumScale < 1) {

@@ -15,9 +15,9 @@ public:
     TextButton(const QString& text, QFont font, QColor color, QWidget* parent = nullptr);
     void setColor(QColor color);
     void setTextFont(QFont font);
-    void setElideMode(Qt::TextElideMode mode) { m_elide = mode; }
+    void setElideMode(Qt::TextElideMode mode);
     // Text wider than the button shrinks down to this share of its size before it is elided.
-    void setMinimumScale(double scale) { m_minimumScale = scale; }
+    void setMinimumScale(double scale);
     QSize sizeHint() const override;
 
 protected:
@@ -29,7 +29,8 @@ private:
     QColor m_color;
     Qt::TextElideMode m_elide = Qt::ElideNone;
     double m_minimumScale = 1;
-    // Laid-out text is costly, and a label under an animated view repaints every frame.
+    // Laid-out text is costly, and a label under an animated view repaints every frame. Keyed by
+    // the text alone: the setters drop the drawing, so a frame formats no key from the font.
     PaintCache m_cache;
 };
 

@@ -57,13 +57,12 @@ ProjectRow::ProjectRow(AppModel& model, Project project, QWidget* parent)
     m_select = new PaintedButton([this](QPainter& painter, const QRectF& r, bool) {
         if (!m_model)
             return;
-        const PetState& s = m_model->state();
-        const bool on = active(s, m_project);
-        const Work w = work(s, m_project);
-        // The working mark animates over the row: its text is laid out once, not every frame.
-        const QString key = QStringLiteral("%1|%2|%3|").arg(on).arg(w.count).arg(w.editing) +
-                            QString::fromStdString(m_project.name);
-        m_selectCache.draw(painter, *m_select, key, [&](QPainter& p) {
+        // The working mark animates over the row: its text is laid out once a change, not every
+        // frame, under a key made when the state changes.
+        m_selectCache.draw(painter, *m_select, m_selectKey, [&](QPainter& p) {
+            const PetState& s = m_model->state();
+            const bool on = active(s, m_project);
+            const Work w = work(s, m_project);
             double right = r.right();
             if (w.count > 0 && !w.editing) {
                 QFont f = ViewPaint::font(10, QFont::Medium);
@@ -147,6 +146,7 @@ void ProjectRow::refresh()
                                        : w.count ? QStringLiteral("%1 queued").arg(QLocale().toString(w.count))
                                                  : QString());
     m_menuButton->setAccessibleName(QString::fromStdString(m_project.name) + " actions");
+    m_selectKey = QStringLiteral("%1|%2|%3|").arg(on).arg(w.count).arg(w.editing) + QString::fromStdString(m_project.name);
     if (w.editing && !m_mark) {
         // The ring and its glow overflow the mark's square on every side: inside the select
         // button they would be cut off at its edges, so the mark lies on the row, under the

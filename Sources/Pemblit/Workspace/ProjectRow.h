@@ -49,6 +49,7 @@ private:
     Project m_project;
     PaintedButton* m_select;
     PaintCache m_selectCache;
+    QString m_selectKey; // what the select button's drawing shows, made on each change
     PaintedButton* m_menuButton;
     PaintCache m_menuCache;
     PaintCache m_rowCache;

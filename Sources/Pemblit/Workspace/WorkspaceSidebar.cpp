@@ -21,6 +21,9 @@ namespace Pemblit {
 WorkspaceSidebar::WorkspaceSidebar(AppModel& model, QWidget* parent) : QWidget(parent), m_model(&model)
 {
     setFixedWidth(columnWidth);
+    // It fills itself with its opaque surface: what lies beneath need not be painted with the
+    // working marks' frames.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(18, 26, 18, 18);
     column->setSpacing(0);

@@ -64,6 +64,9 @@ private:
 WorkspaceView::WorkspaceView(AppModel& model, QWidget* parent) : QWidget(parent), m_model(&model)
 {
     setMinimumSize(850, 650);
+    // It fills itself with the opaque background: the window beneath need not be painted again
+    // with every frame of the pet and the working marks.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_frames = new FrameTimer(this, [this] { return stepFades(); });
     model.onChangeButLevel(this, &WorkspaceView::refresh);
     connect(&Palette::store(), &ThemeStore::themeChanged, this, [this] { update(); });

@@ -1,6 +1,7 @@
 #include "ViewsTestSupport.h"
 
 #include "Pemblit/Theme/Palette.h"
+#include "Pemblit/Views/CircleButton.h"
 #include "Pemblit/Views/DisclosureGroup.h"
 #include "Pemblit/Views/DismissibleModal.h"
 #include "Pemblit/Views/GhostButtonStyle.h"
@@ -240,38 +241,72 @@ TEST(DisclosureGroupView, AClickAnywhereOnTheRowToggles)
     EXPECT_FALSE(group->isExpanded());
 }
 
+// A widget rendered on its device's own pixels, where its kept drawing is used (at another
+// scale it would be drawn straight, and a stale picture would go unseen).
+static QImage shot(QWidget& w) { return paintedAt(w, w.devicePixelRatioF()); }
+
+TEST(CircleButtonView, KeptDrawingFollowsSymbolAndFill)
+{
+    // As the label below: each change must show as a button made with it from the start.
+    CircleButton button(QStringLiteral("pencil"), 40, 17, false);
+    QImage before = shot(button);
+    EXPECT_EQ(shot(button), before);
+    struct Change {
+        const char* name;
+        QString symbol;
+        double points;
+        bool filled;
+    } changes[] = {
+        {"symbol", QStringLiteral("xmark"), 17, false},
+        {"points", QStringLiteral("xmark"), 12, false},
+        {"fill", QStringLiteral("xmark"), 12, true},
+    };
+    for (const Change& c : changes) {
+        button.setSymbol(c.symbol, c.points);
+        button.setFilled(c.filled);
+        CircleButton fresh(c.symbol, 40, c.points, c.filled);
+        const QImage now = shot(button);
+        EXPECT_NE(now, before) << c.name;
+        EXPECT_EQ(now, shot(fresh)) << c.name;
+        before = now;
+    }
+}
+
 TEST(TextButtonView, KeptDrawingFollowsTextColourAndFont)
 {
     // The label keeps its drawing between paints: each change must show, as a label made with it
     // from the start would look.
-    auto shot = [](TextButton& b) {
-        QImage image(b.size() * 2, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2);
-        image.fill(Qt::white);
-        b.render(&image);
-        return image;
-    };
     const QFont medium = ViewPaint::font(12, QFont::Medium), bold = ViewPaint::font(12, QFont::Bold);
     TextButton label(QStringLiteral("Listening"), medium, Qt::black);
     label.resize(120, 20);
     const QImage first = shot(label);
     EXPECT_EQ(shot(label), first);
+    const QString longer = QStringLiteral("Thinking it over at some length");
     struct Change {
         const char* name;
         QString text;
         QColor colour;
         QFont font;
+        Qt::TextElideMode elide = Qt::ElideNone;
+        double scale = 1;
     } changes[] = {
         {"text", QStringLiteral("Thinking"), Qt::black, medium},
         {"colour", QStringLiteral("Thinking"), Qt::red, medium},
         {"font", QStringLiteral("Thinking"), Qt::red, bold},
+        {"longer text", longer, Qt::red, bold},
+        {"elide", longer, Qt::red, bold, Qt::ElideRight},
+        {"minimum scale", longer, Qt::red, bold, Qt::ElideRight, 0.8},
     };
     QImage before = first;
     for (const Change& c : changes) {
         label.setText(c.text);
         label.setColor(c.colour);
         label.setTextFont(c.font);
+        label.setElideMode(c.elide);
+        label.setMinimumScale(c.scale);
         TextButton fresh(c.text, c.font, c.colour);
+        fresh.setElideMode(c.elide);
+        fresh.setMinimumScale(c.scale);
         fresh.resize(label.size());
         const QImage now = shot(label);
         EXPECT_NE(now, before) << c.name;

@@ -391,6 +391,41 @@ TEST(ProjectRows, workMarksClearableAndMenu)
     EXPECT_FALSE(ProjectRow::active(rig.model->state(), rig.model->state().projects[0]));
 }
 
+TEST(ProjectRows, keptDrawingFollowsTheWork)
+{
+    // The row's name keeps its drawing between the working mark's frames: each change of its work
+    // must show, as a row made on that state would look. Painted on the device's own pixels, where
+    // the kept drawing is used; the mark, which moves, is the row's and not drawn here.
+    WorkspaceRig rig;
+    oneProject(rig);
+    auto shot = [](ProjectRow& row) {
+        QWidget& name = *row.selectButton();
+        QImage image(name.size() * name.devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(name.devicePixelRatioF());
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        name.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    ProjectRow row(*rig.model, rig.model->state().projects[0]);
+    showAt(row, QSize(194, 28));
+    QImage before = shot(row);
+    const std::vector<std::pair<const char*, std::vector<PetTask>>> changes = {
+        {"queued", {task("q1", "queued", "p1"), task("q2", "queued", "p1")}},
+        {"one more queued", {task("q1", "queued", "p1"), task("q2", "queued", "p1"), task("q3", "queued", "p1")}},
+        {"editing", {task("e", "editing", "p1")}},
+    };
+    for (const auto& [name, tasks] : changes) {
+        rig.state([&tasks](PetState& st) { st.tasks = tasks; });
+        ProjectRow fresh(*rig.model, rig.model->state().projects[0]);
+        showAt(fresh, QSize(194, 28));
+        const QImage now = shot(row);
+        EXPECT_NE(now, before) << name;
+        EXPECT_EQ(now, shot(fresh)) << name;
+        before = now;
+    }
+}
+
 TEST(AddProject, suggestionsPopoverAndFolderChooser)
 {
     WorkspaceRig rig;
