@@ -27,7 +27,7 @@ inline float negativeExp(float x)
 template <int kind>
 void row(const GlowLayerRow& r, std::uint32_t* __restrict line)
 {
-    const int n = r.width, lobes = r.lobeCount;
+    const int n = r.width;
     const float py = r.y, s = r.pointsPerPixel;
     const float rangeEy = std::max(r.rangeY - py, 0.0f) / r.rangeHeight;
     const float rangeFade = r.fade > 0 ? 1 - r.fade * std::min(rangeEy, 1.0f) : 1.0f;
@@ -39,30 +39,16 @@ void row(const GlowLayerRow& r, std::uint32_t* __restrict line)
     // As a factor: a select on a loop-invariant flag would keep the loop from being vectorised.
     const float rangeOn = r.range ? 1.0f : 0.0f;
     const float hMix = r.highlight ? r.hMix : 0.0f;
-    // The lobes' sums first, lobe by lobe along the row, so the pixel loop below has no inner loop.
-    float* __restrict sums = r.scratch;
-    float* __restrict sumR = r.scratch + n;
-    float* __restrict sumG = r.scratch + 2 * n;
-    float* __restrict sumB = r.scratch + 3 * n;
-    if constexpr (kind != VoiceGlowShaderArguments::rangeMask) {
-        std::fill(r.scratch, r.scratch + 4 * n, 0.0f);
-        for (int i = 0; i < lobes; ++i) {
-            const float* __restrict fx = r.fx + i * n;
-            const float fy = r.fy[i], lr = r.lobeR[static_cast<std::size_t>(i)], lg = r.lobeG[static_cast<std::size_t>(i)],
-                        lb = r.lobeB[static_cast<std::size_t>(i)];
-            for (int x = 0; x < n; ++x) {
-                const float f = fx[x] * fy;
-                sums[x] += f;
-                sumR[x] += f * lr;
-                sumG[x] += f * lg;
-                sumB[x] += f * lb;
-            }
-        }
+    // The lobes' colours in locals, and every lobe taken each pixel (an absent one adds nothing): a
+    // loop of known length the compiler unrolls inside the pixel loop, so the sums stay in registers.
+    float lr[glowLayerLobes], lg[glowLayerLobes], lb[glowLayerLobes], ly[glowLayerLobes];
+    for (int i = 0; i < glowLayerLobes; ++i) {
+        lr[i] = r.lobeR[static_cast<std::size_t>(i)];
+        lg[i] = r.lobeG[static_cast<std::size_t>(i)];
+        lb[i] = r.lobeB[static_cast<std::size_t>(i)];
+        ly[i] = r.fy[i];
     }
-    const float* readSums = r.scratch;
-    const float* readR = readSums + n;
-    const float* readG = readSums + 2 * n;
-    const float* readB = readSums + 3 * n;
+    const float* __restrict fx = r.fx;
     // Everything the pixel loop reads, in locals: the pixel stores could otherwise alias the fields.
     const int firstPixel = r.firstPixel;
     const float rangeX = r.rangeX, rangeHalfWidth = r.rangeHalfWidth, halfWidth = r.viewWidth / 2, corner = r.corner;
@@ -80,7 +66,14 @@ void row(const GlowLayerRow& r, std::uint32_t* __restrict line)
             alpha = rangeOn * mask;
             cr = cg = cb = alpha;
         } else {
-            const float sum = readSums[x], sr = readR[x], sg = readG[x], sb = readB[x];
+            float sum = 0, sr = 0, sg = 0, sb = 0;
+            for (int i = 0; i < glowLayerLobes; ++i) {
+                const float f = fx[i * n + x] * ly[i];
+                sum += f;
+                sr += f * lr[i];
+                sg += f * lg[i];
+                sb += f * lb[i];
+            }
             const float inverseSum = 1 / std::max(sum, 1e-4f);
             const float intensity = 1 - negativeExp(-1.6f * sum);
             float cR = sr * inverseSum, cG = sg * inverseSum, cB = sb * inverseSum;

@@ -5,19 +5,22 @@
 
 namespace Glimmet {
 
+// The lobes a glow layer sums.
+constexpr int glowLayerLobes = 7;
+
 // One row of a glow layer, everything already checked finite and clamped: lobes summed, shaped by
 // the layer's kind, masked by the range and written as premultiplied pixels.
 struct GlowLayerRow {
     int kind = 0;
-    int lobeCount = 0;
     int width = 0;           // pixels in the row
     int firstPixel = 0;      // x of the row's first pixel in the layer's full width
     float pointsPerPixel = 1;
     float y = 0;             // the row's centre, points
-    const float* fx = nullptr; // lobeCount × width horizontal falloffs
-    const float* fy = nullptr; // lobeCount vertical falloffs × lobe alpha
-    float* scratch = nullptr;  // 4 × width floats the row may use
-    std::array<float, 7> lobeR{}, lobeG{}, lobeB{};
+    // glowLayerLobes × width horizontal falloffs and glowLayerLobes vertical falloffs × lobe alpha;
+    // 0 for the lobes a layer lacks.
+    const float* fx = nullptr;
+    const float* fy = nullptr;
+    std::array<float, glowLayerLobes> lobeR{}, lobeG{}, lobeB{};
 
     bool range = false;
     float rangeX = 0, rangeY = 0, rangeHalfWidth = 1, rangeHeight = 1, feather = 0.4f, fade = -1;

@@ -12,7 +12,7 @@ namespace Glimmet {
 
 namespace {
 
-constexpr int maxLobes = 7;
+constexpr int maxLobes = glowLayerLobes;
 
 struct Lobe {
     float x, y, w, h, r, g, b, a;
@@ -170,14 +170,11 @@ VoiceGlowLayerImage voiceGlowLayer(const VoiceGlowShaderArguments& args, double 
 
     GlowLayerRow row;
     row.kind = kind;
-    row.lobeCount = lobeCount;
     row.width = pw;
     row.firstPixel = px0;
     row.pointsPerPixel = scale;
     row.fx = fx.data();
     row.fy = fy.data();
-    std::vector<float> scratch(static_cast<std::size_t>(4 * pw));
-    row.scratch = scratch.data();
     for (int i = 0; i < lobeCount; ++i) {
         row.lobeR[static_cast<std::size_t>(i)] = lobes[static_cast<std::size_t>(i)].r;
         row.lobeG[static_cast<std::size_t>(i)] = lobes[static_cast<std::size_t>(i)].g;
