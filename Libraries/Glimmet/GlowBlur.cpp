@@ -86,7 +86,16 @@ void boxColumns(std::uint8_t* bits, int width, int height, std::ptrdiff_t stride
     }
 }
 
+// Three boxes of 2 × radius + 1 pixels approximate a Gaussian of the given sigma (>= 0.5).
+int boxRadius(double sigma)
+{
+    const double ideal = std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0);
+    return std::max(1, static_cast<int>(std::lround((ideal - 1) / 2)));
+}
+
 } // namespace
+
+int blurSpread(double sigma) { return sigma >= 0.5 ? 3 * boxRadius(sigma) : 0; }
 
 void blurImage(QImage& image, double sigma)
 {
@@ -94,9 +103,7 @@ void blurImage(QImage& image, double sigma)
         return;
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    // Three boxes of this width approximate a Gaussian of the given sigma.
-    const double ideal = std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0);
-    const int radius = std::max(1, static_cast<int>(std::lround((ideal - 1) / 2)));
+    const int radius = boxRadius(sigma);
     const int w = image.width(), h = image.height();
     std::uint8_t* bits = image.bits();
     const std::ptrdiff_t stride = image.bytesPerLine();
