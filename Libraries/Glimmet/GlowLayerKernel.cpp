@@ -55,7 +55,20 @@ void row(const GlowLayerRow& r, std::uint32_t* __restrict line)
     const float strokeReach = r.strokeReach, innerReach = r.innerReach, hx = r.hx, hw = r.hw, hotScale = r.hotScale;
     const float hCore = r.hCore, hEdge = r.hEdge, tintAmount = r.tintAmount;
     const float hc0 = r.hc[0], hc1 = r.hc[1], hc2 = r.hc[2], tint0 = r.tint[0], tint1 = r.tint[1], tint2 = r.tint[2];
-    for (int x = 0; x < n; ++x) {
+    // Outside the range's half ellipse the mask, and with it every pixel, is 0: only the part of the row
+    // inside it (and a pixel more each side, for rounding) is worked out.
+    int from = 0, to = n;
+    if (r.range) {
+        const float across = 1 - rangeEy * rangeEy;
+        const float half = across > 0 ? rangeHalfWidth * std::sqrt(across) * 1.001f : 0.0f;
+        const float first = (rangeX - half) / s - 0.5f - static_cast<float>(firstPixel);
+        const float last = (rangeX + half) / s - 0.5f - static_cast<float>(firstPixel);
+        from = across > 0 ? std::clamp(static_cast<int>(std::floor(first)) - 1, 0, n) : n;
+        to = across > 0 ? std::clamp(static_cast<int>(std::ceil(last)) + 2, from, n) : n;
+    }
+    std::fill(line, line + from, 0u);
+    std::fill(line + to, line + n, 0u);
+    for (int x = from; x < to; ++x) {
         const float px = (static_cast<float>(firstPixel + x) + 0.5f) * s;
         const float ex = (px - rangeX) / rangeHalfWidth;
         const float rho = std::sqrt(ex * ex + rangeEy * rangeEy);
