@@ -20,6 +20,7 @@ struct GlowLayerRow {
     // 0 for the lobes a layer lacks.
     const float* fx = nullptr;
     const float* fy = nullptr;
+    const float* columns = nullptr; // glowLayerColumnTerms × width, from glowLayerColumns()
     std::array<float, glowLayerLobes> lobeR{}, lobeG{}, lobeB{};
 
     bool range = false;
@@ -36,6 +37,11 @@ struct GlowLayerRow {
     std::array<float, 3> hc{};
     float hCore = 0, hEdge = 0, hMix = 0, hotScale = 1;
 };
+
+// What a layer's pixels take from their column alone, worked out once for all the layer's rows
+// (everything but y of `row` set): glowLayerColumnTerms × width floats.
+constexpr int glowLayerColumnTerms = 4;
+void glowLayerColumns(const GlowLayerRow& row, float* columns);
 
 // Fills `line` (width pixels); pixels where the layer shows nothing become 0.
 void glowLayerRow(const GlowLayerRow& row, std::uint32_t* line);

@@ -205,6 +205,9 @@ VoiceGlowLayerImage voiceGlowLayer(const VoiceGlowShaderArguments& args, double 
     row.hEdge = hEdge;
     row.hMix = hMix;
     row.hotScale = hotScale;
+    std::vector<float> columns(static_cast<std::size_t>(glowLayerColumnTerms * pw));
+    glowLayerColumns(row, columns.data());
+    row.columns = columns.data();
     for (int y = 0; y < ph; ++y) {
         row.y = (static_cast<float>(py0 + y) + 0.5f) * scale;
         for (int i = 0; i < lobeCount; ++i) {

@@ -278,6 +278,36 @@ TEST(GlowRender, PixelLayerCoversOnlyWhereItShows)
     EXPECT_TRUE(voiceGlowLayer(VoiceGlowShaderArguments{}, 1).image.isNull());
 }
 
+TEST(GlowRender, PixelLayerFallsOffWithTheDistanceFromTheRoundedEdge)
+{
+    // One lobe far wider than the view lights it evenly, so a pixel's alpha is the light's intensity
+    // times the falloff with its distance inside the view's rounded outline: along the straight edges,
+    // into the corners and where they meet.
+    constexpr float width = 200, height = 100, corner = 30;
+    for (const auto& [kind, reach] :
+         {std::pair{VoiceGlowShaderArguments::inner, 28.0}, {VoiceGlowShaderArguments::stroke, 9.0}}) {
+        VoiceGlowShaderArguments args;
+        args.width = width;
+        args.height = height;
+        args.parameters = {float(kind), corner, 1, 0.7f, 28, 9, 1, 1, 1, 0, 1};
+        args.lobes = {width / 2, height / 2, 1e6, 1e6, 1, 1, 1, 1};
+        const VoiceGlowLayerImage layer = voiceGlowLayer(args, 1);
+        ASSERT_EQ(layer.image.size(), QSize(200, 100));
+        int worst = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const double qx = std::abs(x + 0.5 - width / 2) - width / 2 + corner;
+                const double qy = std::abs(y + 0.5 - height / 2) - height / 2 + corner;
+                const double inside = std::min(std::max(qx, qy), 0.0) +
+                                      std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) - corner;
+                const double expected =
+                    255 * (1 - std::exp(-1.6)) * std::exp(-std::max(-inside, 0.0) / reach);
+                worst = std::max(worst, int(std::ceil(std::abs(qAlpha(layer.image.pixel(x, y)) - expected))));
+            }
+        EXPECT_LE(worst, 1) << "kind " << kind;
+    }
+}
+
 TEST(GlowRender, ReachHoldsEveryPixelAFrameDraws)
 {
     // A view repaints only the glow's reach each frame: a pixel drawn outside it would stay behind
