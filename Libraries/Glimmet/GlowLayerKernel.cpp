@@ -181,6 +181,14 @@ void glowLayerColumns(const GlowLayerRow& r, float* columns)
     }
 }
 
+void glowLayerGaussian(float centre, float half, float inverse, int first, float step, int count, float* out)
+{
+    for (int x = 0; x < count; ++x) {
+        const float d = ((static_cast<float>(first + x) + 0.5f) * step - centre) / half;
+        out[x] = negativeExp(-d * d * inverse);
+    }
+}
+
 void glowLayerRow(const GlowLayerRow& r, std::uint32_t* line)
 {
     switch (r.kind) {

@@ -43,6 +43,10 @@ struct GlowLayerRow {
 constexpr int glowLayerColumnTerms = 4;
 void glowLayerColumns(const GlowLayerRow& row, float* columns);
 
+// A lobe's falloff along a row of `count` pixels from `first`, `step` points apart:
+// exp(-((x - centre) / half)² × inverse) at each pixel's centre x, written to `out`.
+void glowLayerGaussian(float centre, float half, float inverse, int first, float step, int count, float* out);
+
 // Fills `line` (width pixels); pixels where the layer shows nothing become 0.
 void glowLayerRow(const GlowLayerRow& row, std::uint32_t* line);
 
