@@ -114,17 +114,21 @@ std::vector<QPointF> VoiceGlowBand::points(double cw, double ch) const
         end = cw + D;
     }
     const double n0 = std::max(g.bandSpread, 0.0);
+    // The bell's width and floor on either side of the centre: the same for every point of a side.
+    const double nBefore = std::max(n0 * (1 - g.bandSkew), 0.05),
+                 nAfter = std::max(n0 * (1 + g.bandSkew), 0.05);
+    const double e1Before = std::exp(-std::pow(1 / nBefore, g.bandCurve));
+    const double e1After = std::exp(-std::pow(1 / nAfter, g.bandCurve));
     std::vector<QPointF> out;
     out.reserve(57);
     for (int i = 0; i <= 56; ++i) {
         const double x = start + (end - start) * i / 56.0;
         const double d = x - centre;
         const double u = std::clamp(r < 1 ? d : d / r, -1.0, 1.0);
-        const double k = u < 0 ? 1 - g.bandSkew : 1 + g.bandSkew;
         const double K = D + (x < centre ? centre : cw - centre);
 
-        const double n = std::max(n0 * k, 0.05);
-        const double e1 = std::exp(-std::pow(1 / n, g.bandCurve));
+        const double n = u < 0 ? nBefore : nAfter;
+        const double e1 = u < 0 ? e1Before : e1After;
         double q;
         if (1 - e1 < 1e-9) // a very wide bell: its limit
             q = 1 - std::pow(std::abs(u), g.bandCurve);
