@@ -133,6 +133,8 @@ void BandRaster::stroke(const std::vector<QPointF>& points, QPointF offset, cons
     if (paints.empty())
         return;
     const Box box = measure(points, offset, reach);
+    m_inked = {std::min(m_inked.x0, box.x0), std::min(m_inked.y0, box.y0), std::max(m_inked.x1, box.x1),
+               std::max(m_inked.y1, box.y1)};
     // Row by row, every pass: a row's few kilobytes stay in cache while the passes go over it.
     for (int y = box.y0; y <= box.y1; ++y) {
         const std::size_t o = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
@@ -185,10 +187,15 @@ QImage BandRaster::image() const
     const int w = m_width;
     for (int y = 0; y < m_height; ++y) {
         auto* __restrict line = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+        // Outside what the strokes reached every plane is 0.
+        const bool inked = y >= m_inked.y0 && y <= m_inked.y1;
+        const int from = inked ? m_inked.x0 : w, to = inked ? m_inked.x1 + 1 : w;
+        std::fill(line, line + from, 0u);
+        std::fill(line + to, line + w, 0u);
         const std::size_t o = static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
         const float *r = m_r.data() + o, *g = m_g.data() + o, *b = m_b.data() + o, *a = m_a.data() + o;
         const float* k = m_fade.data();
-        for (int x = 0; x < w; ++x) {
+        for (int x = from; x < to; ++x) {
             const std::uint32_t a8 = byte(a[x] * k[x]);
             line[x] = (a8 << 24) | (std::min(byte(r[x] * k[x]), a8) << 16) | (std::min(byte(g[x] * k[x]), a8) << 8)
                       | std::min(byte(b[x] * k[x]), a8);

@@ -47,6 +47,7 @@ private:
     std::vector<float> m_distance;
     std::vector<int> m_rowFrom, m_rowTo; // per row, the columns measured
     std::vector<float> m_fade; // per column, laid over when the image is made
+    Box m_inked;               // what the strokes so far reached; clear outside
 };
 
 } // namespace Glimmet

@@ -27,7 +27,7 @@ inline float negativeExp(float x)
 template <int kind>
 void row(const GlowLayerRow& r, std::uint32_t* __restrict line)
 {
-    const int n = r.width, lobes = r.lobeCount;
+    const int n = r.width;
     const float py = r.y, s = r.pointsPerPixel;
     const float rangeEy = std::max(r.rangeY - py, 0.0f) / r.rangeHeight;
     const float rangeFade = r.fade > 0 ? 1 - r.fade * std::min(rangeEy, 1.0f) : 1.0f;
@@ -35,98 +35,159 @@ void row(const GlowLayerRow& r, std::uint32_t* __restrict line)
     // The rounded box's vertical part is the same along the row.
     const float boxQy = std::abs(py - r.viewHeight / 2) - r.viewHeight / 2 + r.corner;
     const float hdy = (py - r.hy) / r.hh;
+    // The highlight's falloff across the row, a factor of the column's (a Gaussian is separable).
+    const float hotY = negativeExp(-(hdy * hdy) * r.hotScale);
     const float opacity = r.opacity;
     // As a factor: a select on a loop-invariant flag would keep the loop from being vectorised.
     const float rangeOn = r.range ? 1.0f : 0.0f;
     const float hMix = r.highlight ? r.hMix : 0.0f;
-    // The lobes' sums first, lobe by lobe along the row, so the pixel loop below has no inner loop.
-    float* __restrict sums = r.scratch;
-    float* __restrict sumR = r.scratch + n;
-    float* __restrict sumG = r.scratch + 2 * n;
-    float* __restrict sumB = r.scratch + 3 * n;
-    if constexpr (kind != VoiceGlowShaderArguments::rangeMask) {
-        std::fill(r.scratch, r.scratch + 4 * n, 0.0f);
-        for (int i = 0; i < lobes; ++i) {
-            const float* __restrict fx = r.fx + i * n;
-            const float fy = r.fy[i], lr = r.lobeR[static_cast<std::size_t>(i)], lg = r.lobeG[static_cast<std::size_t>(i)],
-                        lb = r.lobeB[static_cast<std::size_t>(i)];
-            for (int x = 0; x < n; ++x) {
-                const float f = fx[x] * fy;
-                sums[x] += f;
-                sumR[x] += f * lr;
-                sumG[x] += f * lg;
-                sumB[x] += f * lb;
-            }
-        }
+    // The lobes' colours in locals, and every lobe taken each pixel (an absent one adds nothing): a
+    // loop of known length the compiler unrolls inside the pixel loop, so the sums stay in registers.
+    float lr[glowLayerLobes], lg[glowLayerLobes], lb[glowLayerLobes], ly[glowLayerLobes];
+    for (int i = 0; i < glowLayerLobes; ++i) {
+        lr[i] = r.lobeR[static_cast<std::size_t>(i)];
+        lg[i] = r.lobeG[static_cast<std::size_t>(i)];
+        lb[i] = r.lobeB[static_cast<std::size_t>(i)];
+        ly[i] = r.fy[i];
     }
-    const float* readSums = r.scratch;
-    const float* readR = readSums + n;
-    const float* readG = readSums + 2 * n;
-    const float* readB = readSums + 3 * n;
+    const float* __restrict fx = r.fx;
+    const float* __restrict rangeX2 = r.columns;
+    const float* __restrict boxQx = r.columns + n;
+    const float* __restrict hotX = r.columns + 2 * n;
+    const float* __restrict edgeX = r.columns + 3 * n;
+    // Away from the rounded box's corners its distance is the larger of a column's and the row's
+    // part, so the edge's falloff is the larger of their falloffs: no exponential per pixel there.
+    const float reach = kind == VoiceGlowShaderArguments::stroke ? r.strokeReach : r.innerReach;
+    const float edgeY = negativeExp(-std::max(-(boxQy - r.corner), 0.0f) / reach);
     // Everything the pixel loop reads, in locals: the pixel stores could otherwise alias the fields.
     const int firstPixel = r.firstPixel;
-    const float rangeX = r.rangeX, rangeHalfWidth = r.rangeHalfWidth, halfWidth = r.viewWidth / 2, corner = r.corner;
-    const float strokeReach = r.strokeReach, innerReach = r.innerReach, hx = r.hx, hw = r.hw, hotScale = r.hotScale;
+    const float rangeX = r.rangeX, rangeHalfWidth = r.rangeHalfWidth, corner = r.corner;
     const float hCore = r.hCore, hEdge = r.hEdge, tintAmount = r.tintAmount;
     const float hc0 = r.hc[0], hc1 = r.hc[1], hc2 = r.hc[2], tint0 = r.tint[0], tint1 = r.tint[1], tint2 = r.tint[2];
-    for (int x = 0; x < n; ++x) {
-        const float px = (static_cast<float>(firstPixel + x) + 0.5f) * s;
-        const float ex = (px - rangeX) / rangeHalfWidth;
-        const float rho = std::sqrt(ex * ex + rangeEy * rangeEy);
-        const float t = std::clamp((rho - e0) * inverseFeather, 0.0f, 1.0f);
-        const float mask = rangeOn * std::max((1 - t * t * (3 - 2 * t)) * rangeFade, 0.0f) + (1 - rangeOn);
-        float alpha, cr, cg, cb;
-        if constexpr (kind == VoiceGlowShaderArguments::rangeMask) {
-            alpha = rangeOn * mask;
-            cr = cg = cb = alpha;
-        } else {
-            const float sum = readSums[x], sr = readR[x], sg = readG[x], sb = readB[x];
-            const float inverseSum = 1 / std::max(sum, 1e-4f);
-            const float intensity = 1 - negativeExp(-1.6f * sum);
-            float cR = sr * inverseSum, cG = sg * inverseSum, cB = sb * inverseSum;
-            if constexpr (kind == VoiceGlowShaderArguments::bloom) {
-                alpha = sum >= 1e-4f ? intensity * intensity : 0.0f;
+    // Outside the range's half ellipse the mask, and with it every pixel, is 0: only the part of the row
+    // inside it (and a pixel more each side, for rounding) is worked out.
+    int from = 0, to = n;
+    if (r.range) {
+        const float across = 1 - rangeEy * rangeEy;
+        const float half = across > 0 ? rangeHalfWidth * std::sqrt(across) * 1.001f : 0.0f;
+        const float first = (rangeX - half) / s - 0.5f - static_cast<float>(firstPixel);
+        const float last = (rangeX + half) / s - 0.5f - static_cast<float>(firstPixel);
+        from = across > 0 ? std::clamp(static_cast<int>(std::floor(first)) - 1, 0, n) : n;
+        to = across > 0 ? std::clamp(static_cast<int>(std::ceil(last)) + 2, from, n) : n;
+    }
+    std::fill(line, line + from, 0u);
+    std::fill(line + to, line + n, 0u);
+    // Pixels from..to, their edge's falloff worked out in full or (`separable`) from its parts.
+    auto pixels = [=]<bool separable>(int from, int to) __attribute__((always_inline)) {
+        for (int x = from; x < to; ++x) {
+            const float rho = std::sqrt(rangeX2[x] + rangeEy * rangeEy);
+            const float t = std::clamp((rho - e0) * inverseFeather, 0.0f, 1.0f);
+            const float mask =
+                rangeOn * std::max((1 - t * t * (3 - 2 * t)) * rangeFade, 0.0f) + (1 - rangeOn);
+            float alpha, cr, cg, cb;
+            if constexpr (kind == VoiceGlowShaderArguments::rangeMask) {
+                alpha = rangeOn * mask;
+                cr = cg = cb = alpha;
             } else {
-                const float qx = std::abs(px - halfWidth) - halfWidth + corner;
-                const float ox = std::max(qx, 0.0f), oy = std::max(boxQy, 0.0f);
-                const float distance = std::min(std::max(qx, boxQy), 0.0f) + std::sqrt(ox * ox + oy * oy) - corner;
-                const float edge = std::max(-distance, 0.0f);
-                if constexpr (kind == VoiceGlowShaderArguments::stroke) {
-                    const float rim = negativeExp(-edge / strokeReach);
-                    alpha = intensity * rim * mask;
-                    const float ddx = (px - hx) / hw;
-                    const float hot = negativeExp(-(ddx * ddx + hdy * hdy) * hotScale);
-                    // Without a highlight the lift is 0 and changes nothing.
-                    const float lift = std::clamp(hot * (hCore + hEdge * rim) * intensity, 0.0f, 1.0f) * hMix;
-                    cR += (hc0 - cR) * lift;
-                    cG += (hc1 - cG) * lift;
-                    cB += (hc2 - cB) * lift;
-                    alpha = std::max(alpha, lift * mask);
-                } else {
-                    alpha = intensity * negativeExp(-edge / innerReach) * mask;
-                    cR += (tint0 - cR) * tintAmount;
-                    cG += (tint1 - cG) * tintAmount;
-                    cB += (tint2 - cB) * tintAmount;
+                float sum = 0, sr = 0, sg = 0, sb = 0;
+                for (int i = 0; i < glowLayerLobes; ++i) {
+                    const float f = fx[i * n + x] * ly[i];
+                    sum += f;
+                    sr += f * lr[i];
+                    sg += f * lg[i];
+                    sb += f * lb[i];
                 }
-                alpha = (mask > 0 ? sum : 0.0f) >= 1e-4f ? alpha : 0.0f;
+                const float inverseSum = 1 / std::max(sum, 1e-4f);
+                const float intensity = 1 - negativeExp(-1.6f * sum);
+                float cR = sr * inverseSum, cG = sg * inverseSum, cB = sb * inverseSum;
+                if constexpr (kind == VoiceGlowShaderArguments::bloom) {
+                    alpha = sum >= 1e-4f ? intensity * intensity : 0.0f;
+                } else {
+                    float falloff;
+                    if constexpr (separable) {
+                        falloff = std::max(edgeX[x], edgeY);
+                    } else {
+                        const float qx = boxQx[x];
+                        const float ox = std::max(qx, 0.0f), oy = std::max(boxQy, 0.0f);
+                        const float distance =
+                            std::min(std::max(qx, boxQy), 0.0f) + std::sqrt(ox * ox + oy * oy) - corner;
+                        falloff = negativeExp(-std::max(-distance, 0.0f) / reach);
+                    }
+                    if constexpr (kind == VoiceGlowShaderArguments::stroke) {
+                        const float rim = falloff;
+                        alpha = intensity * rim * mask;
+                        const float hot = hotX[x] * hotY;
+                        // Without a highlight the lift is 0 and changes nothing.
+                        const float lift =
+                            std::clamp(hot * (hCore + hEdge * rim) * intensity, 0.0f, 1.0f) * hMix;
+                        cR += (hc0 - cR) * lift;
+                        cG += (hc1 - cG) * lift;
+                        cB += (hc2 - cB) * lift;
+                        alpha = std::max(alpha, lift * mask);
+                    } else {
+                        alpha = intensity * falloff * mask;
+                        cR += (tint0 - cR) * tintAmount;
+                        cG += (tint1 - cG) * tintAmount;
+                        cB += (tint2 - cB) * tintAmount;
+                    }
+                    alpha = (mask > 0 ? sum : 0.0f) >= 1e-4f ? alpha : 0.0f;
+                }
+                cr = cR * alpha;
+                cg = cG * alpha;
+                cb = cB * alpha;
             }
-            cr = cR * alpha;
-            cg = cG * alpha;
-            cb = cB * alpha;
+            // Colours are capped by alpha before rounding (the same as after: rounding keeps order). Bytes
+            // are rounded by adding 1.5 × 2^23 and reading the low bits: the compiler runs that several at a
+            // time, where an unsigned conversion it cannot.
+            auto byte = [](float v) {
+                return std::bit_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 12582912.0f) & 0xffu;
+            };
+            const float a = alpha * opacity;
+            line[x] = (byte(a) << 24) | (byte(std::min(cr * opacity, a)) << 16) |
+                      (byte(std::min(cg * opacity, a)) << 8) | byte(std::min(cb * opacity, a));
         }
-        // Colours are capped by alpha before rounding (the same as after: rounding keeps order). Bytes are
-        // rounded by adding 1.5 × 2^23 and reading the low bits: the compiler runs that several at a time,
-        // where an unsigned conversion it cannot.
-        auto byte = [](float v) {
-            return std::bit_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 12582912.0f) & 0xffu;
-        };
-        const float a = alpha * opacity;
-        line[x] = (byte(a) << 24) | (byte(std::min(cr * opacity, a)) << 16) | (byte(std::min(cg * opacity, a)) << 8)
-                  | byte(std::min(cb * opacity, a));
+    };
+    // The columns whose part of the distance is not positive lie between the corners.
+    int middle = from, end = to;
+    while (middle < end && boxQx[middle] > 0)
+        ++middle;
+    while (end > middle && boxQx[end - 1] > 0)
+        --end;
+    if (kind == VoiceGlowShaderArguments::rangeMask || kind == VoiceGlowShaderArguments::bloom ||
+        boxQy <= 0) {
+        pixels.template operator()<true>(from, to);
+    } else {
+        pixels.template operator()<false>(from, middle);
+        pixels.template operator()<true>(middle, end);
+        pixels.template operator()<false>(end, to);
     }
 }
 
 } // namespace
+
+void glowLayerColumns(const GlowLayerRow& r, float* columns)
+{
+    const int n = r.width;
+    const float halfWidth = r.viewWidth / 2;
+    const float reach = r.kind == VoiceGlowShaderArguments::stroke ? r.strokeReach : r.innerReach;
+    for (int x = 0; x < n; ++x) {
+        const float px = (static_cast<float>(r.firstPixel + x) + 0.5f) * r.pointsPerPixel;
+        const float ex = (px - r.rangeX) / r.rangeHalfWidth;
+        const float ddx = (px - r.hx) / r.hw;
+        columns[x] = ex * ex;
+        columns[n + x] = std::abs(px - halfWidth) - halfWidth + r.corner;
+        columns[2 * n + x] = negativeExp(-(ddx * ddx) * r.hotScale);
+        columns[3 * n + x] = negativeExp(-std::max(-(columns[n + x] - r.corner), 0.0f) / reach);
+    }
+}
+
+void glowLayerGaussian(float centre, float half, float inverse, int first, float step, int count, float* out)
+{
+    for (int x = 0; x < count; ++x) {
+        const float d = ((static_cast<float>(first + x) + 0.5f) * step - centre) / half;
+        out[x] = negativeExp(-d * d * inverse);
+    }
+}
 
 void glowLayerRow(const GlowLayerRow& r, std::uint32_t* line)
 {

@@ -31,21 +31,37 @@ QColor drawingColor(const VoiceColorMatrix::Channels& c, double opacity)
 
 // An offscreen layer over `area` (points) at `ppp` pixels per point. A layer blurred by `blur`
 // points is drawn at a resolution of about one pixel per blur radius: the blur hides the rest,
-// a finer layer shows no more than a few levels in 255 of difference.
+// a finer layer shows no more than a few levels in 255 of difference. Only the part of the layer
+// whose blurred pixels can land in `view` is kept: beyond the blur's spread (and the one pixel
+// a smooth draw reads around each) nothing the view shows depends on it.
 struct Layer {
     QRectF area;
     double ppp;
     QSize pixels;
     QImage image;
 
-    Layer(const QRectF& a, double p, double blur) : area(a), ppp(std::min(p, std::max(1 / std::max(blur, 1e-3), 0.2)))
+    Layer(const QRectF& a, double p, double blur, const QRectF& view)
+        : area(a), ppp(std::min(p, std::max(1 / std::max(blur, 1e-3), 0.2)))
     {
-        pixels = QSize(std::max(1, static_cast<int>(std::ceil(a.width() * ppp))),
-                       std::max(1, static_cast<int>(std::ceil(a.height() * ppp))));
+        const int w = std::max(1, static_cast<int>(std::ceil(a.width() * ppp)));
+        const int h = std::max(1, static_cast<int>(std::ceil(a.height() * ppp)));
+        const int spread = blurSpread(blur * ppp) + 1;
+        auto kept = [&](double from, double to, double start, int count) {
+            const int first = std::clamp(static_cast<int>(std::floor((from - start) * ppp)) - spread, 0, count);
+            const int end = std::clamp(static_cast<int>(std::ceil((to - start) * ppp)) + spread, first, count);
+            return std::pair(first, end);
+        };
+        const auto [x0, x1] = kept(view.left(), view.right(), a.left(), w);
+        const auto [y0, y1] = kept(view.top(), view.bottom(), a.top(), h);
+        area = QRectF(a.left() + x0 / ppp, a.top() + y0 / ppp, (x1 - x0) / ppp, (y1 - y0) / ppp);
+        pixels = QSize(x1 - x0, y1 - y0);
     }
     BandRaster raster() const { return BandRaster(pixels, area.topLeft(), ppp); }
     // Where the layer lands: its whole pixels reach a little past `area`.
-    QRectF drawn() const { return QRectF(area.topLeft(), QSizeF(pixels.width() / ppp, pixels.height() / ppp)); }
+    QRectF drawn() const
+    {
+        return pixels.isEmpty() ? QRectF() : QRectF(area.topLeft(), QSizeF(pixels.width() / ppp, pixels.height() / ppp));
+    }
     void begin(QPainter& p)
     {
         image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -98,17 +114,21 @@ std::vector<QPointF> VoiceGlowBand::points(double cw, double ch) const
         end = cw + D;
     }
     const double n0 = std::max(g.bandSpread, 0.0);
+    // The bell's width and floor on either side of the centre: the same for every point of a side.
+    const double nBefore = std::max(n0 * (1 - g.bandSkew), 0.05),
+                 nAfter = std::max(n0 * (1 + g.bandSkew), 0.05);
+    const double e1Before = std::exp(-std::pow(1 / nBefore, g.bandCurve));
+    const double e1After = std::exp(-std::pow(1 / nAfter, g.bandCurve));
     std::vector<QPointF> out;
     out.reserve(57);
     for (int i = 0; i <= 56; ++i) {
         const double x = start + (end - start) * i / 56.0;
         const double d = x - centre;
         const double u = std::clamp(r < 1 ? d : d / r, -1.0, 1.0);
-        const double k = u < 0 ? 1 - g.bandSkew : 1 + g.bandSkew;
         const double K = D + (x < centre ? centre : cw - centre);
 
-        const double n = std::max(n0 * k, 0.05);
-        const double e1 = std::exp(-std::pow(1 / n, g.bandCurve));
+        const double n = u < 0 ? nBefore : nAfter;
+        const double e1 = u < 0 ? e1Before : e1After;
         double q;
         if (1 - e1 < 1e-9) // a very wide bell: its limit
             q = 1 - std::pow(std::abs(u), g.bandCurve);
@@ -210,11 +230,11 @@ QRectF VoiceGlowBand::reach(double ppp) const
     const std::vector<QPointF> pts = points(cw, ch);
     QRectF out;
     if (const auto b = bandShape(pts)) {
-        out |= Layer(b->softArea, ppp, b->softBlur).drawn();
-        out |= Layer(b->fringeArea, ppp, b->fringeBlur).drawn();
+        out |= Layer(b->softArea, ppp, b->softBlur, view()).drawn();
+        out |= Layer(b->fringeArea, ppp, b->fringeBlur, view()).drawn();
     }
     if (const auto w = washShape(); w && washOpacity() > 0 && !pts.empty())
-        out |= Layer(w->area, ppp, w->blur).drawn();
+        out |= Layer(w->area, ppp, w->blur, view()).drawn();
     return out;
 }
 
@@ -235,7 +255,7 @@ void VoiceGlowBand::drawBand(QPainter& painter, const std::vector<QPointF>& pts,
 
     const VoiceGlowColor softBase = dark ? VoiceGlowColor(255, 255, 255) : VoiceGlowColor(197, 139, 255);
     {
-        Layer layer(shape->softArea, ppp, softBlur);
+        Layer layer(shape->softArea, ppp, softBlur, view());
         BandRaster raster = layer.raster();
         raster.stroke(pts, {}, {{2.2 * L, drawingColor(VoiceColorMatrix::apply(f.colorMatrix, softBase), base * 0.3)}});
         raster.fadeEnds(x0, x1, fade);
@@ -254,7 +274,7 @@ void VoiceGlowBand::drawBand(QPainter& painter, const std::vector<QPointF>& pts,
                                {{80, 140, 255}, {45, 255, 171}, 2, 1, -dx, dy},
                                {{255, 255, 255}, {197, 139, 255}, -1, 0.9, 0, 0}};
     const std::pair<double, double> passes[4] = {{1.0, 0.16}, {0.72, 0.2}, {0.46, 0.26}, {0.22, 0.34}};
-    Layer layer(shape->fringeArea, ppp, fringeBlur);
+    Layer layer(shape->fringeArea, ppp, fringeBlur, view());
     BandRaster raster = layer.raster();
     for (const Fringe& fringe : fringes) {
         VoiceGlowColor colour = dark ? fringe.dark : fringe.light;
@@ -296,7 +316,9 @@ void VoiceGlowBand::drawCoreWash(QPainter& painter, const std::vector<QPointF>& 
 
     const double blur = shape->blur;
     const QPointF centre = shape->centre;
-    Layer layer(shape->area, ppp, blur);
+    Layer layer(shape->area, ppp, blur, view());
+    if (layer.pixels.isEmpty())
+        return;
     QPainter painterLayer;
     layer.begin(painterLayer);
     painterLayer.setClipPath(clip);

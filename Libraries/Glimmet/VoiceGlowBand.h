@@ -45,6 +45,7 @@ private:
         QPointF centre;
         QRectF area;
     };
+    QRectF view() const { return QRectF(QPointF(0, 0), m_size); }
     std::optional<BandShape> bandShape(const std::vector<QPointF>& points) const;
     std::optional<WashShape> washShape() const;
     void drawBand(QPainter& painter, const std::vector<QPointF>& points, double ppp) const;

@@ -12,7 +12,7 @@ namespace Glimmet {
 
 namespace {
 
-constexpr int maxLobes = 7;
+constexpr int maxLobes = glowLayerLobes;
 
 struct Lobe {
     float x, y, w, h, r, g, b, a;
@@ -145,8 +145,8 @@ VoiceGlowLayerImage voiceGlowLayer(const VoiceGlowShaderArguments& args, double 
     const int px0 = s.px0, py0 = s.py0, pw = s.pw, ph = s.ph;
     VoiceGlowLayerImage out;
     out.area = s.area();
+    // Every row is written whole below.
     out.image = QImage(pw, ph, QImage::Format_ARGB32_Premultiplied);
-    out.image.fill(Qt::transparent);
 
     const bool hasHighlight = args.highlight.size() >= 11;
     const float hx = at(args.highlight, 0), hy = at(args.highlight, 1);
@@ -162,22 +162,15 @@ VoiceGlowLayerImage voiceGlowLayer(const VoiceGlowShaderArguments& args, double 
     std::vector<float> fx(static_cast<std::size_t>(maxLobes * pw));
     std::array<float, maxLobes> fy{};
     for (int i = 0; i < lobeCount; ++i)
-        for (int x = 0; x < pw; ++x) {
-            const float px = (static_cast<float>(px0 + x) + 0.5f) * scale;
-            const float dx = (px - lobes[i].x) / (0.5f * lobes[i].w);
-            fx[static_cast<std::size_t>(i * pw + x)] = std::exp(-dx * dx * inv);
-        }
+        glowLayerGaussian(lobes[i].x, 0.5f * lobes[i].w, inv, px0, scale, pw, fx.data() + i * pw);
 
     GlowLayerRow row;
     row.kind = kind;
-    row.lobeCount = lobeCount;
     row.width = pw;
     row.firstPixel = px0;
     row.pointsPerPixel = scale;
     row.fx = fx.data();
     row.fy = fy.data();
-    std::vector<float> scratch(static_cast<std::size_t>(4 * pw));
-    row.scratch = scratch.data();
     for (int i = 0; i < lobeCount; ++i) {
         row.lobeR[static_cast<std::size_t>(i)] = lobes[static_cast<std::size_t>(i)].r;
         row.lobeG[static_cast<std::size_t>(i)] = lobes[static_cast<std::size_t>(i)].g;
@@ -208,6 +201,9 @@ VoiceGlowLayerImage voiceGlowLayer(const VoiceGlowShaderArguments& args, double 
     row.hEdge = hEdge;
     row.hMix = hMix;
     row.hotScale = hotScale;
+    std::vector<float> columns(static_cast<std::size_t>(glowLayerColumnTerms * pw));
+    glowLayerColumns(row, columns.data());
+    row.columns = columns.data();
     for (int y = 0; y < ph; ++y) {
         row.y = (static_cast<float>(py0 + y) + 0.5f) * scale;
         for (int i = 0; i < lobeCount; ++i) {

@@ -104,6 +104,29 @@ TEST(GlowBlur, BelowHalfAPixelNothingChanges)
     EXPECT_EQ(image, before);
 }
 
+// The band's layers keep only the pixels whose blurred ink can land in the view: no pixel's ink may
+// land further away than the blur says (and for the narrowest box, it lands just that far).
+TEST(GlowBlur, InkSpreadsAsFarAsTheBlurSays)
+{
+    EXPECT_EQ(blurSpread(0.49), 0);
+    for (double sigma : {0.5, 1.0, 1.5, 2.4, 6.0}) {
+        const int size = 61, centre = 30;
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        image.setPixel(centre, centre, qRgba(255, 255, 255, 255));
+        blurImage(image, sigma);
+        int reach = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                if (qAlpha(image.pixel(x, y)) > 0)
+                    reach = std::max({reach, std::abs(x - centre), std::abs(y - centre)});
+        EXPECT_LE(reach, blurSpread(sigma)) << sigma;
+        if (sigma == 1.0) {
+            EXPECT_EQ(reach, blurSpread(sigma));
+        }
+    }
+}
+
 // The band's strokes: aliased round-capped, round-joined lines laid over one another like a
 // painter's with antialiasing off, to within a pixel along their edges; also along a line of points
 // far closer than a pixel, as the band's are on its coarse layers, with a sharp turn among them.

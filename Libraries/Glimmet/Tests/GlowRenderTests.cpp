@@ -278,6 +278,54 @@ TEST(GlowRender, PixelLayerCoversOnlyWhereItShows)
     EXPECT_TRUE(voiceGlowLayer(VoiceGlowShaderArguments{}, 1).image.isNull());
 }
 
+TEST(GlowRender, PixelLayerFallsOffWithTheDistanceFromTheRoundedEdge)
+{
+    // One lobe far wider than the view lights it evenly, so a pixel's alpha is the light's intensity
+    // times the falloff with its distance inside the view's rounded outline (along the straight edges,
+    // into the corners and where they meet), times the range's half ellipse where there is one.
+    constexpr double width = 200, height = 100, corner = 30;
+    constexpr double rangeX = 100, rangeY = 100, halfWidth = 70, rangeHeight = 60, feather = 0.45, fade = 0.3;
+    struct Case {
+        VoiceGlowShaderArguments::Kind kind;
+        double reach;
+        bool ranged;
+    };
+    for (const Case& c :
+         {Case{VoiceGlowShaderArguments::inner, 28, false}, Case{VoiceGlowShaderArguments::stroke, 9, false},
+          Case{VoiceGlowShaderArguments::inner, 28, true}, Case{VoiceGlowShaderArguments::stroke, 9, true}}) {
+        VoiceGlowShaderArguments args;
+        args.width = float(width);
+        args.height = float(height);
+        args.parameters = {float(c.kind), float(corner), 1, 0.7f, 28, 9, 1, 1, 1, 0, 1};
+        args.lobes = {float(width / 2), float(height / 2), 1e6, 1e6, 1, 1, 1, 1};
+        if (c.ranged)
+            args.range = {float(rangeX),      float(rangeY),  float(halfWidth),
+                          float(rangeHeight), float(feather), float(fade)};
+        const VoiceGlowLayerImage layer = voiceGlowLayer(args, 1);
+        ASSERT_EQ(layer.image.size(), c.ranged ? QSize(140, 60) : QSize(200, 100));
+        int worst = 0;
+        for (int y = 0; y < layer.image.height(); ++y)
+            for (int x = 0; x < layer.image.width(); ++x) {
+                const double px = layer.area.left() + x + 0.5, py = layer.area.top() + y + 0.5;
+                const double qx = std::abs(px - width / 2) - width / 2 + corner;
+                const double qy = std::abs(py - height / 2) - height / 2 + corner;
+                const double inside = std::min(std::max(qx, qy), 0.0) +
+                                      std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) - corner;
+                double mask = 1;
+                if (c.ranged) {
+                    const double ey = std::max(rangeY - py, 0.0) / rangeHeight;
+                    const double t = std::clamp(
+                        (std::hypot((px - rangeX) / halfWidth, ey) - (1 - feather)) / feather, 0.0, 1.0);
+                    mask = std::max((1 - t * t * (3 - 2 * t)) * (1 - fade * std::min(ey, 1.0)), 0.0);
+                }
+                const double expected =
+                    255 * (1 - std::exp(-1.6)) * std::exp(-std::max(-inside, 0.0) / c.reach) * mask;
+                worst = std::max(worst, int(std::ceil(std::abs(qAlpha(layer.image.pixel(x, y)) - expected))));
+            }
+        EXPECT_LE(worst, 1) << "kind " << c.kind << (c.ranged ? " in a range" : "");
+    }
+}
+
 TEST(GlowRender, ReachHoldsEveryPixelAFrameDraws)
 {
     // A view repaints only the glow's reach each frame: a pixel drawn outside it would stay behind
