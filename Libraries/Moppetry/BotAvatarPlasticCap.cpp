@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 namespace Moppetry {
 
@@ -403,45 +404,61 @@ bool drawTexturedOnGrid(QPainter& p, const QPainterPath& path, const std::vector
             QRgb* row = reinterpret_cast<QRgb*>(bits + stride * y);
             const double cy = region.y() + y + 0.5;
             // A stretch of pixels at one coverage (or at their own levels), stepping through the
-            // texture from the stretch's first pixel centre as the painter does along a span.
-            auto stretch = [&](int x, int count, const uint8_t* levels, uint level) {
-                const double cx = region.x() + x + 0.5;
-                int fx = int((inverse.m21() * cy + inverse.m11() * cx + inverse.dx()) * fixed) - 32768;
-                int fy = int((inverse.m22() * cy + inverse.m12() * cx + inverse.dy()) * fixed) - 32768;
+            // texture from the stretch's first pixel centre as the painter does along a span. Made
+            // for each kind of stretch, so the pixel loop tests nothing that holds for the whole stretch.
+            auto stretch = [&](auto perPixel, auto isRamp, auto wraps, int x, int count, const uint8_t* levels,
+                               uint level, int fx, int fy) {
                 for (int end = x + count; x < end; ++x, fx += fdx, fy += fdy) {
-                    const uint c = levels ? levels[x] : level;
+                    uint c;
+                    if constexpr (perPixel) c = levels[x];
+                    else c = level;
                     const QRgb under = row[x];
-                    if (c == 0 || qAlpha(under) == 255) continue;
-                    if (run.outline) {
+                    if ((perPixel && c == 0) || qAlpha(under) == 255) continue;
+                    if constexpr (isRamp) {
                         const double u = double(fx + 32768) / fixed;
                         const QRgb white = ramp[size_t(std::clamp(int(u * 1023 + 0.5), 0, 1023))] * 0x01010101u;
                         row[x] = under + byteMul(c == 255 ? white : byteMul(white, c), 255 - qAlpha(under));
                         continue;
+                    } else {
+                        int x1 = fx >> 16, y1 = fy >> 16;
+                        int x2 = x1 + 1, y2 = y1 + 1;
+                        if constexpr (wraps) {
+                            if (x1 < 0 || x2 >= tw) {
+                                x1 = (x1 % tw + tw) % tw;
+                                x2 = x1 + 1 == tw ? 0 : x1 + 1;
+                            }
+                            if (y1 < 0 || y2 >= th) {
+                                y1 = (y1 % th + th) % th;
+                                y2 = y1 + 1 == th ? 0 : y1 + 1;
+                            }
+                        }
+                        const uint distx = uint(fx & 0xffff) >> 8, disty = uint(fy & 0xffff) >> 8;
+                        const QRgb* top = reinterpret_cast<const QRgb*>(texels + texelStride * y1);
+                        const QRgb* bottom = reinterpret_cast<const QRgb*>(texels + texelStride * y2);
+                        const uint upper = interpolate256(top[x1], 256 - distx, top[x2], distx);
+                        const uint lower = interpolate256(bottom[x1], 256 - distx, bottom[x2], distx);
+                        const QRgb texel = interpolate256(upper, 256 - disty, lower, disty);
+                        const QRgb source = c == 255 ? texel : byteMul(texel, c);
+                        row[x] = under + byteMul(source, 255 - qAlpha(under));
                     }
-                    int x1 = fx >> 16, y1 = fy >> 16;
-                    int x2 = x1 + 1, y2 = y1 + 1;
-                    if (x1 < 0 || x2 >= tw) {
-                        x1 = (x1 % tw + tw) % tw;
-                        x2 = x1 + 1 == tw ? 0 : x1 + 1;
-                    }
-                    if (y1 < 0 || y2 >= th) {
-                        y1 = (y1 % th + th) % th;
-                        y2 = y1 + 1 == th ? 0 : y1 + 1;
-                    }
-                    const uint distx = uint(fx & 0xffff) >> 8, disty = uint(fy & 0xffff) >> 8;
-                    const QRgb* top = reinterpret_cast<const QRgb*>(texels + texelStride * y1);
-                    const QRgb* bottom = reinterpret_cast<const QRgb*>(texels + texelStride * y2);
-                    const uint upper = interpolate256(top[x1], 256 - distx, top[x2], distx);
-                    const uint lower = interpolate256(bottom[x1], 256 - distx, bottom[x2], distx);
-                    const QRgb texel = interpolate256(upper, 256 - disty, lower, disty);
-                    const QRgb source = c == 255 ? texel : byteMul(texel, c);
-                    row[x] = under + byteMul(source, 255 - qAlpha(under));
                 }
+            };
+            auto kind = [&](auto perPixel, int x, int count, const uint8_t* levels, uint level) {
+                const double cx = region.x() + x + 0.5;
+                const int fx = int((inverse.m21() * cy + inverse.m11() * cx + inverse.dx()) * fixed) - 32768;
+                const int fy = int((inverse.m22() * cy + inverse.m12() * cx + inverse.dy()) * fixed) - 32768;
+                if (run.outline) return stretch(perPixel, std::true_type(), std::false_type(), x, count, levels, level, fx, fy);
+                // Whether the texels either end of the stretch samples (and so all between) lie inside the texture.
+                const int64_t lastX = int64_t(fx) + int64_t(count - 1) * fdx, lastY = int64_t(fy) + int64_t(count - 1) * fdy;
+                const bool inside = std::min<int64_t>(fx, lastX) >= 0 && (std::max<int64_t>(fx, lastX) >> 16) + 1 < tw &&
+                                    std::min<int64_t>(fy, lastY) >= 0 && (std::max<int64_t>(fy, lastY) >> 16) + 1 < th;
+                if (inside) stretch(perPixel, std::false_type(), std::false_type(), x, count, levels, level, fx, fy);
+                else stretch(perPixel, std::false_type(), std::true_type(), x, count, levels, level, fx, fy);
             };
             raster.takeRow(
                 y, scratch.levels.data(),
-                [&](int x, int count, const uint8_t* levels) { stretch(x, count, levels, 0); },
-                [&](int x, int count, uint8_t c) { stretch(x, count, nullptr, c); });
+                [&](int x, int count, const uint8_t* levels) { kind(std::true_type(), x, count, levels, 0); },
+                [&](int x, int count, uint8_t c) { kind(std::false_type(), x, count, nullptr, c); });
         }
     }
 
