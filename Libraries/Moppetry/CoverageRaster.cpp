@@ -97,9 +97,11 @@ void CoverageRaster::addClipped(float x0, float y0, float x1, float y1) {
         const float xNext = std::clamp(x + dxdy * dy, 0.0f, float(m_width));
         const float d = dy * dir;
         const float left = std::min(x, xNext), rightX = std::max(x, xNext);
-        const float leftFloor = std::floor(left);
-        const int li = int(leftFloor);
-        const int ri = int(std::ceil(rightX));
+        // Both lie in [0, width], where truncation is the floor: cheaper than floor and ceil.
+        const int li = int(left);
+        const float leftFloor = float(li);
+        const int rightTrunc = int(rightX);
+        const int ri = rightTrunc + (float(rightTrunc) < rightX ? 1 : 0);
         int& from = m_rowFrom[size_t(y)];
         int& to = m_rowTo[size_t(y)];
         float* row = m_cells.data() + size_t(y) * size_t(m_stride);
