@@ -68,15 +68,20 @@ void flattenCubic(const Cubic& curve, double flatness, Emit&& out, Test&& test) 
 
 const std::vector<double>& CubicFlattening::points(double flatness) {
     for (std::size_t i = 0; i < m_kept.size(); ++i) {
-        const Kept& kept = m_kept[i];
-        const bool same = std::all_of(kept.tests.begin(), kept.tests.end(),
-                                      [&](const Test& t) { return (t.spread < flatness * t.length) == t.flat; });
-        if (!same) continue;
+        Kept& kept = m_kept[i];
+        if (!(flatness >= kept.low && flatness <= kept.high)) {
+            const bool same = std::all_of(kept.tests.begin(), kept.tests.end(),
+                                          [&](const Test& t) { return (t.spread < flatness * t.length) == t.flat; });
+            if (!same) continue;
+            kept.low = std::min(kept.low, flatness);
+            kept.high = std::max(kept.high, flatness);
+        }
         std::rotate(m_kept.begin(), m_kept.begin() + std::ptrdiff_t(i), m_kept.begin() + std::ptrdiff_t(i) + 1);
         return m_kept.front().points;
     }
     if (m_kept.size() == keptLimit) m_kept.pop_back();
     Kept made;
+    made.low = made.high = flatness;
     flattenCubic(
         m_curve, flatness,
         [&](double x, double y) {

@@ -28,6 +28,9 @@ private:
     struct Kept {
         std::vector<Test> tests;
         std::vector<double> points;
+        // Flatnesses under which every test was seen to come out alike. Each test moves one way
+        // with the flatness, so every flatness between them does too.
+        double low, high;
     };
     static constexpr std::size_t keptLimit = 4;
 
