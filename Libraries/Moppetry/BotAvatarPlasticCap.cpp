@@ -1,5 +1,6 @@
 #include "Moppetry/BotAvatarPlasticCap.h"
 
+#include "Moppetry/BilinearTexels.h"
 #include "Moppetry/BotAvatarForm.h"
 #include "Moppetry/ClearingCache.h"
 #include "Moppetry/CoverageRaster.h"
@@ -253,14 +254,6 @@ void shadeTexels(const BotAvatarForm& form, const std::vector<float>& mc, uint8_
 
 namespace {
 
-// (x a + y b) / 256 in each channel, the painter's bilinear step with 8-bit weights.
-inline uint interpolate256(uint x, uint a, uint y, uint b) {
-    uint t = (x & 0xff00ffu) * a + (y & 0xff00ffu) * b;
-    t = (t >> 8) & 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a + ((y >> 8) & 0xff00ffu) * b;
-    return (x & 0xff00ff00u) | t;
-}
-
 // Slices of one shading on the painter's pixel grid (`pixels` from its world, identity, to its
 // `pixelSize` pixels): the outline placed in pixels by each placement, filled with a tiled
 // texture laid in pixels by `texelsToPixels`.
@@ -409,11 +402,35 @@ bool drawTexturedOnGrid(QPainter& p, const QPainterPath& path, const std::vector
             auto stretch = [&](auto perPixel, auto isRamp, auto wraps, int x, int count, const uint8_t* levels,
                                uint level, int fx, int fy) {
                 for (int end = x + count; x < end; ++x, fx += fdx, fy += fdy) {
+#if defined(__SSE2__)
+                    if constexpr (!perPixel && !isRamp && !wraps) {
+                        // Fully covered pixels with nothing under them (most of the cap) take their
+                        // texels straight, four at a time.
+                        if (level == 255 && x + 4 <= end &&
+                            _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)),
+                                                              _mm_setzero_si128())) == 0xffff) {
+                            sampleFour(texels, texelStride, fx, fy, fdx, fdy, row + x);
+                            x += 3;
+                            fx += 3 * fdx;
+                            fy += 3 * fdy;
+                            continue;
+                        }
+                    }
+#endif
+                    if (row[x] >= 0xff000000u) {
+                        // Pixels already opaque (most of what lies behind the cap) are passed over at once.
+                        int next = x + 1;
+                        while (next < end && row[next] >= 0xff000000u) ++next;
+                        fx += (next - 1 - x) * fdx;
+                        fy += (next - 1 - x) * fdy;
+                        x = next - 1;
+                        continue;
+                    }
                     uint c;
                     if constexpr (perPixel) c = levels[x];
                     else c = level;
                     const QRgb under = row[x];
-                    if ((perPixel && c == 0) || qAlpha(under) == 255) continue;
+                    if (perPixel && c == 0) continue;
                     if constexpr (isRamp) {
                         const double u = double(fx + 32768) / fixed;
                         const QRgb white = ramp[size_t(std::clamp(int(u * 1023 + 0.5), 0, 1023))] * 0x01010101u;
@@ -435,9 +452,7 @@ bool drawTexturedOnGrid(QPainter& p, const QPainterPath& path, const std::vector
                         const uint distx = uint(fx & 0xffff) >> 8, disty = uint(fy & 0xffff) >> 8;
                         const QRgb* top = reinterpret_cast<const QRgb*>(texels + texelStride * y1);
                         const QRgb* bottom = reinterpret_cast<const QRgb*>(texels + texelStride * y2);
-                        const uint upper = interpolate256(top[x1], 256 - distx, top[x2], distx);
-                        const uint lower = interpolate256(bottom[x1], 256 - distx, bottom[x2], distx);
-                        const QRgb texel = interpolate256(upper, 256 - disty, lower, disty);
+                        const QRgb texel = bilinearTexel(top, bottom, x1, x2, distx, disty);
                         const QRgb source = c == 255 ? texel : byteMul(texel, c);
                         row[x] = under + byteMul(source, 255 - qAlpha(under));
                     }

@@ -1,3 +1,4 @@
+#include "Moppetry/BilinearTexels.h"
 #include "Moppetry/BotAvatarForm.h"
 #include "Moppetry/BotAvatarPlasticCap.h"
 #include "Moppetry/BotAvatarShapes.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 using namespace Moppetry;
@@ -251,3 +253,36 @@ TEST(BotAvatarPlastic, KeptCompositeShowsEveryChangedInput) {
         previous = next;
     }
 }
+
+#if defined(__SSE2__)
+TEST(BotAvatarPlastic, FourTexelsAtOnceAreEachAsOneAtATime) {
+    // Random bytes in every channel; steps either way, whole-texel positions (a weight of 256) and
+    // the last fractions before the next texel.
+    std::mt19937 random(7);
+    QImage texture(16, 16, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) reinterpret_cast<QRgb*>(texture.scanLine(y))[x] = QRgb(random());
+    struct Case {
+        int fx, fy, fdx, fdy;
+    };
+    std::vector<Case> cases = {
+        {2 << 16, 3 << 16, 1 << 16, 0}, {(5 << 16) + 0xffff, (4 << 16) + 0xff00, -0x1ff, 0x3456}, {0x8000, 0x80, 0xff, 0x100},
+        {11 << 16, 12 << 16, -(3 << 16), -(2 << 16)},
+    };
+    std::uniform_int_distribution<int> start(0x30000, 0xbffff), step(-0x10000, 0x10000);
+    for (int i = 0; i < 200; ++i) cases.push_back({start(random), start(random), step(random), step(random)});
+    const uchar* texels = texture.constBits();
+    const qsizetype stride = texture.bytesPerLine();
+    for (const Case& c : cases) {
+        QRgb four[4];
+        sampleFour(texels, stride, c.fx, c.fy, c.fdx, c.fdy, four);
+        for (int k = 0; k < 4; ++k) {
+            const int fx = c.fx + k * c.fdx, fy = c.fy + k * c.fdy;
+            const QRgb* top = reinterpret_cast<const QRgb*>(texture.constScanLine(fy >> 16));
+            const QRgb* bottom = reinterpret_cast<const QRgb*>(texture.constScanLine((fy >> 16) + 1));
+            const QRgb one = bilinearTexel(top, bottom, fx >> 16, (fx >> 16) + 1, uint(fx & 0xffff) >> 8, uint(fy & 0xffff) >> 8);
+            EXPECT_EQ(four[k], one) << c.fx << "," << c.fy << " step " << c.fdx << "," << c.fdy << " pixel " << k;
+        }
+    }
+}
+#endif
