@@ -210,15 +210,51 @@ void shadeForm(const BotAvatarForm& form, const std::vector<float>& mc, const st
             const double fx = form.wx[i] / 255.0, fy = form.wy[i] / 255.0;
             const size_t cell = form.i00[i];
             uint8_t rgb[3];
-            for (int ch = 0; ch < 3; ++ch) {
+            const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
+#if defined(__SSE2__)
+            // Red and green side by side in doubles, blue alone: the same steps in the same order.
+            auto pair = [&](size_t t) {
+                return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&mc[t * 3]))));
+            };
+            __m128d v = _mm_mul_pd(_mm_set1_pd(w00), pair(cell));
+            v = _mm_add_pd(v, _mm_mul_pd(_mm_set1_pd(w10), pair(cell + 1)));
+            v = _mm_add_pd(v, _mm_mul_pd(_mm_set1_pd(w01), pair(cell + 64)));
+            v = _mm_add_pd(v, _mm_mul_pd(_mm_set1_pd(w11), pair(cell + 65)));
+            v = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(k), v), _mm_set1_pd(0.5));
+            v = _mm_min_pd(_mm_max_pd(v, _mm_setzero_pd()), _mm_set1_pd(255.0));
+            const __m128i bytes = _mm_cvttpd_epi32(v);
+            rgb[0] = uint8_t(_mm_cvtsi128_si32(bytes));
+            rgb[1] = uint8_t(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
+            constexpr int first = 2;
+#else
+            constexpr int first = 0;
+#endif
+            for (int ch = first; ch < 3; ++ch) {
                 auto M = [&](size_t t) { return double(mc[t * 3 + size_t(ch)]); };
-                const double v = (1 - fx) * (1 - fy) * M(cell) + fx * (1 - fy) * M(cell + 1) + (1 - fx) * fy * M(cell + 64) +
-                                 fx * fy * M(cell + 65);
+                const double v = w00 * M(cell) + w10 * M(cell + 1) + w01 * M(cell + 64) + w11 * M(cell + 65);
                 rgb[ch] = uint8_t(std::clamp(k * v + 0.5, 0.0, 255.0));
             }
             write(x, y, rgb);
         }
     }
+}
+
+// `out` = prev + (next - prev) s, each step in doubles as the one-by-one loop takes it.
+void mixMatcaps(const std::vector<float>& prev, const std::vector<float>& next, double s, std::vector<float>& out) {
+    const size_t count = out.size();
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128d t = _mm_set1_pd(s);
+    for (; i + 2 <= count; i += 2) {
+        auto two = [&](const std::vector<float>& v) {
+            return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&v[i]))));
+        };
+        const __m128d a = two(prev), b = two(next);
+        const __m128 mixed = _mm_cvtpd_ps(_mm_add_pd(a, _mm_mul_pd(_mm_sub_pd(b, a), t)));
+        _mm_store_sd(reinterpret_cast<double*>(&out[i]), _mm_castps_pd(mixed));
+    }
+#endif
+    for (; i < count; ++i) out[i] = float(prev[i] + (next[i] - prev[i]) * s);
 }
 
 // The texel image in Qt's native premultiplied format, so drawing it needs no conversion per frame.
@@ -533,7 +569,7 @@ bool drawPlasticCap(QPainter& p, const QPainterPath& path, const std::string& ke
         const double s = smooth(st.blendT);
         if (s >= 1) st.mcMix = st.mc; // exactly the new matcap at the end of the fade
         else
-            for (size_t i = 0; i < st.mcMix.size(); ++i) st.mcMix[i] = float(st.mcPrev[i] + (st.mc[i] - st.mcPrev[i]) * s);
+            mixMatcaps(st.mcPrev, st.mc, s, st.mcMix);
         ++st.mixVersion;
     }
 
