@@ -5,6 +5,7 @@
 #include "Moppetry/ClearingCache.h"
 #include "Moppetry/CoverageRaster.h"
 #include "Moppetry/ExtrusionSlices.h"
+#include "Moppetry/OutlineCurves.h"
 #include "Moppetry/OutlineFlattener.h"
 
 #include <QConicalGradient>
@@ -417,7 +418,8 @@ bool drawTexturedOnGrid(QPainter& p, const QPainterPath& path, const std::vector
     for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
         const TexturedRun& run = *it;
         raster.reset(region.width(), region.height());
-        for (const QTransform& t : run.placements) addOutline(raster, run.outline ? *run.outline : path, t * shift);
+        OutlineCurves& curves = outlineCurves(run.outline ? *run.outline : path);
+        for (const QTransform& t : run.placements) addOutline(raster, curves, t * shift);
         const QTransform inverse = run.texelsToPixels.inverted();
         // The ramp in 1024 steps, as gradient fills sample their colour tables.
         std::array<uint8_t, 1024> ramp{};

@@ -21,6 +21,8 @@ public:
     // Whether every closed part turns the same way (see outlineTurnsOneWay), worked out once.
     bool turnsOneWay(const QPainterPath& outline);
 
+    const std::vector<QPainterPath::Element>& elements() const { return m_elements; }
+
     // The cubic whose first control point is element `element` (a curve with both its other points).
     CubicFlattening& cubicAt(int element) { return m_cubics[std::size_t(m_cubicAt[std::size_t(element)])]; }
 

@@ -21,8 +21,10 @@ double flatteningScale(const QTransform& m) {
     return std::sqrt(std::max(rowX, rowY));
 }
 
-// The curves of the outlines drawn lately on this thread, the one used last first.
-OutlineCurves& curvesOf(const QPainterPath& outline) {
+} // namespace
+
+// Kept the one used last first.
+OutlineCurves& outlineCurves(const QPainterPath& outline) {
     thread_local std::vector<std::unique_ptr<OutlineCurves>> kept;
     constexpr std::size_t keptLimit = 8;
     for (std::size_t i = 0; i < kept.size(); ++i) {
@@ -35,11 +37,13 @@ OutlineCurves& curvesOf(const QPainterPath& outline) {
     return *kept.front();
 }
 
-} // namespace
-
-bool outlineTurnsOneWay(const QPainterPath& outline) { return curvesOf(outline).turnsOneWay(outline); }
+bool outlineTurnsOneWay(const QPainterPath& outline) { return outlineCurves(outline).turnsOneWay(outline); }
 
 void addOutline(CoverageRaster& raster, const QPainterPath& outline, const QTransform& toPixels) {
+    addOutline(raster, outlineCurves(outline), toPixels);
+}
+
+void addOutline(CoverageRaster& raster, OutlineCurves& curves, const QTransform& toPixels) {
     const double flatness = 0.25 / std::max(flatteningScale(toPixels), 1e-9);
     bool open = false;
     double startX = 0, startY = 0, lastX = 0, lastY = 0; // pixels, snapped
@@ -68,10 +72,10 @@ void addOutline(CoverageRaster& raster, const QPainterPath& outline, const QTran
         if (open) raster.addEdge(lastX, lastY, startX, startY);
         open = false;
     };
-    const int count = outline.elementCount();
-    OutlineCurves& curves = curvesOf(outline);
+    const std::vector<QPainterPath::Element>& elements = curves.elements();
+    const int count = int(elements.size());
     for (int i = 0; i < count; ++i) {
-        const QPainterPath::Element e = outline.elementAt(i);
+        const QPainterPath::Element& e = elements[std::size_t(i)];
         if (e.isMoveTo()) {
             close();
             place(e.x, e.y, startX, startY);
