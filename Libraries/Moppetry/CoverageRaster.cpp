@@ -87,7 +87,8 @@ void CoverageRaster::addClipped(float x0, float y0, float x1, float y1) {
     }
     const float dxdy = (x1 - x0) / (y1 - y0);
     const int rowFirst = std::max(0, int(y0));
-    const int rowLast = std::min(m_height - 1, int(std::ceil(y1)) - 1);
+    const int y1Trunc = int(y1); // y1 lies in [0, height]: truncation and one step up are its ceiling
+    const int rowLast = std::min(m_height - 1, y1Trunc + (float(y1Trunc) < y1 ? 1 : 0) - 1);
     m_firstRow = m_lastRow < m_firstRow ? rowFirst : std::min(m_firstRow, rowFirst);
     m_lastRow = std::max(m_lastRow, rowLast);
     float x = x0;
@@ -109,7 +110,15 @@ void CoverageRaster::addClipped(float x0, float y0, float x1, float y1) {
         from = std::min(from, li);
         // The blocks this step writes into; the last cell written is ri, or li + 1 within one cell.
         const int lastCell = std::max(ri, li + 1);
-        for (int b = li >> blockShift; b <= lastCell >> blockShift; ++b) blocks[b >> 6] |= uint64_t(1) << (b & 63);
+        const int firstBlock = li >> blockShift, lastBlock = lastCell >> blockShift;
+        if (firstBlock >> 6 == lastBlock >> 6) {
+            // Mostly one or two blocks, in one word: set them at once.
+            const int span = lastBlock - firstBlock;
+            const uint64_t run = span >= 63 ? ~uint64_t(0) : (uint64_t(2) << span) - 1;
+            blocks[firstBlock >> 6] |= run << (firstBlock & 63);
+        } else {
+            for (int b = firstBlock; b <= lastBlock; ++b) blocks[b >> 6] |= uint64_t(1) << (b & 63);
+        }
         if (ri <= li + 1) {
             // Within one cell: the share left of the crossing stays in the cell, the rest moves on.
             const float mid = 0.5f * (x + xNext) - leftFloor;
