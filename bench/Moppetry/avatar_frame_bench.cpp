@@ -62,10 +62,10 @@ BENCHMARK_CAPTURE(frame, smooth_cloud, BotAvatarShading::smooth, true, BotAvatar
 BENCHMARK_CAPTURE(frame, flat_cloud, BotAvatarShading::flat, true, BotAvatarType::cloud)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frame, plastic_still, BotAvatarShading::plastic, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(frame, plastic_animated, BotAvatarShading::plastic, true)->Unit(benchmark::kMillisecond);
-// The working pets of the pet panel and the talk card at a scale of 1, as an unscaled screen shows them.
-BENCHMARK_CAPTURE(frame, plastic_working_36_at_1x, BotAvatarShading::plastic, true, BotAvatarType::droid, 36, 1,
+// The default working pet in the pet panel and the talk card at a scale of 1, as an unscaled screen shows it.
+BENCHMARK_CAPTURE(frame, plastic_working_36_at_1x, BotAvatarShading::plastic, true, BotAvatarType::clover, 36, 1,
                   BotAvatarState::working)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(frame, plastic_working_72_at_1x, BotAvatarShading::plastic, true, BotAvatarType::droid, 72, 1,
+BENCHMARK_CAPTURE(frame, plastic_working_72_at_1x, BotAvatarShading::plastic, true, BotAvatarType::clover, 72, 1,
                   BotAvatarState::working)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bake)->Arg(64)->Arg(96)->Arg(128)->Unit(benchmark::kMillisecond);
 
