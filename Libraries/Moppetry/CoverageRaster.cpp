@@ -76,6 +76,22 @@ void CoverageRaster::addEdge(double x0, double y0, double x1, double y1) {
     }
 }
 
+void CoverageRaster::addPolygon(const double* xy, int count) {
+    if (count < 2) return;
+    // Inside the grid as a whole (which no NaN or infinity is), every edge is: none needs its own clipping.
+    bool inside = true;
+    for (int i = 0; i < count && inside; ++i) {
+        const double x = xy[2 * i], y = xy[2 * i + 1];
+        inside = x >= 0 && x <= m_width && y >= 0 && y <= m_height;
+    }
+    for (int i = 0; i < count; ++i) {
+        const int j = i + 1 < count ? i + 1 : 0;
+        const double x0 = xy[2 * i], y0 = xy[2 * i + 1], x1 = xy[2 * j], y1 = xy[2 * j + 1];
+        if (inside) addClipped(float(x0), float(y0), float(x1), float(y1));
+        else addEdge(x0, y0, x1, y1);
+    }
+}
+
 // One edge inside the grid vertically and within [0, width] horizontally.
 void CoverageRaster::addClipped(float x0, float y0, float x1, float y1) {
     if (y0 == y1) return;

@@ -45,32 +45,27 @@ void addOutline(CoverageRaster& raster, const QPainterPath& outline, const QTran
 
 void addOutline(CoverageRaster& raster, OutlineCurves& curves, const QTransform& toPixels) {
     const double flatness = 0.25 / std::max(flatteningScale(toPixels), 1e-9);
-    bool open = false;
-    double startX = 0, startY = 0, lastX = 0, lastY = 0; // pixels, snapped
+    // Each closed part's points in pixels, snapped, handed to the raster whole.
+    thread_local std::vector<double> part;
+    part.clear();
     const double m11 = toPixels.m11(), m12 = toPixels.m12(), m21 = toPixels.m21(), m22 = toPixels.m22(),
                  dx = toPixels.dx(), dy = toPixels.dy();
     const bool projective = toPixels.type() == QTransform::TxProject;
     auto snap = [](double v) { return std::floor(v * 64 + 0.5) / 64; };
-    auto place = [&](double x, double y, double& px, double& py) {
+    auto to = [&](double x, double y) {
+        double px, py;
         if (projective) {
             toPixels.map(x, y, &px, &py);
         } else {
             px = m11 * x + m21 * y + dx;
             py = m12 * x + m22 * y + dy;
         }
-        px = snap(px);
-        py = snap(py);
-    };
-    auto to = [&](double x, double y) {
-        double px, py;
-        place(x, y, px, py);
-        raster.addEdge(lastX, lastY, px, py);
-        lastX = px;
-        lastY = py;
+        part.push_back(snap(px));
+        part.push_back(snap(py));
     };
     auto close = [&] {
-        if (open) raster.addEdge(lastX, lastY, startX, startY);
-        open = false;
+        raster.addPolygon(part.data(), int(part.size() / 2));
+        part.clear();
     };
     const std::vector<QPainterPath::Element>& elements = curves.elements();
     const int count = int(elements.size());
@@ -78,10 +73,7 @@ void addOutline(CoverageRaster& raster, OutlineCurves& curves, const QTransform&
         const QPainterPath::Element& e = elements[std::size_t(i)];
         if (e.isMoveTo()) {
             close();
-            place(e.x, e.y, startX, startY);
-            lastX = startX;
-            lastY = startY;
-            open = true;
+            to(e.x, e.y);
         } else if (e.isLineTo()) {
             to(e.x, e.y);
         } else if (e.isCurveTo() && i + 2 < count) {
