@@ -128,6 +128,29 @@ TEST(CoverageRaster, ClipsToItsGridAndLeavesNothingBehind) {
     EXPECT_EQ(levelsOf(raster), std::vector<int>(16, 0));
 }
 
+TEST(CoverageRaster, APolygonAddsAsItsEdgesOneByOne) {
+    // Inside the grid, across its corner, out past its right side only, and with a point that is
+    // not a number.
+    const std::vector<std::vector<double>> polygons = {
+        {1.25, 1.5, 14.75, 3.125, 9.5, 13.875, 2.0, 9.0},
+        {-4.5, -2.0, 10.25, 1.5, 17.5, 18.0, 3.0, 11.0},
+        {3.0, 2.0, 17.5, 6.25, 12.0, 14.0},
+        {2.0, 2.0, NAN, 5.0, 12.0, 12.0, 3.0, 14.0},
+    };
+    for (const std::vector<double>& xy : polygons) {
+        const int count = int(xy.size() / 2);
+        CoverageRaster whole, edges;
+        whole.reset(16, 16);
+        edges.reset(16, 16);
+        whole.addPolygon(xy.data(), count);
+        for (int i = 0; i < count; ++i) {
+            const int j = (i + 1) % count;
+            edges.addEdge(xy[size_t(2 * i)], xy[size_t(2 * i + 1)], xy[size_t(2 * j)], xy[size_t(2 * j + 1)]);
+        }
+        EXPECT_EQ(levelsOf(whole), levelsOf(edges)) << xy[0];
+    }
+}
+
 TEST(OutlineFlattener, OutlinesLandOnThePixelsOfThePaintersOwnFill) {
     MoppetryTests::testApp();
     // Curved outlines, scaled, sheared and rotated: the raster's levels stay within rounding of
