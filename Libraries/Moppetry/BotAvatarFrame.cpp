@@ -5,6 +5,7 @@
 #include "Moppetry/BotAvatarPlasticCap.h"
 #include "Moppetry/CoverageRaster.h"
 #include "Moppetry/ExtrusionSlices.h"
+#include "Moppetry/OutlineCurves.h"
 #include "Moppetry/OutlineFlattener.h"
 #include "Moppetry/PlasticRig.h"
 
@@ -314,7 +315,8 @@ bool drawSlicesOnGrid(QPainter& p, Layer& layer, const QPainterPath& outline, co
     while (k <= 16) {
         const int j = runEnd(classes, k, merge);
         raster.reset(region.width(), region.height());
-        for (int n = k; n <= j; ++n) addOutline(raster, outline, placements[n] * shift);
+        OutlineCurves& curves = outlineCurves(outline);
+        for (int n = k; n <= j; ++n) addOutline(raster, curves, placements[n] * shift);
         const QRgb colour = qPremultiply(shadings[k].color().rgba());
         const uint alpha = qAlpha(colour);
         for (int y = raster.firstRow(); y <= raster.lastRow(); ++y) {

@@ -1,9 +1,11 @@
 #include "Moppetry/BotAvatarPlasticCap.h"
 
+#include "Moppetry/BilinearTexels.h"
 #include "Moppetry/BotAvatarForm.h"
 #include "Moppetry/ClearingCache.h"
 #include "Moppetry/CoverageRaster.h"
 #include "Moppetry/ExtrusionSlices.h"
+#include "Moppetry/OutlineCurves.h"
 #include "Moppetry/OutlineFlattener.h"
 
 #include <QConicalGradient>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 namespace Moppetry {
 
@@ -208,15 +211,51 @@ void shadeForm(const BotAvatarForm& form, const std::vector<float>& mc, const st
             const double fx = form.wx[i] / 255.0, fy = form.wy[i] / 255.0;
             const size_t cell = form.i00[i];
             uint8_t rgb[3];
-            for (int ch = 0; ch < 3; ++ch) {
+            const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
+#if defined(__SSE2__)
+            // Red and green side by side in doubles, blue alone: the same steps in the same order.
+            auto pair = [&](size_t t) {
+                return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&mc[t * 3]))));
+            };
+            __m128d v = _mm_mul_pd(_mm_set1_pd(w00), pair(cell));
+            v = _mm_add_pd(v, _mm_mul_pd(_mm_set1_pd(w10), pair(cell + 1)));
+            v = _mm_add_pd(v, _mm_mul_pd(_mm_set1_pd(w01), pair(cell + 64)));
+            v = _mm_add_pd(v, _mm_mul_pd(_mm_set1_pd(w11), pair(cell + 65)));
+            v = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(k), v), _mm_set1_pd(0.5));
+            v = _mm_min_pd(_mm_max_pd(v, _mm_setzero_pd()), _mm_set1_pd(255.0));
+            const __m128i bytes = _mm_cvttpd_epi32(v);
+            rgb[0] = uint8_t(_mm_cvtsi128_si32(bytes));
+            rgb[1] = uint8_t(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
+            constexpr int first = 2;
+#else
+            constexpr int first = 0;
+#endif
+            for (int ch = first; ch < 3; ++ch) {
                 auto M = [&](size_t t) { return double(mc[t * 3 + size_t(ch)]); };
-                const double v = (1 - fx) * (1 - fy) * M(cell) + fx * (1 - fy) * M(cell + 1) + (1 - fx) * fy * M(cell + 64) +
-                                 fx * fy * M(cell + 65);
+                const double v = w00 * M(cell) + w10 * M(cell + 1) + w01 * M(cell + 64) + w11 * M(cell + 65);
                 rgb[ch] = uint8_t(std::clamp(k * v + 0.5, 0.0, 255.0));
             }
             write(x, y, rgb);
         }
     }
+}
+
+// `out` = prev + (next - prev) s, each step in doubles as the one-by-one loop takes it.
+void mixMatcaps(const std::vector<float>& prev, const std::vector<float>& next, double s, std::vector<float>& out) {
+    const size_t count = out.size();
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128d t = _mm_set1_pd(s);
+    for (; i + 2 <= count; i += 2) {
+        auto two = [&](const std::vector<float>& v) {
+            return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&v[i]))));
+        };
+        const __m128d a = two(prev), b = two(next);
+        const __m128 mixed = _mm_cvtpd_ps(_mm_add_pd(a, _mm_mul_pd(_mm_sub_pd(b, a), t)));
+        _mm_store_sd(reinterpret_cast<double*>(&out[i]), _mm_castps_pd(mixed));
+    }
+#endif
+    for (; i < count; ++i) out[i] = float(prev[i] + (next[i] - prev[i]) * s);
 }
 
 // The texel image in Qt's native premultiplied format, so drawing it needs no conversion per frame.
@@ -251,14 +290,6 @@ void shadeTexels(const BotAvatarForm& form, const std::vector<float>& mc, uint8_
 }
 
 namespace {
-
-// (x a + y b) / 256 in each channel, the painter's bilinear step with 8-bit weights.
-inline uint interpolate256(uint x, uint a, uint y, uint b) {
-    uint t = (x & 0xff00ffu) * a + (y & 0xff00ffu) * b;
-    t = (t >> 8) & 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a + ((y >> 8) & 0xff00ffu) * b;
-    return (x & 0xff00ff00u) | t;
-}
 
 // Slices of one shading on the painter's pixel grid (`pixels` from its world, identity, to its
 // `pixelSize` pixels): the outline placed in pixels by each placement, filled with a tiled
@@ -387,7 +418,8 @@ bool drawTexturedOnGrid(QPainter& p, const QPainterPath& path, const std::vector
     for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
         const TexturedRun& run = *it;
         raster.reset(region.width(), region.height());
-        for (const QTransform& t : run.placements) addOutline(raster, run.outline ? *run.outline : path, t * shift);
+        OutlineCurves& curves = outlineCurves(run.outline ? *run.outline : path);
+        for (const QTransform& t : run.placements) addOutline(raster, curves, t * shift);
         const QTransform inverse = run.texelsToPixels.inverted();
         // The ramp in 1024 steps, as gradient fills sample their colour tables.
         std::array<uint8_t, 1024> ramp{};
@@ -403,45 +435,83 @@ bool drawTexturedOnGrid(QPainter& p, const QPainterPath& path, const std::vector
             QRgb* row = reinterpret_cast<QRgb*>(bits + stride * y);
             const double cy = region.y() + y + 0.5;
             // A stretch of pixels at one coverage (or at their own levels), stepping through the
-            // texture from the stretch's first pixel centre as the painter does along a span.
-            auto stretch = [&](int x, int count, const uint8_t* levels, uint level) {
-                const double cx = region.x() + x + 0.5;
-                int fx = int((inverse.m21() * cy + inverse.m11() * cx + inverse.dx()) * fixed) - 32768;
-                int fy = int((inverse.m22() * cy + inverse.m12() * cx + inverse.dy()) * fixed) - 32768;
+            // texture from the stretch's first pixel centre as the painter does along a span. Made
+            // for each kind of stretch, so the pixel loop tests nothing that holds for the whole stretch.
+            auto stretch = [&](auto perPixel, auto isRamp, auto wraps, int x, int count, const uint8_t* levels,
+                               uint level, int fx, int fy) {
                 for (int end = x + count; x < end; ++x, fx += fdx, fy += fdy) {
-                    const uint c = levels ? levels[x] : level;
+#if defined(__SSE2__)
+                    if constexpr (!perPixel && !isRamp && !wraps) {
+                        // Fully covered pixels with nothing under them (most of the cap) take their
+                        // texels straight, four at a time.
+                        if (level == 255 && x + 4 <= end &&
+                            _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)),
+                                                              _mm_setzero_si128())) == 0xffff) {
+                            sampleFour(texels, texelStride, fx, fy, fdx, fdy, row + x);
+                            x += 3;
+                            fx += 3 * fdx;
+                            fy += 3 * fdy;
+                            continue;
+                        }
+                    }
+#endif
+                    if (row[x] >= 0xff000000u) {
+                        // Pixels already opaque (most of what lies behind the cap) are passed over at once.
+                        int next = x + 1;
+                        while (next < end && row[next] >= 0xff000000u) ++next;
+                        fx += (next - 1 - x) * fdx;
+                        fy += (next - 1 - x) * fdy;
+                        x = next - 1;
+                        continue;
+                    }
+                    uint c;
+                    if constexpr (perPixel) c = levels[x];
+                    else c = level;
                     const QRgb under = row[x];
-                    if (c == 0 || qAlpha(under) == 255) continue;
-                    if (run.outline) {
+                    if (perPixel && c == 0) continue;
+                    if constexpr (isRamp) {
                         const double u = double(fx + 32768) / fixed;
                         const QRgb white = ramp[size_t(std::clamp(int(u * 1023 + 0.5), 0, 1023))] * 0x01010101u;
                         row[x] = under + byteMul(c == 255 ? white : byteMul(white, c), 255 - qAlpha(under));
                         continue;
+                    } else {
+                        int x1 = fx >> 16, y1 = fy >> 16;
+                        int x2 = x1 + 1, y2 = y1 + 1;
+                        if constexpr (wraps) {
+                            if (x1 < 0 || x2 >= tw) {
+                                x1 = (x1 % tw + tw) % tw;
+                                x2 = x1 + 1 == tw ? 0 : x1 + 1;
+                            }
+                            if (y1 < 0 || y2 >= th) {
+                                y1 = (y1 % th + th) % th;
+                                y2 = y1 + 1 == th ? 0 : y1 + 1;
+                            }
+                        }
+                        const uint distx = uint(fx & 0xffff) >> 8, disty = uint(fy & 0xffff) >> 8;
+                        const QRgb* top = reinterpret_cast<const QRgb*>(texels + texelStride * y1);
+                        const QRgb* bottom = reinterpret_cast<const QRgb*>(texels + texelStride * y2);
+                        const QRgb texel = bilinearTexel(top, bottom, x1, x2, distx, disty);
+                        const QRgb source = c == 255 ? texel : byteMul(texel, c);
+                        row[x] = under + byteMul(source, 255 - qAlpha(under));
                     }
-                    int x1 = fx >> 16, y1 = fy >> 16;
-                    int x2 = x1 + 1, y2 = y1 + 1;
-                    if (x1 < 0 || x2 >= tw) {
-                        x1 = (x1 % tw + tw) % tw;
-                        x2 = x1 + 1 == tw ? 0 : x1 + 1;
-                    }
-                    if (y1 < 0 || y2 >= th) {
-                        y1 = (y1 % th + th) % th;
-                        y2 = y1 + 1 == th ? 0 : y1 + 1;
-                    }
-                    const uint distx = uint(fx & 0xffff) >> 8, disty = uint(fy & 0xffff) >> 8;
-                    const QRgb* top = reinterpret_cast<const QRgb*>(texels + texelStride * y1);
-                    const QRgb* bottom = reinterpret_cast<const QRgb*>(texels + texelStride * y2);
-                    const uint upper = interpolate256(top[x1], 256 - distx, top[x2], distx);
-                    const uint lower = interpolate256(bottom[x1], 256 - distx, bottom[x2], distx);
-                    const QRgb texel = interpolate256(upper, 256 - disty, lower, disty);
-                    const QRgb source = c == 255 ? texel : byteMul(texel, c);
-                    row[x] = under + byteMul(source, 255 - qAlpha(under));
                 }
+            };
+            auto kind = [&](auto perPixel, int x, int count, const uint8_t* levels, uint level) {
+                const double cx = region.x() + x + 0.5;
+                const int fx = int((inverse.m21() * cy + inverse.m11() * cx + inverse.dx()) * fixed) - 32768;
+                const int fy = int((inverse.m22() * cy + inverse.m12() * cx + inverse.dy()) * fixed) - 32768;
+                if (run.outline) return stretch(perPixel, std::true_type(), std::false_type(), x, count, levels, level, fx, fy);
+                // Whether the texels either end of the stretch samples (and so all between) lie inside the texture.
+                const int64_t lastX = int64_t(fx) + int64_t(count - 1) * fdx, lastY = int64_t(fy) + int64_t(count - 1) * fdy;
+                const bool inside = std::min<int64_t>(fx, lastX) >= 0 && (std::max<int64_t>(fx, lastX) >> 16) + 1 < tw &&
+                                    std::min<int64_t>(fy, lastY) >= 0 && (std::max<int64_t>(fy, lastY) >> 16) + 1 < th;
+                if (inside) stretch(perPixel, std::false_type(), std::false_type(), x, count, levels, level, fx, fy);
+                else stretch(perPixel, std::false_type(), std::true_type(), x, count, levels, level, fx, fy);
             };
             raster.takeRow(
                 y, scratch.levels.data(),
-                [&](int x, int count, const uint8_t* levels) { stretch(x, count, levels, 0); },
-                [&](int x, int count, uint8_t c) { stretch(x, count, nullptr, c); });
+                [&](int x, int count, const uint8_t* levels) { kind(std::true_type(), x, count, levels, 0); },
+                [&](int x, int count, uint8_t c) { kind(std::false_type(), x, count, nullptr, c); });
         }
     }
 
@@ -501,7 +571,7 @@ bool drawPlasticCap(QPainter& p, const QPainterPath& path, const std::string& ke
         const double s = smooth(st.blendT);
         if (s >= 1) st.mcMix = st.mc; // exactly the new matcap at the end of the fade
         else
-            for (size_t i = 0; i < st.mcMix.size(); ++i) st.mcMix[i] = float(st.mcPrev[i] + (st.mc[i] - st.mcPrev[i]) * s);
+            mixMatcaps(st.mcPrev, st.mc, s, st.mcMix);
         ++st.mixVersion;
     }
 

@@ -76,6 +76,22 @@ void CoverageRaster::addEdge(double x0, double y0, double x1, double y1) {
     }
 }
 
+void CoverageRaster::addPolygon(const double* xy, int count) {
+    if (count < 2) return;
+    // Inside the grid as a whole (which no NaN or infinity is), every edge is: none needs its own clipping.
+    bool inside = true;
+    for (int i = 0; i < count && inside; ++i) {
+        const double x = xy[2 * i], y = xy[2 * i + 1];
+        inside = x >= 0 && x <= m_width && y >= 0 && y <= m_height;
+    }
+    for (int i = 0; i < count; ++i) {
+        const int j = i + 1 < count ? i + 1 : 0;
+        const double x0 = xy[2 * i], y0 = xy[2 * i + 1], x1 = xy[2 * j], y1 = xy[2 * j + 1];
+        if (inside) addClipped(float(x0), float(y0), float(x1), float(y1));
+        else addEdge(x0, y0, x1, y1);
+    }
+}
+
 // One edge inside the grid vertically and within [0, width] horizontally.
 void CoverageRaster::addClipped(float x0, float y0, float x1, float y1) {
     if (y0 == y1) return;
@@ -87,7 +103,8 @@ void CoverageRaster::addClipped(float x0, float y0, float x1, float y1) {
     }
     const float dxdy = (x1 - x0) / (y1 - y0);
     const int rowFirst = std::max(0, int(y0));
-    const int rowLast = std::min(m_height - 1, int(std::ceil(y1)) - 1);
+    const int y1Trunc = int(y1); // y1 lies in [0, height]: truncation and one step up are its ceiling
+    const int rowLast = std::min(m_height - 1, y1Trunc + (float(y1Trunc) < y1 ? 1 : 0) - 1);
     m_firstRow = m_lastRow < m_firstRow ? rowFirst : std::min(m_firstRow, rowFirst);
     m_lastRow = std::max(m_lastRow, rowLast);
     float x = x0;
@@ -97,9 +114,11 @@ void CoverageRaster::addClipped(float x0, float y0, float x1, float y1) {
         const float xNext = std::clamp(x + dxdy * dy, 0.0f, float(m_width));
         const float d = dy * dir;
         const float left = std::min(x, xNext), rightX = std::max(x, xNext);
-        const float leftFloor = std::floor(left);
-        const int li = int(leftFloor);
-        const int ri = int(std::ceil(rightX));
+        // Both lie in [0, width], where truncation is the floor: cheaper than floor and ceil.
+        const int li = int(left);
+        const float leftFloor = float(li);
+        const int rightTrunc = int(rightX);
+        const int ri = rightTrunc + (float(rightTrunc) < rightX ? 1 : 0);
         int& from = m_rowFrom[size_t(y)];
         int& to = m_rowTo[size_t(y)];
         float* row = m_cells.data() + size_t(y) * size_t(m_stride);
@@ -107,7 +126,15 @@ void CoverageRaster::addClipped(float x0, float y0, float x1, float y1) {
         from = std::min(from, li);
         // The blocks this step writes into; the last cell written is ri, or li + 1 within one cell.
         const int lastCell = std::max(ri, li + 1);
-        for (int b = li >> blockShift; b <= lastCell >> blockShift; ++b) blocks[b >> 6] |= uint64_t(1) << (b & 63);
+        const int firstBlock = li >> blockShift, lastBlock = lastCell >> blockShift;
+        if (firstBlock >> 6 == lastBlock >> 6) {
+            // Mostly one or two blocks, in one word: set them at once.
+            const int span = lastBlock - firstBlock;
+            const uint64_t run = span >= 63 ? ~uint64_t(0) : (uint64_t(2) << span) - 1;
+            blocks[firstBlock >> 6] |= run << (firstBlock & 63);
+        } else {
+            for (int b = firstBlock; b <= lastBlock; ++b) blocks[b >> 6] |= uint64_t(1) << (b & 63);
+        }
         if (ri <= li + 1) {
             // Within one cell: the share left of the crossing stays in the cell, the rest moves on.
             const float mid = 0.5f * (x + xNext) - leftFloor;

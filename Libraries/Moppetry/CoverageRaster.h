@@ -29,6 +29,10 @@ public:
     // left of it they still cover the row from its first pixel.
     void addEdge(double x0, double y0, double x1, double y1);
 
+    // The edges of a closed polygon of `count` points (x, y pairs) in order, the last back to the
+    // first, as addEdge adds them one by one.
+    void addPolygon(const double* xy, int count);
+
     // The rows any edge touched since the last reset (empty when first > last).
     int firstRow() const { return m_firstRow; }
     int lastRow() const { return m_lastRow; }

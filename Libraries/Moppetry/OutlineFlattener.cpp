@@ -1,16 +1,16 @@
 #include "Moppetry/OutlineFlattener.h"
 
+#include "Moppetry/OutlineCurves.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace Moppetry {
 
 namespace {
-
-struct Cubic {
-    double x1, y1, x2, y2, x3, y3, x4, y4;
-};
 
 // The scale a flatness in pixels is divided by to judge it in outline units: the longer of the
 // transform's axes, read along rows or columns, whichever pair differs more.
@@ -21,125 +21,66 @@ double flatteningScale(const QTransform& m) {
     return std::sqrt(std::max(rowX, rowY));
 }
 
-// Splits a cubic in halves until both control points lie within `flatness` of the chord (in a
-// measure scaled by the chord's length), at most nine times, and emits the end of each piece.
-template <typename Emit>
-void flattenCubic(const Cubic& curve, double flatness, Emit&& out) {
-    Cubic stack[10];
-    int levels[10];
-    stack[0] = curve;
-    levels[0] = 9;
-    int top = 0;
-    while (top >= 0) {
-        const Cubic& b = stack[top];
-        const double dy = b.y4 - b.y1, dx = b.x4 - b.x1;
-        double length = std::abs(dx) + std::abs(dy), spread;
-        if (length > 1) {
-            spread = std::abs(dx * (b.y1 - b.y2) - dy * (b.x1 - b.x2)) + std::abs(dx * (b.y1 - b.y3) - dy * (b.x1 - b.x3));
-        } else {
-            spread = std::abs(b.x1 - b.x2) + std::abs(b.y1 - b.y2) + std::abs(b.x1 - b.x3) + std::abs(b.y1 - b.y3);
-            length = 1;
-        }
-        if (spread < flatness * length || levels[top] == 0) {
-            out(b.x4, b.y4);
-            --top;
-            continue;
-        }
-        const Cubic o = b;
-        const double cx = (o.x2 + o.x3) * 0.5, cy = (o.y2 + o.y3) * 0.5;
-        Cubic first, second;
-        first.x1 = o.x1;
-        first.y1 = o.y1;
-        first.x2 = (o.x1 + o.x2) * 0.5;
-        first.y2 = (o.y1 + o.y2) * 0.5;
-        second.x4 = o.x4;
-        second.y4 = o.y4;
-        second.x3 = (o.x3 + o.x4) * 0.5;
-        second.y3 = (o.y3 + o.y4) * 0.5;
-        first.x3 = (first.x2 + cx) * 0.5;
-        first.y3 = (first.y2 + cy) * 0.5;
-        second.x2 = (second.x3 + cx) * 0.5;
-        second.y2 = (second.y3 + cy) * 0.5;
-        first.x4 = second.x1 = (first.x3 + second.x2) * 0.5;
-        first.y4 = second.y1 = (first.y3 + second.y2) * 0.5;
-        // The first half goes on top, so points come out in order.
-        stack[top] = second;
-        stack[top + 1] = first;
-        levels[top + 1] = --levels[top];
-        ++top;
-    }
-}
-
 } // namespace
 
-bool outlineTurnsOneWay(const QPainterPath& outline) {
-    if (outline.fillRule() != Qt::WindingFill) return false;
-    int turning = 0;
-    for (const QPolygonF& polygon : outline.toSubpathPolygons()) {
-        double area = 0;
-        for (qsizetype k = 0; k < polygon.size(); ++k) {
-            const QPointF a = polygon[k], b = polygon[(k + 1) % polygon.size()];
-            area += a.x() * b.y() - b.x() * a.y();
-        }
-        const int sign = area > 0 ? 1 : area < 0 ? -1 : 0;
-        if (sign == 0 || (turning != 0 && sign != turning)) return false;
-        turning = sign;
+// Kept the one used last first.
+OutlineCurves& outlineCurves(const QPainterPath& outline) {
+    thread_local std::vector<std::unique_ptr<OutlineCurves>> kept;
+    constexpr std::size_t keptLimit = 8;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (!kept[i]->isOf(outline)) continue;
+        std::rotate(kept.begin(), kept.begin() + std::ptrdiff_t(i), kept.begin() + std::ptrdiff_t(i) + 1);
+        return *kept.front();
     }
-    return turning != 0;
+    if (kept.size() == keptLimit) kept.pop_back();
+    kept.insert(kept.begin(), std::make_unique<OutlineCurves>(outline));
+    return *kept.front();
 }
 
+bool outlineTurnsOneWay(const QPainterPath& outline) { return outlineCurves(outline).turnsOneWay(outline); }
+
 void addOutline(CoverageRaster& raster, const QPainterPath& outline, const QTransform& toPixels) {
+    addOutline(raster, outlineCurves(outline), toPixels);
+}
+
+void addOutline(CoverageRaster& raster, OutlineCurves& curves, const QTransform& toPixels) {
     const double flatness = 0.25 / std::max(flatteningScale(toPixels), 1e-9);
-    bool open = false;
-    double startX = 0, startY = 0, lastX = 0, lastY = 0; // pixels, snapped
-    double pathX = 0, pathY = 0;                         // the last point in outline units
+    // Each closed part's points in pixels, snapped, handed to the raster whole.
+    thread_local std::vector<double> part;
+    part.clear();
     const double m11 = toPixels.m11(), m12 = toPixels.m12(), m21 = toPixels.m21(), m22 = toPixels.m22(),
                  dx = toPixels.dx(), dy = toPixels.dy();
     const bool projective = toPixels.type() == QTransform::TxProject;
     auto snap = [](double v) { return std::floor(v * 64 + 0.5) / 64; };
-    auto place = [&](double x, double y, double& px, double& py) {
+    auto to = [&](double x, double y) {
+        double px, py;
         if (projective) {
             toPixels.map(x, y, &px, &py);
         } else {
             px = m11 * x + m21 * y + dx;
             py = m12 * x + m22 * y + dy;
         }
-        px = snap(px);
-        py = snap(py);
-    };
-    auto to = [&](double x, double y) {
-        double px, py;
-        place(x, y, px, py);
-        raster.addEdge(lastX, lastY, px, py);
-        lastX = px;
-        lastY = py;
+        part.push_back(snap(px));
+        part.push_back(snap(py));
     };
     auto close = [&] {
-        if (open) raster.addEdge(lastX, lastY, startX, startY);
-        open = false;
+        raster.addPolygon(part.data(), int(part.size() / 2));
+        part.clear();
     };
-    const int count = outline.elementCount();
+    const std::vector<QPainterPath::Element>& elements = curves.elements();
+    const int count = int(elements.size());
     for (int i = 0; i < count; ++i) {
-        const QPainterPath::Element e = outline.elementAt(i);
+        const QPainterPath::Element& e = elements[std::size_t(i)];
         if (e.isMoveTo()) {
             close();
-            place(e.x, e.y, startX, startY);
-            lastX = startX;
-            lastY = startY;
-            open = true;
+            to(e.x, e.y);
         } else if (e.isLineTo()) {
             to(e.x, e.y);
         } else if (e.isCurveTo() && i + 2 < count) {
-            const QPainterPath::Element c2 = outline.elementAt(i + 1), end = outline.elementAt(i + 2);
-            flattenCubic(Cubic{pathX, pathY, e.x, e.y, c2.x, c2.y, end.x, end.y}, flatness,
-                         [&](double x, double y) { to(x, y); });
-            pathX = end.x;
-            pathY = end.y;
+            const std::vector<double>& points = curves.cubicAt(i).points(flatness);
+            for (std::size_t k = 0; k < points.size(); k += 2) to(points[k], points[k + 1]);
             i += 2;
-            continue;
         }
-        pathX = e.x;
-        pathY = e.y;
     }
     close();
 }

@@ -9,6 +9,8 @@
 
 namespace Moppetry {
 
+class OutlineCurves;
+
 // Whether every closed part of an outline turns the same way, so that the parts, and copies of
 // the outline, add up to their union under the non-zero rule.
 bool outlineTurnsOneWay(const QPainterPath& outline);
@@ -18,6 +20,13 @@ bool outlineTurnsOneWay(const QPainterPath& outline);
 // pixel judged in the outline's units, then 1/64-pixel points), so a fill through the raster lands
 // on the pixels a painter fill of the same outline would.
 void addOutline(CoverageRaster& raster, const QPainterPath& outline, const QTransform& toPixels);
+
+// The same for an outline's curves as outlineCurves gives them, for drawing one outline many times.
+void addOutline(CoverageRaster& raster, OutlineCurves& curves, const QTransform& toPixels);
+
+// The curves of `outline` with their flattenings, kept per thread for the outlines drawn lately;
+// valid until the thread asks for other outlines.
+OutlineCurves& outlineCurves(const QPainterPath& outline);
 
 // Whether the painter maps logical units to device pixels by its device scale alone and composites
 // over, so that fills can be summed straight onto its pixels. Gives the map from the painter's

@@ -1,3 +1,4 @@
+#include "Moppetry/BilinearTexels.h"
 #include "Moppetry/BotAvatarForm.h"
 #include "Moppetry/BotAvatarPlasticCap.h"
 #include "Moppetry/BotAvatarShapes.h"
@@ -9,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 using namespace Moppetry;
@@ -168,6 +172,59 @@ TEST(BotAvatarPlastic, MatcapRebuildsOnlyBeyondTheToleranceAndCrossFades) {
     EXPECT_EQ(texels[centre + 3], 255);
 }
 
+TEST(BotAvatarPlastic, TexelsAndFadesAreTheirPlainSumsExactly) {
+    MoppetryTests::testApp();
+    // A matcap whose channels all differ, so no channel can stand in for another.
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> level(0, 300);
+    std::vector<float> mc(12288);
+    for (float& v : mc) v = level(random);
+    std::array<float, 256> aoMul{};
+    for (int j = 0; j < 256; ++j) aoMul[size_t(j)] = float(0.3 + 0.7 * j / 255.0);
+    const QPainterPath& path = *shapePath(BotAvatarType::cat);
+    auto form = formFor("cat", path, 64, 9.75, true);
+    const int N = form->N;
+    std::vector<uint8_t> texels(size_t(N * N * 4), 7);
+    shadeTexels(*form, mc, texels.data(), size_t(N * 4), aoMul);
+    int drawn = 0;
+    for (size_t i = 0; i < size_t(N * N); ++i) {
+        if (form->ao[i] == 0) continue;
+        ++drawn;
+        const double k = aoMul[form->ao[i]], fx = form->wx[i] / 255.0, fy = form->wy[i] / 255.0;
+        const size_t cell = form->i00[i];
+        for (size_t ch = 0; ch < 3; ++ch) {
+            auto M = [&](size_t t) { return double(mc[t * 3 + ch]); };
+            const double v = (1 - fx) * (1 - fy) * M(cell) + fx * (1 - fy) * M(cell + 1) + (1 - fx) * fy * M(cell + 64) +
+                             fx * fy * M(cell + 65);
+            ASSERT_EQ(texels[i * 4 + ch], uint8_t(std::clamp(k * v + 0.5, 0.0, 255.0))) << i << " channel " << ch;
+        }
+    }
+    EXPECT_GT(drawn, N * N / 4);
+
+    // Halfway through a fade the mixed matcap is each cell's own mix.
+    PlasticState st;
+    QImage image(192, 192, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    PlasticRig rig = frontRig();
+    const BotColor base(47, 203, 122);
+    drawPlasticCap(p, path, "cat", rig, st, base, BotAvatarMaterial(), true);
+    for (int i = 0; i < 4; ++i) drawPlasticCap(p, path, "cat", rig, st, base, BotAvatarMaterial(), true);
+    rig.sinYaw = 0.3;
+    rig.cosYaw = std::sqrt(1 - 0.09);
+    drawPlasticCap(p, path, "cat", rig, st, base, BotAvatarMaterial(), true);
+    p.end();
+    ASSERT_GT(st.blendT, 0);
+    ASSERT_LT(st.blendT, 1);
+    const double t = st.blendT, s = t * t * (3 - 2 * t);
+    size_t changed = 0;
+    for (size_t i = 0; i < st.mcMix.size(); ++i) {
+        ASSERT_EQ(st.mcMix[i], float(st.mcPrev[i] + (st.mc[i] - st.mcPrev[i]) * s)) << i;
+        if (st.mc[i] != st.mcPrev[i]) ++changed;
+    }
+    EXPECT_GT(changed, st.mcMix.size() / 2);
+}
+
 TEST(BotAvatarPlastic, PowerTablesAndExponents) {
     EXPECT_EQ(specularExponents(4), (std::pair<int, int>{18, 2}));
     EXPECT_EQ(specularExponents(1.55).first, 62);
@@ -251,3 +308,36 @@ TEST(BotAvatarPlastic, KeptCompositeShowsEveryChangedInput) {
         previous = next;
     }
 }
+
+#if defined(__SSE2__)
+TEST(BotAvatarPlastic, FourTexelsAtOnceAreEachAsOneAtATime) {
+    // Random bytes in every channel; steps either way, whole-texel positions (a weight of 256) and
+    // the last fractions before the next texel.
+    std::mt19937 random(7);
+    QImage texture(16, 16, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) reinterpret_cast<QRgb*>(texture.scanLine(y))[x] = QRgb(random());
+    struct Case {
+        int fx, fy, fdx, fdy;
+    };
+    std::vector<Case> cases = {
+        {2 << 16, 3 << 16, 1 << 16, 0}, {(5 << 16) + 0xffff, (4 << 16) + 0xff00, -0x1ff, 0x3456}, {0x8000, 0x80, 0xff, 0x100},
+        {11 << 16, 12 << 16, -(3 << 16), -(2 << 16)},
+    };
+    std::uniform_int_distribution<int> start(0x30000, 0xbffff), step(-0x10000, 0x10000);
+    for (int i = 0; i < 200; ++i) cases.push_back({start(random), start(random), step(random), step(random)});
+    const uchar* texels = texture.constBits();
+    const qsizetype stride = texture.bytesPerLine();
+    for (const Case& c : cases) {
+        QRgb four[4];
+        sampleFour(texels, stride, c.fx, c.fy, c.fdx, c.fdy, four);
+        for (int k = 0; k < 4; ++k) {
+            const int fx = c.fx + k * c.fdx, fy = c.fy + k * c.fdy;
+            const QRgb* top = reinterpret_cast<const QRgb*>(texture.constScanLine(fy >> 16));
+            const QRgb* bottom = reinterpret_cast<const QRgb*>(texture.constScanLine((fy >> 16) + 1));
+            const QRgb one = bilinearTexel(top, bottom, fx >> 16, (fx >> 16) + 1, uint(fx & 0xffff) >> 8, uint(fy & 0xffff) >> 8);
+            EXPECT_EQ(four[k], one) << c.fx << "," << c.fy << " step " << c.fdx << "," << c.fdy << " pixel " << k;
+        }
+    }
+}
+#endif

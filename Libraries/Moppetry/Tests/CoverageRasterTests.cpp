@@ -1,5 +1,6 @@
 #include "Moppetry/BotAvatarShapes.h"
 #include "Moppetry/CoverageRaster.h"
+#include "Moppetry/CubicFlattening.h"
 #include "Moppetry/OutlineFlattener.h"
 
 #include "TestApp.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 using namespace Moppetry;
@@ -126,6 +128,29 @@ TEST(CoverageRaster, ClipsToItsGridAndLeavesNothingBehind) {
     EXPECT_EQ(levelsOf(raster), std::vector<int>(16, 0));
 }
 
+TEST(CoverageRaster, APolygonAddsAsItsEdgesOneByOne) {
+    // Inside the grid, across its corner, out past its right side only, and with a point that is
+    // not a number.
+    const std::vector<std::vector<double>> polygons = {
+        {1.25, 1.5, 14.75, 3.125, 9.5, 13.875, 2.0, 9.0},
+        {-4.5, -2.0, 10.25, 1.5, 17.5, 18.0, 3.0, 11.0},
+        {3.0, 2.0, 17.5, 6.25, 12.0, 14.0},
+        {2.0, 2.0, NAN, 5.0, 12.0, 12.0, 3.0, 14.0},
+    };
+    for (const std::vector<double>& xy : polygons) {
+        const int count = int(xy.size() / 2);
+        CoverageRaster whole, edges;
+        whole.reset(16, 16);
+        edges.reset(16, 16);
+        whole.addPolygon(xy.data(), count);
+        for (int i = 0; i < count; ++i) {
+            const int j = (i + 1) % count;
+            edges.addEdge(xy[size_t(2 * i)], xy[size_t(2 * i + 1)], xy[size_t(2 * j)], xy[size_t(2 * j + 1)]);
+        }
+        EXPECT_EQ(levelsOf(whole), levelsOf(edges)) << xy[0];
+    }
+}
+
 TEST(OutlineFlattener, OutlinesLandOnThePixelsOfThePaintersOwnFill) {
     MoppetryTests::testApp();
     // Curved outlines, scaled, sheared and rotated: the raster's levels stay within rounding of
@@ -163,6 +188,39 @@ TEST(OutlineFlattener, OutlinesLandOnThePixelsOfThePaintersOwnFill) {
             EXPECT_GT(edge, 200) << rawValue(type); // the outline is on the canvas
             EXPECT_LE(largest, 3) << rawValue(type) << " " << t.m11() << "," << t.m12();
         }
+    }
+}
+
+TEST(OutlineFlattener, KeptFlatteningsGiveWhatAFreshOneGives) {
+    // Fine then coarse and back, and more flatnesses than are kept: a kept flattening must be
+    // told apart by its halved pieces as well as by its flat ones.
+    const Cubic curve{0, 0, 30, -40, 70, 90, 100, 10};
+    CubicFlattening kept(curve);
+    for (const double flatness : {0.01, 0.3, 0.05, 0.3, 2.0, 0.011, 0.2, 0.6, 0.01, 0.0001})
+        EXPECT_EQ(kept.points(flatness), CubicFlattening(curve).points(flatness)) << flatness;
+}
+
+TEST(OutlineFlattener, OutlinesDrawnAgainLandWhereAFreshDrawingDoes) {
+    MoppetryTests::testApp();
+    // One outline at neighbouring scales, as slices and frames draw it, and another outline of as
+    // many elements: each lands as it does on a thread that has drawn nothing before.
+    const QPainterPath& droid = *shapePath(BotAvatarType::droid);
+    const QPainterPath larger = QTransform().translate(50, 50).scale(1.1, 1.1).translate(-50, -50).map(droid);
+    struct Case {
+        const QPainterPath* outline;
+        double scale;
+    } cases[] = {{&droid, 2.4}, {&droid, 1.7}, {&droid, 1.92}, {&larger, 1.92}, {&droid, 2.4}, {&droid, 1.93}};
+    constexpr int side = 260;
+    auto levels = [&](const Case& c) {
+        CoverageRaster raster;
+        raster.reset(side, side);
+        addOutline(raster, *c.outline, QTransform(c.scale, 0.1, -0.05, c.scale, 7.3, 5.1));
+        return levelsOf(raster);
+    };
+    for (const Case& c : cases) {
+        std::vector<int> fresh;
+        std::thread([&] { fresh = levels(c); }).join();
+        EXPECT_EQ(levels(c), fresh) << c.scale;
     }
 }
 
