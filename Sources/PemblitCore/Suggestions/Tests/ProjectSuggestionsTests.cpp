@@ -116,7 +116,9 @@ TEST(ProjectSuggestionsFind, RootsFromBothAgentsNewestFirst)
     world.rollout("02", 5, LogWorld::meta("/"), t + 210);
     world.folder(world.root + "/tmpdir/scratch/.git");
     world.rollout("02", 6, LogWorld::meta(world.root + "/tmpdir/scratch"), t + 220);
-    world.rollout("02", 7, LogWorld::meta(world.folder(world.root + "/codex/inner")), t + 230);
+    // A repository of its own, so that the folders around the test world (a git worktree, say) do not decide.
+    world.folder(world.root + "/codex/inner/.git");
+    world.rollout("02", 7, LogWorld::meta(world.root + "/codex/inner"), t + 230);
     world.folder(home + "/code/existing/.git");
     world.rollout("02", 8, LogWorld::meta(home + "/code/existing"), t + 240);
     world.rollout("02", 9, LogWorld::meta(home + "/gone"), t + 250);
