@@ -5,6 +5,7 @@
 #include "Pemblit/Core/LocalSettings.h"
 #include "Pemblit/Previews/PreviewRenderer.h"
 #include "Pemblit/Theme/AppFont.h"
+#include "Pemblit/Theme/FontSetup.h"
 #include "Pemblit/Views/PetOverlay.h"
 #include "Pemblit/Workspace/PetIcons.h"
 #include "Pemblit/Workspace/WorkspaceView.h"
@@ -63,6 +64,8 @@ int main(int argc, char** argv)
 {
     // Writes to a helper that has gone must fail, not end the application.
     std::signal(SIGPIPE, SIG_IGN);
+    // The fonts' configuration is read while the application object connects to the display.
+    Pemblit::FontSetup fontSetup;
     const bool previews = rendersPreviews(argc, argv);
     if (previews && !hasPlatform(argc, argv))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -81,6 +84,7 @@ int main(int argc, char** argv)
     std::jthread sessionBus;
     if (!previews)
         sessionBus = std::jthread([] { QDBusConnection::sessionBus(); });
+    fontSetup.wait();
     Pemblit::AppFont::install();
     // The style the desktop or the person chose, with the menu bar's overflow icon made only once it shows.
     QApplication::setStyle(new Pemblit::DeferredIconStyle(QApplication::style()->name()));
