@@ -4,7 +4,14 @@
 
 namespace Pemblit {
 
-// By its fixed name, through the loader's own search, as the plug-in would find it.
-X11PlatformPreload::X11PlatformPreload() : m_thread([] { dlopen("libQt6XcbQpa.so.6", RTLD_LAZY); }) {}
+// By the fixed names the toolkit asks for, through the loader's own search: the platform library,
+// then the cursor library its screens load when they are made.
+X11PlatformPreload::X11PlatformPreload()
+    : m_thread([] {
+          for (const char* library : {"libQt6XcbQpa.so.6", "libXcursor.so.1"})
+              dlopen(library, RTLD_LAZY);
+      })
+{
+}
 
 } // namespace Pemblit
