@@ -76,8 +76,6 @@ int main(int argc, char** argv)
 {
     // Writes to a helper that has gone must fail, not end the application.
     std::signal(SIGPIPE, SIG_IGN);
-    // The fonts' configuration is read while the application object connects to the display.
-    Pemblit::FontSetup fontSetup;
     const bool previews = rendersPreviews(argc, argv);
     if (previews && !hasPlatform(argc, argv))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -85,6 +83,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Pemblit needs an X display: DISPLAY is not set.\n");
         return 1;
     }
+    // From here on the environment stays as it is, but for the launcher's startup id, which the
+    // application object takes out of it. The font library reads the environment as it reads its
+    // configuration, so that is read ahead only where the environment holds no such id.
+    std::optional<Pemblit::FontSetup> fontSetup;
+    if (!std::getenv("DESKTOP_STARTUP_ID"))
+        fontSetup.emplace();
     std::optional<Pemblit::X11PlatformPreload> platformPreload;
     if (runsOnX11(argc, argv))
         platformPreload.emplace();
@@ -99,7 +103,8 @@ int main(int argc, char** argv)
     std::jthread sessionBus;
     if (!previews)
         sessionBus = std::jthread([] { QDBusConnection::sessionBus(); });
-    fontSetup.wait();
+    if (fontSetup)
+        fontSetup->wait();
     Pemblit::AppFont::install();
     // The style the desktop or the person chose, with the menu bar's overflow icon made only once it shows.
     QApplication::setStyle(new Pemblit::DeferredIconStyle(QApplication::style()->name()));

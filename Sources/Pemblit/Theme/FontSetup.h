@@ -6,8 +6,9 @@ namespace Pemblit {
 
 // Reads the system's font configuration (its files and the font caches they name) on a side thread
 // while the application object is made, so the font database's first use on the main thread finds
-// it read. Made before the application object; wait() before the first font is registered or used.
-// The thread only fills the font library's own configuration, which it hands over atomically.
+// it read. Made before the application object, once nothing changes the environment any more (the
+// font library reads it as it goes); wait() before the first font is registered or used. The thread
+// touches nothing of ours: the font library keeps what it read as its current configuration.
 class FontSetup {
 public:
     FontSetup();
