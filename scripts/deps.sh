@@ -12,7 +12,7 @@ packages=(
   libx11-dev libxss-dev libxtst-dev libxext-dev libxfixes-dev libxi-dev libxkbcommon-dev libxkbcommon-x11-dev
   libxcomposite-dev libxrender-dev
   libfftw3-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng libdbus-1-dev
-  fonts-dejavu-core zlib1g-dev
+  fonts-dejavu-core libfontconfig-dev zlib1g-dev
   # Real parts that the application's tests start: X server, window manager, compositor, input,
   # sound server and speech, D-Bus.
   xvfb xauth openbox xcompmgr xdotool x11-utils x11-xserver-utils

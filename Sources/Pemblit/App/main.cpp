@@ -2,9 +2,11 @@
 #include "Pemblit/App/DeferredIconStyle.h"
 #include "Pemblit/App/QuitSignals.h"
 #include "Pemblit/App/SingleInstance.h"
+#include "Pemblit/App/X11PlatformPreload.h"
 #include "Pemblit/Core/LocalSettings.h"
 #include "Pemblit/Previews/PreviewRenderer.h"
 #include "Pemblit/Theme/AppFont.h"
+#include "Pemblit/Theme/FontSetup.h"
 #include "Pemblit/Views/PetOverlay.h"
 #include "Pemblit/Workspace/PetIcons.h"
 #include "Pemblit/Workspace/WorkspaceView.h"
@@ -26,12 +28,19 @@
 
 namespace {
 
-// Without a display the toolkit would abort; say what is missing instead.
-bool hasDisplay(int argc, char** argv)
+bool namesPlatform(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "-platform") == 0)
             return true;
+    return false;
+}
+
+// Without a display the toolkit would abort; say what is missing instead.
+bool hasDisplay(int argc, char** argv)
+{
+    if (namesPlatform(argc, argv))
+        return true;
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0)
         return true;
@@ -41,11 +50,15 @@ bool hasDisplay(int argc, char** argv)
 
 bool hasPlatform(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "-platform") == 0)
-            return true;
     const char* platform = std::getenv("QT_QPA_PLATFORM");
-    return platform && *platform;
+    return namesPlatform(argc, argv) || (platform && *platform);
+}
+
+// Whether the toolkit will run on X11: its own choice wherever no other platform is named.
+bool runsOnX11(int argc, char** argv)
+{
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    return !namesPlatform(argc, argv) && (!platform || !*platform || std::strncmp(platform, "xcb", 3) == 0);
 }
 
 // "--demo" with "--render FOLDER": the preview run, which needs no display and no other instance.
@@ -70,6 +83,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Pemblit needs an X display: DISPLAY is not set.\n");
         return 1;
     }
+    // From here on the environment stays as it is, but for the launcher's startup id, which the
+    // application object takes out of it. The font library reads the environment as it reads its
+    // configuration, so that is read ahead only where the environment holds no such id.
+    std::optional<Pemblit::FontSetup> fontSetup;
+    if (!std::getenv("DESKTOP_STARTUP_ID"))
+        fontSetup.emplace();
+    std::optional<Pemblit::X11PlatformPreload> platformPreload;
+    if (runsOnX11(argc, argv))
+        platformPreload.emplace();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pemblit"));
     QApplication::setApplicationDisplayName(QStringLiteral("Pemblit"));
@@ -81,6 +103,8 @@ int main(int argc, char** argv)
     std::jthread sessionBus;
     if (!previews)
         sessionBus = std::jthread([] { QDBusConnection::sessionBus(); });
+    if (fontSetup)
+        fontSetup->wait();
     Pemblit::AppFont::install();
     // The style the desktop or the person chose, with the menu bar's overflow icon made only once it shows.
     QApplication::setStyle(new Pemblit::DeferredIconStyle(QApplication::style()->name()));
