@@ -213,9 +213,10 @@ void shadeForm(const BotAvatarForm& form, const std::vector<float>& mc, const st
             uint8_t rgb[3];
             const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
 #if defined(__SSE2__)
-            // Red and green side by side in doubles, blue alone: the same steps in the same order.
+            // Red and green side by side in doubles (their two floats read at any alignment), blue alone:
+            // the same steps in the same order.
             auto pair = [&](size_t t) {
-                return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&mc[t * 3]))));
+                return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&mc[t * 3]))));
             };
             __m128d v = _mm_mul_pd(_mm_set1_pd(w00), pair(cell));
             v = _mm_add_pd(v, _mm_mul_pd(_mm_set1_pd(w10), pair(cell + 1)));
@@ -248,7 +249,7 @@ void mixMatcaps(const std::vector<float>& prev, const std::vector<float>& next, 
     const __m128d t = _mm_set1_pd(s);
     for (; i + 2 <= count; i += 2) {
         auto two = [&](const std::vector<float>& v) {
-            return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&v[i]))));
+            return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v[i]))));
         };
         const __m128d a = two(prev), b = two(next);
         const __m128 mixed = _mm_cvtpd_ps(_mm_add_pd(a, _mm_mul_pd(_mm_sub_pd(b, a), t)));
