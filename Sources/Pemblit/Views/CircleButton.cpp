@@ -30,11 +30,8 @@ void CircleButton::setSymbol(const QString& symbol, double symbolPoints)
 
 void CircleButton::setFilled(bool filled)
 {
-    if (filled == m_filled)
-        return;
-    m_filled = filled;
-    m_cache.clear();
-    update();
+    if (m_cache.set(m_filled, filled))
+        update();
 }
 
 void CircleButton::setLabel(const QString& label)

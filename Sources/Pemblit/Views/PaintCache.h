@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 class QPainter;
 class QWidget;
@@ -28,6 +29,16 @@ public:
     void draw(QPainter& painter, const QWidget& widget, const QString& key,
               const std::function<void(QPainter&)>& paint);
     void clear() { m_picture = {}; }
+    // Sets a member the drawing depends on; a new value drops the kept picture. Says whether it did.
+    template <typename T, typename V>
+    bool set(T& member, V&& value)
+    {
+        if (member == value)
+            return false;
+        member = std::forward<V>(value);
+        clear();
+        return true;
+    }
 
 private:
     struct Key {

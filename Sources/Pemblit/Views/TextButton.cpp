@@ -16,39 +16,28 @@ TextButton::TextButton(const QString& text, QFont font, QColor color, QWidget* p
 
 void TextButton::setColor(QColor color)
 {
-    if (color == m_color)
-        return;
-    m_color = color;
-    m_cache.clear();
-    update();
+    if (m_cache.set(m_color, color))
+        update();
 }
 
 void TextButton::setTextFont(QFont font)
 {
-    if (font == m_font)
+    if (!m_cache.set(m_font, std::move(font)))
         return;
-    m_font = std::move(font);
-    m_cache.clear();
     updateGeometry();
     update();
 }
 
 void TextButton::setElideMode(Qt::TextElideMode mode)
 {
-    if (mode == m_elide)
-        return;
-    m_elide = mode;
-    m_cache.clear();
-    update();
+    if (m_cache.set(m_elide, mode))
+        update();
 }
 
 void TextButton::setMinimumScale(double scale)
 {
-    if (scale == m_minimumScale)
-        return;
-    m_minimumScale = scale;
-    m_cache.clear();
-    update();
+    if (m_cache.set(m_minimumScale, scale))
+        update();
 }
 
 QSize TextButton::sizeHint() const
