@@ -87,6 +87,14 @@ bool SingleInstance::forwardToRunning()
         socklen_t length = sizeof error;
         connected = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
     }
+    // Without a runtime folder the socket lives in the shared temporary folder, where another user
+    // can listen at the same name first: only a listener of our own user is a running instance.
+    ucred peer {};
+    socklen_t peerLength = sizeof peer;
+    if (connected && (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) != 0 || peer.uid != ::getuid())) {
+        ::close(fd);
+        return false;
+    }
     if (connected && ::send(fd, "show\n", 5, MSG_NOSIGNAL) < 0 && errno == EAGAIN && await(fd, POLLOUT))
         ::send(fd, "show\n", 5, MSG_NOSIGNAL);
     ::close(fd);

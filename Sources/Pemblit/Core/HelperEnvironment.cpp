@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <dirent.h>
-#include <fstream>
+#include <cerrno>
+#include <fcntl.h>
 #include <set>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,17 +130,40 @@ std::optional<std::string> HelperEnvironment::npmFolder(const std::string& npmrc
     return folder;
 }
 
+namespace {
+
+// A small configuration file, empty unless it is a regular file of at most 1 MiB: the open does
+// not wait, so a FIFO in its place cannot hold the start, and a device such as /dev/zero is not read.
+std::string readConfig(const std::string& path)
+{
+    constexpr size_t limit = size_t(1) << 20;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    std::string text;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) <= limit;
+    char buffer[16384];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = text.size() + size_t(n) <= limit;
+        text.append(buffer, size_t(n));
+    }
+    ::close(fd);
+    return ok ? text : std::string();
+}
+
+} // namespace
+
 std::vector<std::string> HelperEnvironment::agentFolders(const std::string& home)
 {
-    std::string npmrc;
-    {
-        std::ifstream in(home + "/.npmrc", std::ios::binary);
-        if (in) {
-            std::stringstream buffer;
-            buffer << in.rdbuf();
-            npmrc = buffer.str();
-        }
-    }
+    const std::string npmrc = readConfig(home + "/.npmrc");
     std::vector<std::string> list = {
         home + "/.local/bin",        "/opt/homebrew/bin",      "/usr/local/bin",
         home + "/.volta/bin",        home + "/.bun/bin",       home + "/.local/share/mise/shims",

@@ -13,6 +13,9 @@
 #include <QThreadPool>
 
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Pemblit {
 
@@ -26,6 +29,28 @@ const QString ScreenCapture::notGrantedText = QStringLiteral(
     "target in your request.");
 
 namespace {
+
+// The manifest of a project folder the person chose: only a regular file of modest size is read,
+// so a FIFO or a link to /dev/zero in its place neither holds the main thread nor fills memory.
+std::optional<QByteArray> readManifest(const QString& path)
+{
+    constexpr qint64 limit = qint64(4) << 20;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QFile file;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // One byte past the size tells a file that grew since the check: it is not taken.
+    const QByteArray bytes = file.read(info.st_size + 1);
+    if (bytes.size() > info.st_size)
+        return std::nullopt;
+    return bytes;
+}
 
 std::optional<QByteArray> jpeg(const QImage& image, int quality)
 {
@@ -321,14 +346,14 @@ bool ScreenCapture::isPemblitSource(const QString& folder)
         return false;
     // The build manifest is CMake's: the root CMakeLists.txt, with the program declared there or in
     // the application folder it adds.
-    QFile root(folder + QStringLiteral("/CMakeLists.txt"));
-    if (!root.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> root = readManifest(folder + QStringLiteral("/CMakeLists.txt"));
+    if (!root)
         return false;
     static const QRegularExpression declaration(QStringLiteral(R"(add_executable\s*\(\s*Pemblit[\s)])"));
-    if (declaration.match(QString::fromUtf8(root.readAll())).hasMatch())
+    if (declaration.match(QString::fromUtf8(*root)).hasMatch())
         return true;
-    QFile app(folder + QStringLiteral("/Sources/Pemblit/App/CMakeLists.txt"));
-    return app.open(QIODevice::ReadOnly) && declaration.match(QString::fromUtf8(app.readAll())).hasMatch();
+    const std::optional<QByteArray> app = readManifest(folder + QStringLiteral("/Sources/Pemblit/App/CMakeLists.txt"));
+    return app && declaration.match(QString::fromUtf8(*app)).hasMatch();
 }
 
 std::optional<QByteArray> ScreenCapture::screenshot(const QImage& image, const std::vector<InkStroke>& strokes,

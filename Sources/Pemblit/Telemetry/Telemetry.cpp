@@ -20,9 +20,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
+#include <cstdint>
 #include <set>
-#include <sstream>
 #include <system_error>
 
 extern char** environ;
@@ -63,14 +62,35 @@ bool isOrigin(const std::string& host)
     return true;
 }
 
-std::optional<std::string> readFile(const std::string& path)
+// The id is one line and the queue at most 500 small events.
+constexpr size_t smallFileCap = size_t(64) << 10;
+constexpr size_t queueFileCap = size_t(32) << 20;
+
+// The whole file when it is a regular file of at most `cap` bytes. The open does not wait, so a
+// FIFO in the file's place holds neither the start nor the queue, and a device such as /dev/zero
+// is not read at all.
+std::optional<std::string> readFile(const std::string& path, size_t cap)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return bytes.str();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    std::string bytes;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) <= cap;
+    char buffer[16384];
+    while (ok) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        // A file that grew since the check is still cut off at the cap.
+        ok = bytes.size() + static_cast<size_t>(got) <= cap;
+        if (ok) bytes.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    return bytes;
 }
 
 bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
@@ -225,7 +245,7 @@ std::optional<Telemetry::Config> Telemetry::Config::decode(std::string_view json
 
 std::optional<Telemetry::Config> Telemetry::Config::bundled()
 {
-    std::optional<std::string> bytes = readFile(executableFolder() + "/posthog.json");
+    std::optional<std::string> bytes = readFile(executableFolder() + "/posthog.json", smallFileCap);
     if (!bytes) return std::nullopt;
     std::optional<Config> config = decode(*bytes);
     if (!config) return std::nullopt;
@@ -384,7 +404,7 @@ std::shared_ptr<Telemetry> Telemetry::create(Config config, std::string director
         new Telemetry(std::move(config), std::move(directory), std::move(common), std::move(session), std::move(queue)));
     Telemetry& t = *telemetry;
     std::optional<std::string> stored;
-    if (std::optional<std::string> text = readFile(t.path(idFileName))) stored = parseUUID(*text);
+    if (std::optional<std::string> text = readFile(t.path(idFileName), smallFileCap)) stored = parseUUID(*text);
     if (stored) {
         t.m_distinctID = *stored;
     } else {
@@ -411,7 +431,7 @@ std::string Telemetry::path(const char* name) const { return m_directory + "/" +
 
 void Telemetry::loadQueue()
 {
-    std::optional<std::string> bytes = readFile(path(queueFileName));
+    std::optional<std::string> bytes = readFile(path(queueFileName), queueFileCap);
     if (!bytes) return;
     std::vector<Event> loaded;
     try {

@@ -9,7 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Pemblit;
 
@@ -42,6 +49,46 @@ TEST(SingleInstance, ASecondLaunchWakesTheFirstAndAStaleSocketIsReplaced)
     EXPECT_TRUE(second.forwardToRunning());
     pemblit::testsupport::pumpUntil([&] { return shows != 0; }, 5000);
     EXPECT_EQ(shows, 1);
+}
+
+TEST(SingleInstance, AListenerOfAnotherUserIsNotTheRunningInstance)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to listen as another user";
+    lastingApplication("PemblitAppShellTests");
+    pemblit::testsupport::TemporaryFolder runtime("pemblit-shared-tmp");
+    ASSERT_EQ(::chmod(runtime.path().c_str(), 01777), 0);
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    SingleInstance mine("/tmp/pemblit-settings-squatted");
+    const QByteArray path = QFile::encodeName(mine.socketPath());
+
+    // Another user takes the name first, open to everyone.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t squatter = ::fork();
+    ASSERT_GE(squatter, 0);
+    if (squatter == 0) {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ::umask(0);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0 ||
+            ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0)
+            ::_exit(1);
+        (void)!::write(ready[1], "r", 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char said = 0;
+    const bool listening = ::read(ready[0], &said, 1) == 1;
+    ::close(ready[0]);
+    const bool forwarded = listening && mine.forwardToRunning();
+    ::kill(squatter, SIGKILL);
+    ::waitpid(squatter, nullptr, 0);
+    ASSERT_TRUE(listening);
+    EXPECT_FALSE(forwarded) << "a stranger's socket would have ended this launch";
 }
 
 } // namespace

@@ -2,6 +2,11 @@
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Pemblit::HelperEnvironment;
 
@@ -42,6 +47,24 @@ TEST(HelperEnvironment, PathAndKey)
 
     env = HelperEnvironment::compose({}, home.path(), never);
     EXPECT_EQ(env["PATH"].back(), ':') << "no old PATH leaves a trailing separator";
+}
+
+TEST(HelperEnvironment, AnNpmrcThatIsAFifoOrADeviceIsSkippedWithoutWaiting)
+{
+    for (const bool fifo : {true, false}) {
+        pemblit::testsupport::TemporaryFolder home;
+        const std::string npmrc = home / ".npmrc";
+        ASSERT_EQ(fifo ? ::mkfifo(npmrc.c_str(), 0600) : ::symlink("/dev/zero", npmrc.c_str()), 0);
+        std::future<std::vector<std::string>> folders =
+            std::async(std::launch::async, [&] { return HelperEnvironment::agentFolders(home.path()); });
+        const bool ended = folders.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!ended && fifo)
+            ::close(::open(npmrc.c_str(), O_WRONLY | O_NONBLOCK)); // lets the reader go
+        ASSERT_TRUE(ended) << (fifo ? "FIFO" : "/dev/zero") << ": the read waited";
+        const std::vector<std::string> got = folders.get();
+        ::unlink(npmrc.c_str());
+        EXPECT_EQ(got, HelperEnvironment::agentFolders(home.path())) << "as without the file";
+    }
 }
 
 TEST(HelperEnvironment, NewestNodeFirst)

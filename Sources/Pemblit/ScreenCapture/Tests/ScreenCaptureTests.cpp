@@ -16,10 +16,16 @@
 #include "AppSupport/TestApplication.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <map>
 
 using namespace Pemblit;
+using namespace std::chrono_literals;
 using pemblit::JSObject;
 using pemblit::JSValue;
 
@@ -332,6 +338,23 @@ TEST(ScreenCapture, RecognisesItsOwnSourceFolder)
     EXPECT_TRUE(ScreenCapture::isPemblitSource(root));
     EXPECT_TRUE(ScreenCapture::isPemblitSource(QStringLiteral(PEMBLIT_SOURCE_DIR)) ==
                 QFile::exists(QStringLiteral(PEMBLIT_SOURCE_DIR "/Sources/Pemblit/App/CMakeLists.txt")));
+}
+
+TEST(ScreenCapture, AManifestThatIsAFifoOrADeviceIsNotOwnSourceAndHoldsNothing)
+{
+    for (const bool fifo : {true, false}) {
+        pemblit::testsupport::TemporaryFolder folder;
+        const std::string manifest = folder / "CMakeLists.txt";
+        ASSERT_EQ(fifo ? ::mkfifo(manifest.c_str(), 0600) : ::symlink("/dev/zero", manifest.c_str()), 0);
+        std::future<bool> own = std::async(std::launch::async, [&] {
+            return ScreenCapture::isPemblitSource(QString::fromStdString(folder.path()));
+        });
+        const bool ended = own.wait_for(10s) == std::future_status::ready;
+        if (!ended && fifo)
+            ::close(::open(manifest.c_str(), O_WRONLY | O_NONBLOCK)); // lets the reader go
+        ASSERT_TRUE(ended) << (fifo ? "FIFO" : "/dev/zero") << ": the read waited";
+        EXPECT_FALSE(own.get());
+    }
 }
 
 namespace {

@@ -12,7 +12,9 @@
 #include "Support/LocalServer.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <csignal>
@@ -21,6 +23,7 @@
 #include <set>
 #include <future>
 #include <mutex>
+#include <thread>
 
 using namespace Pemblit;
 using namespace std::chrono_literals;
@@ -342,6 +345,48 @@ TEST_F(TelemetryTest, AnUnreadableQueueFileIsIgnoredUntilTheNextWrite)
     pemblit::JSValue written = pemblit::JSON::parse(std::string_view(FileContents::read(queueFile())));
     ASSERT_TRUE(written.arrayValue());
     EXPECT_EQ(written.arrayValue()->size(), 1u);
+}
+
+TEST_F(TelemetryTest, AFifoOrDeviceInPlaceOfItsFilesHoldsNothingAndIsReplacedByTheNextWrite)
+{
+    struct Case {
+        const char* file;
+        bool fifo; // else a link to /dev/zero
+    };
+    const Case cases[] = {{"telemetry-id", true}, {"telemetry-id", false},
+                          {"telemetry-queue.json", true}, {"telemetry-queue.json", false}};
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.file) + (c.fifo ? " as a FIFO" : " as a link to /dev/zero");
+        TemporaryFolder folder("pemblit-planted");
+        m_directory = folder / "share/Pemblit";
+        ASSERT_TRUE(Telemetry::prepare(m_directory));
+        const std::string planted = m_directory + "/" + c.file;
+        ASSERT_EQ(c.fifo ? ::mkfifo(planted.c_str(), 0600) : ::symlink("/dev/zero", planted.c_str()), 0) << name;
+
+        // The start and the queue's first jobs run aside, so a read that waits fails the case.
+        std::promise<std::shared_ptr<Telemetry>> made;
+        std::thread starter([&] {
+            auto telemetry = make(std::make_shared<RecordingSession>());
+            telemetry->capture("reconnect_clicked", {});
+            settle();
+            made.set_value(telemetry);
+        });
+        std::future<std::shared_ptr<Telemetry>> result = made.get_future();
+        const bool ended = result.wait_for(10s) == std::future_status::ready;
+        if (!ended && c.fifo) ::close(::open(planted.c_str(), O_WRONLY | O_NONBLOCK)); // lets the reader go
+        starter.join();
+        ASSERT_TRUE(ended) << name << ": the read waited";
+
+        std::shared_ptr<Telemetry> telemetry = result.get();
+        EXPECT_EQ(telemetry->queuedEvents().size(), 1u) << name;
+        struct stat info {};
+        ASSERT_EQ(::lstat(planted.c_str(), &info), 0) << name;
+        EXPECT_TRUE(S_ISREG(info.st_mode)) << name << ": the next write puts a file in its place";
+        if (std::string(c.file) == "telemetry-id") {
+            EXPECT_TRUE(telemetry->firstLaunch()) << name;
+            EXPECT_EQ(FileContents::read(planted), telemetry->distinctID()) << name;
+        }
+    }
 }
 
 TEST_F(TelemetryTest, TheServiceAnswerDecidesWhetherTheBatchIsDone)
