@@ -5,6 +5,7 @@
 #include "PemblitCore/OpenAI/HeaderCheck.h"
 #include "PemblitCore/OpenAI/ServiceSettings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -63,9 +64,12 @@ FetchError network() { return FetchError("TypeError", "fetch failed"); }
 
 size_t collect(char* data, size_t size, size_t count, void* user)
 {
-    static_cast<std::vector<uint8_t>*>(user)->insert(static_cast<std::vector<uint8_t>*>(user)->end(), data,
-                                                       data + size * count);
-    return size * count;
+    auto* received = static_cast<std::vector<uint8_t>*>(user);
+    size_t length = size * count;
+    // A short return makes curl end the transfer with a write error: a transport failure.
+    if (length > Fetch::maxBody - std::min(Fetch::maxBody, received->size())) return 0;
+    received->insert(received->end(), data, data + length);
+    return length;
 }
 
 bool sameName(const JSString& name, std::string_view lower)

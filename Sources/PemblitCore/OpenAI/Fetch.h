@@ -12,6 +12,7 @@
 #include "PemblitCore/Clients/Fetch.h"
 
 #include <chrono>
+#include <cstddef>
 
 namespace pemblit {
 
@@ -21,6 +22,10 @@ public:
 
     // The exchange's own time-out: `timeout` ms when it lies in 1..2147483647, else 1 ms.
     static std::chrono::microseconds timeoutDelay(double timeout);
+
+    // The most body bytes kept from one answer: a peer that sends more (a huge or endless body)
+    // fails the exchange as a transport failure before it can fill the memory.
+    static constexpr size_t maxBody = size_t(32) << 20;
 
     static FetchResponse urlSession(const FetchRequest& request);
 };

@@ -120,6 +120,29 @@ TEST(FetchExchange, FailsLikeNodesFetch)
     EXPECT_EQ(failureOf([&] { Fetch::urlSession(post(reset.url())); }), "TypeError: fetch failed");
 }
 
+TEST(FetchExchange, RefusesAnOversizedBody)
+{
+    // A peer's body is kept up to the bound; one byte more, or a chunked body that never ends, fails the
+    // exchange instead of filling the memory until the time-out.
+    const std::string atBound(Fetch::maxBody, 'x');
+    ScriptedServer exact(httpReply(200, atBound));
+    EXPECT_EQ(Fetch::urlSession(post(exact.server.url(), 20000)).body.size(), Fetch::maxBody);
+
+    ScriptedServer over(httpReply(200, atBound + "x"));
+    EXPECT_EQ(failureOf([&] { Fetch::urlSession(post(over.server.url(), 20000)); }), "TypeError: fetch failed");
+
+    LocalServer endless([](ServerConnection& connection) {
+        connection.readRequest();
+        if (!connection.write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")) return;
+        const std::string chunk = "100000\r\n" + std::string(0x100000, 'y') + "\r\n";
+        // Eight times the bound, then silence: without the bound the exchange waits for its time-out.
+        for (size_t sent = 0; sent < 8 * Fetch::maxBody && connection.write(chunk); sent += 0x100000) {
+        }
+        connection.readSome(); // until the client hangs up
+    });
+    EXPECT_EQ(failureOf([&] { Fetch::urlSession(post(endless.url(), 20000)); }), "TypeError: fetch failed");
+}
+
 TEST(FetchExchange, TimesOutOnItsOwnClock)
 {
     std::mutex lock;
