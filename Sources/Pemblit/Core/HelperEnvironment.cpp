@@ -1,5 +1,7 @@
 #include "Pemblit/Core/HelperEnvironment.h"
 
+#include "Pemblit/Files/RegularFile.h"
+
 #include <algorithm>
 #include <dirent.h>
 #include <cerrno>
@@ -132,31 +134,11 @@ std::optional<std::string> HelperEnvironment::npmFolder(const std::string& npmrc
 
 namespace {
 
-// A small configuration file, empty unless it is a regular file of at most 1 MiB: the open does
-// not wait, so a FIFO in its place cannot hold the start, and a device such as /dev/zero is not read.
+// A small configuration file, empty unless it is a regular file of at most 1 MiB (see RegularFile).
 std::string readConfig(const std::string& path)
 {
-    constexpr size_t limit = size_t(1) << 20;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
     std::string text;
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) <= limit;
-    char buffer[16384];
-    while (ok) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        ok = text.size() + size_t(n) <= limit;
-        text.append(buffer, size_t(n));
-    }
-    ::close(fd);
-    return ok ? text : std::string();
+    return RegularFile::read(path, std::size_t(1) << 20, text) ? text : std::string();
 }
 
 } // namespace

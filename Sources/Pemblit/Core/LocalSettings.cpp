@@ -1,5 +1,6 @@
 #include "Pemblit/Core/LocalSettings.h"
 
+#include "Pemblit/Files/RegularFile.h"
 #include "Pemblit/State/RecordReader.h"
 #include "PemblitCore/JS/JSON.h"
 
@@ -27,61 +28,6 @@ std::string failure(const std::string& call, const std::string& path, int error)
 // The settings are a few hundred bytes; the helper's state file holds at most 200 tasks.
 constexpr size_t settingsCap = size_t(1) << 20;
 constexpr size_t sessionCap = size_t(64) << 20;
-
-// Opens a regular file for reading; -1 with errno set otherwise, EINVAL for another kind of
-// file. Opening does not wait, so a FIFO in its place cannot hang the start.
-int openRegular(const std::string& path, struct stat& st)
-{
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return -1;
-    int error = 0;
-    if (::fstat(fd, &st) != 0)
-        error = errno;
-    else if (!S_ISREG(st.st_mode))
-        error = EINVAL;
-    if (error) {
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
-}
-
-// The whole file, at most `cap` bytes; false with errno set (EFBIG when it is larger).
-bool readAll(int fd, size_t cap, std::string& into)
-{
-    into.clear();
-    char buffer[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        if (into.size() + size_t(n) > cap) {
-            into.clear();
-            errno = EFBIG;
-            return false;
-        }
-        into.append(buffer, size_t(n));
-    }
-}
-
-bool readFile(const std::string& path, size_t cap, std::string& into)
-{
-    struct stat st;
-    int fd = openRegular(path, st);
-    if (fd < 0)
-        return false;
-    bool ok = readAll(fd, cap, into);
-    int error = errno;
-    ::close(fd);
-    errno = error;
-    return ok;
-}
 
 class FileCloser {
 public:
@@ -139,7 +85,7 @@ std::string LocalSettings::defaultDirectory()
 SavedSettings LocalSettings::load() const
 {
     struct stat st;
-    int fd = openRegular(filePath(), st);
+    int fd = RegularFile::open(filePath(), st);
     if (fd < 0) {
         if (errno == ENOENT)
             return importPreviousSession();
@@ -148,7 +94,7 @@ SavedSettings LocalSettings::load() const
     FileCloser closer(fd);
     makePrivate(fd, st);
     std::string bytes;
-    if (!readAll(fd, settingsCap, bytes)) {
+    if (!RegularFile::readAll(fd, settingsCap, bytes)) {
         int error = errno;
         throw SettingsError(failure("read", filePath(), error), keepAside(fd));
     }
@@ -243,7 +189,7 @@ std::string LocalSettings::keepAside(int fd) const
 SavedSettings LocalSettings::importPreviousSession() const
 {
     std::string bytes;
-    if (!readFile(m_directory + "/session.json", sessionCap, bytes))
+    if (!RegularFile::read(m_directory + "/session.json", sessionCap, bytes))
         return {};
     std::optional<ProjectConfig> config;
     try {

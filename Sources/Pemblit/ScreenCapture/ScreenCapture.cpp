@@ -1,5 +1,6 @@
 #include "Pemblit/ScreenCapture/ScreenCapture.h"
 
+#include "Pemblit/Files/RegularFile.h"
 #include "Pemblit/Ink/InkGeometry.h"
 #include "Pemblit/ScreenCapture/TextRecognition.h"
 #include "Pemblit/ScreenCapture/X11ScreenSource.h"
@@ -13,9 +14,6 @@
 #include <QThreadPool>
 
 #include <cmath>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Pemblit {
 
@@ -34,22 +32,10 @@ namespace {
 // so a FIFO or a link to /dev/zero in its place neither holds the main thread nor fills memory.
 std::optional<QByteArray> readManifest(const QString& path)
 {
-    constexpr qint64 limit = qint64(4) << 20;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    std::string bytes;
+    if (!RegularFile::read(QFile::encodeName(path).toStdString(), std::size_t(4) << 20, bytes))
         return std::nullopt;
-    QFile file;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit ||
-        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    // One byte past the size tells a file that grew since the check: it is not taken.
-    const QByteArray bytes = file.read(info.st_size + 1);
-    if (bytes.size() > info.st_size)
-        return std::nullopt;
-    return bytes;
+    return QByteArray::fromStdString(bytes);
 }
 
 std::optional<QByteArray> jpeg(const QImage& image, int quality)

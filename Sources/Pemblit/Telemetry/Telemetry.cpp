@@ -1,5 +1,7 @@
 #include "Pemblit/Telemetry/Telemetry.h"
 
+#include "Pemblit/Files/RegularFile.h"
+
 #include "Pemblit/Telemetry/CurlLibrary.h"
 #include "Pemblit/Telemetry/CurlTelemetrySession.h"
 #include "Pemblit/Telemetry/TelemetryAllowlist.h"
@@ -66,30 +68,11 @@ bool isOrigin(const std::string& host)
 constexpr size_t smallFileCap = size_t(64) << 10;
 constexpr size_t queueFileCap = size_t(32) << 20;
 
-// The whole file when it is a regular file of at most `cap` bytes. The open does not wait, so a
-// FIFO in the file's place holds neither the start nor the queue, and a device such as /dev/zero
-// is not read at all.
+// The whole file when it is a regular file of at most `cap` bytes (see RegularFile).
 std::optional<std::string> readFile(const std::string& path, size_t cap)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
     std::string bytes;
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) <= cap;
-    char buffer[16384];
-    while (ok) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        // A file that grew since the check is still cut off at the cap.
-        ok = bytes.size() + static_cast<size_t>(got) <= cap;
-        if (ok) bytes.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(fd);
-    if (!ok) return std::nullopt;
+    if (!RegularFile::read(path, cap, bytes)) return std::nullopt;
     return bytes;
 }
 
