@@ -1,13 +1,10 @@
 #include "Cadence/FrameClockLink.h"
 
-#include <QEvent>
-
 namespace Cadence {
 
 FrameClockLink::FrameClockLink(QWidget* view, FrameClock::Tick tick) : QObject(view), m_view(view), m_tick(std::move(tick)) {}
 
 FrameClockLink::~FrameClockLink() {
-    unwatchParents();
     if (m_clock) m_clock->unsubscribe(this);
 }
 
@@ -17,8 +14,6 @@ void FrameClockLink::setRunning(bool running) {
     if (m_clock) m_clock->unsubscribe(this);
     m_clock = running ? FrameClock::of(m_view) : nullptr;
     if (m_clock) m_clock->subscribe(this, [this](double seconds) { onTick(seconds); }, m_rate);
-    if (m_clock) watchParents();
-    else unwatchParents();
 }
 
 void FrameClockLink::setRate(double rate) {
@@ -27,36 +22,11 @@ void FrameClockLink::setRate(double rate) {
     if (m_clock) m_clock->subscribe(this, [this](double seconds) { onTick(seconds); }, m_rate);
 }
 
-void FrameClockLink::watchParents() {
-    unwatchParents();
-    for (QWidget* widget = m_view; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
-        widget->installEventFilter(this);
-        m_parents.emplace_back(widget);
-    }
-}
-
-void FrameClockLink::unwatchParents() {
-    for (const QPointer<QWidget>& widget : m_parents)
-        if (widget) widget->removeEventFilter(this);
-    m_parents.clear();
-    m_moved = false;
-}
-
-bool FrameClockLink::eventFilter(QObject*, QEvent* event) {
-    // A widget that becomes a window of its own, or stops being one, gets a new parent too.
-    if (event->type() == QEvent::ParentChange) m_moved = true;
-    return false;
-}
-
 void FrameClockLink::onTick(double seconds) {
-    if (m_moved) {
-        m_moved = false;
-        watchParents();
-        if (m_view && m_clock && m_view->window() != m_clock->window()) {
-            // The view went into another window: it ticks with that one from the next frame.
-            setRunning(true);
-            return;
-        }
+    if (m_view && m_clock && m_view->window() != m_clock->window()) {
+        // The view went into another window: it ticks with that one from the next frame.
+        setRunning(true);
+        return;
     }
     if (m_tick) m_tick(seconds);
 }

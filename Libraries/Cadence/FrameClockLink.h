@@ -7,7 +7,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <vector>
 
 namespace Cadence {
 
@@ -26,23 +25,14 @@ public:
     void setRate(double rate);
     FrameClock* clock() const { return m_clock; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void onTick(double seconds);
-    // Watches the view and its parents up to its window for being moved: only then can the view
-    // be in another window, so a tick need not walk up to the window to find out.
-    void watchParents();
-    void unwatchParents();
 
     QPointer<QWidget> m_view;
     FrameClock::Tick m_tick;
     QPointer<FrameClock> m_clock;
     bool m_running = false;
     double m_rate = 0;
-    std::vector<QPointer<QWidget>> m_parents; // the view and its parents, up to its window
-    bool m_moved = false;                     // one of them has had a new parent since
 };
 
 } // namespace Cadence
