@@ -304,10 +304,7 @@ void PetOverlay::paintEvent(QPaintEvent*)
     add(m_pill->geometry());
     if (toast)
         add(m_toast->geometry());
-    if (m_shapeKey != m_drawnShapeKey) {
-        m_drawnShapeKey = m_shapeKey;
-        m_cache.clear();
-    }
+    m_cache.set(m_drawnShapeKey, m_shapeKey);
     QPainter painter(this);
     m_cache.draw(painter, *this, QString(), [&](QPainter& p) {
         for (const auto& [shown, opacity] : cardShadows) {
