@@ -2,11 +2,9 @@
 #include "Pemblit/App/DeferredIconStyle.h"
 #include "Pemblit/App/QuitSignals.h"
 #include "Pemblit/App/SingleInstance.h"
-#include "Pemblit/App/X11PlatformPreload.h"
 #include "Pemblit/Core/LocalSettings.h"
 #include "Pemblit/Previews/PreviewRenderer.h"
 #include "Pemblit/Theme/AppFont.h"
-#include "Pemblit/Theme/FontSetup.h"
 #include "Pemblit/Views/PetOverlay.h"
 #include "Pemblit/Workspace/PetIcons.h"
 #include "Pemblit/Workspace/WorkspaceView.h"
@@ -25,6 +23,9 @@
 #include <optional>
 #include <thread>
 #include <utility>
+
+#include <dlfcn.h>
+#include <fontconfig/fontconfig.h>
 
 namespace {
 
@@ -83,15 +84,22 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Pemblit needs an X display: DISPLAY is not set.\n");
         return 1;
     }
+    // While the application object is made, side threads that touch nothing of ours read the
+    // system's font configuration (the font library keeps it as its current one, so the font
+    // database's first use finds it read) and load the toolkit's X11 platform library and the
+    // cursor library its screens load (the plug-in then finds them loaded and relocated).
     // From here on the environment stays as it is, but for the launcher's startup id, which the
-    // application object takes out of it. The font library reads the environment as it reads its
-    // configuration, so that is read ahead only where the environment holds no such id.
-    std::optional<Pemblit::FontSetup> fontSetup;
+    // application object takes out of it; the font library reads the environment as it goes, so the
+    // configuration is read ahead only where the environment holds no such id.
+    std::jthread fontSetup;
     if (!std::getenv("DESKTOP_STARTUP_ID"))
-        fontSetup.emplace();
-    std::optional<Pemblit::X11PlatformPreload> platformPreload;
+        fontSetup = std::jthread([] { FcInit(); });
+    std::jthread platformPreload;
     if (runsOnX11(argc, argv))
-        platformPreload.emplace();
+        platformPreload = std::jthread([] {
+            for (const char* library : {"libQt6XcbQpa.so.6", "libXcursor.so.1"})
+                dlopen(library, RTLD_LAZY);
+        });
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pemblit"));
     QApplication::setApplicationDisplayName(QStringLiteral("Pemblit"));
@@ -103,8 +111,8 @@ int main(int argc, char** argv)
     std::jthread sessionBus;
     if (!previews)
         sessionBus = std::jthread([] { QDBusConnection::sessionBus(); });
-    if (fontSetup)
-        fontSetup->wait();
+    if (fontSetup.joinable())
+        fontSetup.join();
     Pemblit::AppFont::install();
     // The style the desktop or the person chose, with the menu bar's overflow icon made only once it shows.
     QApplication::setStyle(new Pemblit::DeferredIconStyle(QApplication::style()->name()));
