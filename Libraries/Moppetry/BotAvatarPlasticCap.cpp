@@ -241,19 +241,22 @@ void shadeForm(const BotAvatarForm& form, const std::vector<float>& mc, const st
     }
 }
 
-// `out` = prev + (next - prev) s, each step in doubles as the one-by-one loop takes it.
+// `out` = prev + (next - prev) s, each step as the one-by-one loop takes it: the difference in
+// floats, the rest in doubles.
 void mixMatcaps(const std::vector<float>& prev, const std::vector<float>& next, double s, std::vector<float>& out) {
     const size_t count = out.size();
     size_t i = 0;
 #if defined(__SSE2__)
     const __m128d t = _mm_set1_pd(s);
     for (; i + 2 <= count; i += 2) {
+        // Two floats at a time, read and written at any alignment.
         auto two = [&](const std::vector<float>& v) {
-            return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v[i]))));
+            return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v[i])));
         };
-        const __m128d a = two(prev), b = two(next);
-        const __m128 mixed = _mm_cvtpd_ps(_mm_add_pd(a, _mm_mul_pd(_mm_sub_pd(b, a), t)));
-        _mm_store_sd(reinterpret_cast<double*>(&out[i]), _mm_castps_pd(mixed));
+        const __m128 a = two(prev), b = two(next);
+        const __m128d step = _mm_mul_pd(_mm_cvtps_pd(_mm_sub_ps(b, a)), t);
+        const __m128 mixed = _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(a), step));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&out[i]), _mm_castps_si128(mixed));
     }
 #endif
     for (; i < count; ++i) out[i] = float(prev[i] + (next[i] - prev[i]) * s);
