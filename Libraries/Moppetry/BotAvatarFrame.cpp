@@ -290,7 +290,9 @@ bool drawSlicesOnGrid(QPainter& p, Layer& layer, const QPainterPath& outline, co
     constexpr int sizeLimit = 4096;
     if (!(area.width() < sizeLimit && area.height() < sizeLimit)) return false;
     const QRect region = area.toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(QPoint(0, 0), pixelSize);
-    if (!outlineTurnsOneWay(outline)) return false;
+    // One lookup of the outline's kept curves for the whole extrusion: every slice draws it.
+    OutlineCurves& curves = outlineCurves(outline);
+    if (!curves.turnsOneWay(outline)) return false;
     if (region.isEmpty()) {
         for (int k = 0; k <= 16; ++fills) k = runEnd(classes, k, merge) + 1;
         return true;
@@ -315,7 +317,6 @@ bool drawSlicesOnGrid(QPainter& p, Layer& layer, const QPainterPath& outline, co
     while (k <= 16) {
         const int j = runEnd(classes, k, merge);
         raster.reset(region.width(), region.height());
-        OutlineCurves& curves = outlineCurves(outline);
         for (int n = k; n <= j; ++n) addOutline(raster, curves, placements[n] * shift);
         const QRgb colour = qPremultiply(shadings[k].color().rgba());
         const uint alpha = qAlpha(colour);
