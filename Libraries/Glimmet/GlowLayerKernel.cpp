@@ -60,18 +60,20 @@ void row(const GlowLayerRow& r, std::uint32_t* __restrict line)
     const float reach = kind == VoiceGlowShaderArguments::stroke ? r.strokeReach : r.innerReach;
     const float edgeY = negativeExp(-std::max(-(boxQy - r.corner), 0.0f) / reach);
     // Everything the pixel loop reads, in locals: the pixel stores could otherwise alias the fields.
-    const int firstPixel = r.firstPixel;
-    const float rangeX = r.rangeX, rangeHalfWidth = r.rangeHalfWidth, corner = r.corner;
+    const float corner = r.corner;
     const float hCore = r.hCore, hEdge = r.hEdge, tintAmount = r.tintAmount;
     const float hc0 = r.hc[0], hc1 = r.hc[1], hc2 = r.hc[2], tint0 = r.tint[0], tint1 = r.tint[1], tint2 = r.tint[2];
-    // Outside the range's half ellipse the mask, and with it every pixel, is 0: only the part of the row
-    // inside it (and a pixel more each side, for rounding) is worked out.
+    // Outside the range's half ellipse the mask, and with it every pixel of the layers it masks, is 0:
+    // only the part of the row inside it (and a pixel more each side, for rounding) is worked out.
+    // Bloom takes no mask, so all of its row is.
     int from = 0, to = n;
-    if (r.range) {
+    if (kind != VoiceGlowShaderArguments::bloom && r.range) {
         const float across = 1 - rangeEy * rangeEy;
-        const float half = across > 0 ? rangeHalfWidth * std::sqrt(across) * 1.001f : 0.0f;
-        const float first = (rangeX - half) / s - 0.5f - static_cast<float>(firstPixel);
-        const float last = (rangeX + half) / s - 0.5f - static_cast<float>(firstPixel);
+        const float half = across > 0 ? r.rangeHalfWidth * std::sqrt(across) * 1.001f : 0.0f;
+        // Limited in floats first: a huge range must not overflow the conversion to int.
+        const float bound = static_cast<float>(n) + 2;
+        const float first = std::clamp((r.rangeX - half) / s - 0.5f - static_cast<float>(r.firstPixel), -2.0f, bound);
+        const float last = std::clamp((r.rangeX + half) / s - 0.5f - static_cast<float>(r.firstPixel), -2.0f, bound);
         from = across > 0 ? std::clamp(static_cast<int>(std::floor(first)) - 1, 0, n) : n;
         to = across > 0 ? std::clamp(static_cast<int>(std::ceil(last)) + 2, from, n) : n;
     }
