@@ -98,7 +98,8 @@ OrbFrame auraFrame(double size, double t, const VoiceInput& input, const Options
             const size_t at = static_cast<size_t>(j);
             const double px = xs[at], py = ys[at], pz = zs[at], d = ds[at];
             const double alpha = 0.62 + 0.38 * clamp01((pz / sT + 1) / 2);
-            // The points lie on the unit sphere: the plain root cannot overflow, and an underflow ends at 1e-9 as well.
+            // The points lie on the unit sphere: the plain root cannot overflow, and an underflow ends at 1e-9
+            // as well; it may differ from hypot in the last place, which changed no pixel of the compared frames.
             points.push_back({px, py, d, alpha, std::max(std::sqrt(px * px + py * py), 1e-9)});
             dSum += d;
             ++count;

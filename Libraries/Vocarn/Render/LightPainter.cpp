@@ -228,8 +228,8 @@ std::vector<QPointF> scaledAbout(const std::vector<QPointF>& points, QPointF cen
 void paintLight(QPainter& painter, const OrbFrame& frame, const FrameLight& light, bool dark,
                 const std::optional<GlowTint>& glow)
 {
-    // The rings, their fields and the sampled gradient are kept from frame to frame (per thread): each
-    // frame refills them without allocating.
+    // The rings, their fields and the sampled gradient are kept from frame to frame (per thread): a frame
+    // like the last refills them without allocating.
     struct Kept {
         std::vector<Ring> rings;
         std::vector<RasterLayer::DistanceField> fields;

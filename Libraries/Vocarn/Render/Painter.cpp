@@ -3,6 +3,7 @@
 #include "Vocarn/Engine/FrameMath.h"
 #include "Vocarn/Render/ColorRamp.h"
 #include "Vocarn/Render/InkKey.h"
+#include "Vocarn/Render/PointBounds.h"
 #include "Vocarn/Render/LightPainter.h"
 #include "Vocarn/Render/RasterLayer.h"
 #include "Vocarn/Render/TubePainter.h"
@@ -70,7 +71,7 @@ using Pieces = std::vector<std::vector<QPointF>>;
 void paintStrokes(QPainter& painter, const std::vector<Stroke>& strokes, bool dark, const std::optional<ColorRamp>& ramp)
 {
     Batches<Pieces> batches;
-    QRectF bounds;
+    PointBounds pointBounds;
     double widest = 0;
     for (const Stroke& s : strokes) {
         const int n = s.pointCount();
@@ -99,12 +100,14 @@ void paintStrokes(QPainter& painter, const std::vector<Stroke>& strokes, bool da
             pieces.back().push_back(b);
             previous = key;
             continues = true;
-            bounds = bounds.united(QRectF(a, QSizeF(1e-3, 1e-3))).united(QRectF(b, QSizeF(1e-3, 1e-3)));
+            pointBounds.add(a);
+            pointBounds.add(b);
             widest = std::max(widest, wd / 20.0);
         }
     }
     if (batches.items().empty())
         return;
+    const QRectF bounds = pointBounds.rect();
     RasterLayer layer(painter, bounds.adjusted(-widest - 2, -widest - 2, widest + 2, widest + 2), 1);
     for (const auto& [key, pieces] : batches.items()) {
         // A zero width is no line at all.

@@ -6,7 +6,7 @@
 namespace Vocarn {
 
 // The box of points each taken as a 1e-3 square, grown in the very arithmetic of QRectF::united (same
-// sums, same comparisons) without building a rectangle per point: the painters walk every point.
+// sums, same comparisons) without building a rectangle per point: each painter walks every point.
 class PointBounds {
 public:
     void add(QPointF p)

@@ -1,6 +1,7 @@
 #include "Vocarn/Render/TubePainter.h"
 
 #include "Vocarn/Engine/FrameMath.h"
+#include "Vocarn/Render/PointBounds.h"
 #include "Vocarn/Render/RasterLayer.h"
 
 #include <QPainter>
@@ -98,7 +99,7 @@ void paintTube(QPainter& painter, const std::vector<Stroke>& strokes, const Fram
 
     std::optional<GlowTint> tint;
     double cx = 0, cy = 0;
-    QRectF bounds;
+    PointBounds pointBounds;
     double widest = 0;
     {
         double sx = 0, sy = 0;
@@ -109,7 +110,7 @@ void paintTube(QPainter& painter, const std::vector<Stroke>& strokes, const Fram
                 sx += x;
                 sy += y;
                 ++count;
-                bounds = bounds.united(QRectF(x, y, 0.001, 0.001));
+                pointBounds.add(QPointF(x, y));
             }
             widest = std::max(widest, s.w);
         }
@@ -137,6 +138,7 @@ void paintTube(QPainter& painter, const std::vector<Stroke>& strokes, const Fram
 
     // Erasing needs a transparent backdrop of its own.
     const double pad = 1.35 * widest * std::max({1.0, std::abs(1 - look.depth) + std::abs(look.depth)}) + 4;
+    const QRectF bounds = pointBounds.rect();
     RasterLayer layer(painter, bounds.adjusted(-pad, -pad, pad, pad), 1);
     if (layer.isEmpty())
         return;
